@@ -1,0 +1,109 @@
+#include "conversion_pass.h"
+
+#include <memory>
+#include <new>
+
+#include "grid_walk.h"
+#include "number_format.h"
+
+namespace varnolt {
+
+namespace {
+
+// Longitude texts by cell position within a band, so that the 288 texts of a regular band are formed
+// once per separator rather than once per cell.
+class LongitudeTexts {
+public:
+    std::string_view Get(double longitude, int cellInBand, char separator) {
+        if (cellInBand < 0 || cellInBand >= kSlots) {
+            return {scratch_, FormatFixed3(longitude, separator, scratch_)};
+        }
+        Slot& slot = slots_[cellInBand];
+        if (slot.length == 0 || slot.longitude != longitude || slot.separator != separator) {
+            slot.length = static_cast<unsigned char>(FormatFixed3(longitude, separator, slot.text));
+            slot.longitude = longitude;
+            slot.separator = separator;
+        }
+        return {slot.text, slot.length};
+    }
+
+private:
+    static constexpr int kSlots = 320;
+    struct Slot {
+        double longitude = 0;
+        char separator = 0;
+        unsigned char length = 0;
+        char text[kMaxFixed3Length];
+    };
+    Slot slots_[kSlots];
+    char scratch_[kMaxFixed3Length];
+};
+
+GridLines LoadInMemory(std::string bytes) {
+    try {
+        return GridLines(std::move(bytes), kGridLineCount);
+    } catch (const std::bad_alloc&) {
+        throw ConversionError("not enough memory to load the input");
+    }
+}
+
+template <typename Load>
+void RunWithSink(OutputSink& sink, ConversionProgress& progress, Load&& load, const ConversionBounds& bounds,
+                 const ConversionFlags& flags, const NumberFormat& format) {
+    PointTableWriter writer(sink);
+    try {
+        progress.Started();
+        GridLines lines = load();
+        progress.LinesLoaded(lines.Count());
+        ConvertGridLines(lines, bounds, flags, format, writer, progress);
+        lines.Release();
+        writer.Close();
+    } catch (const std::bad_alloc&) {
+        writer.Abandon();
+        throw ConversionError("not enough memory to convert the input");
+    } catch (...) {
+        writer.Abandon();
+        throw;
+    }
+}
+
+}  // namespace
+
+void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, const ConversionFlags& flags,
+                      const NumberFormat& format, PointTableWriter& writer, ConversionProgress& progress) {
+    auto longitudeTexts = std::make_unique<LongitudeTexts>();
+    GridWalk walk;
+    writer.WriteHeader();
+    int nextId = 1;
+    for (std::size_t index = kFirstDataLine; index <= kLastDataLine; ++index) {
+        const std::string_view line = lines.At(index);
+        char latText[kMaxFixed3Length];
+        const std::string_view latitudeText(latText, FormatFixed3(walk.latitude, format.DecimalSeparator, latText));
+        walk.ReadLine(line, [&](double longitude, double latitude, std::string_view field, int cellInBand) {
+            const bool addSuffix = NeedsDecimalSuffix(field);
+            if (!CellPasses(longitude, latitude, field, addSuffix, bounds, flags)) {
+                return;
+            }
+            writer.WriteRow(nextId, longitudeTexts->Get(longitude, cellInBand, format.DecimalSeparator),
+                            latitudeText, field, addSuffix);
+            ++nextId;
+        });
+        progress.LineDone(index);
+    }
+}
+
+void RunConversionPass(const std::string& InputFileName, const std::string& OutputFileName,
+                       const ConversionBounds& bounds, const ConversionFlags& flags, const NumberFormat& format,
+                       ConversionProgress& progress) {
+    FileSink sink(OutputFileName);
+    RunWithSink(
+        sink, progress, [&] { return LoadGridLines(InputFileName, kGridLineCount); }, bounds, flags, format);
+}
+
+void RunConversionPass(std::string inputBytes, OutputSink& sink, const ConversionBounds& bounds,
+                       const ConversionFlags& flags, const NumberFormat& format, ConversionProgress& progress) {
+    RunWithSink(
+        sink, progress, [&] { return LoadInMemory(std::move(inputBytes)); }, bounds, flags, format);
+}
+
+}  // namespace varnolt

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "conversion_error.h"
+#include "grid_lines.h"
+#include "point_table_writer.h"
+
+namespace varnolt {
+
+// The box of the bounds filter in degrees, all four sides inclusive; fixed for a run.
+struct ConversionBounds {
+    double West = -180.0;
+    double East = 180.0;
+    double South = -90.0;
+    double North = 90.0;
+
+    static constexpr ConversionBounds WholeWorld() { return {}; }
+};
+
+// The two options shared between the front end and a running pass. The pass reads both anew for every
+// cell, so a change made inside a notification applies from the next data line.
+struct ConversionFlags {
+    bool BoundsEnabled = false;
+    bool Ignore999 = false;
+};
+
+// The decimal separator of the coordinates, read anew for every number formatted.
+struct NumberFormat {
+    char DecimalSeparator = '.';
+};
+
+// The three notifications a pass gives its caller, on the pass's own thread. An exception thrown by one
+// of them ends the run and passes through unchanged.
+class ConversionProgress {
+public:
+    virtual ~ConversionProgress() = default;
+    // Once, right after the output file has been created and before the input is touched.
+    virtual void Started() {}
+    // Once, after the input has been loaded and closed; count is the number of lines in the whole file.
+    virtual void LinesLoaded(std::size_t count) { (void)count; }
+    // After each data line, index 3 to 2162.
+    virtual void LineDone(std::size_t index) { (void)index; }
+};
+
+// True when the cell passes both filters as they stand at this moment.
+inline bool CellPasses(double longitude, double latitude, std::string_view field, bool addDecimalSuffix,
+                       const ConversionBounds& bounds, const ConversionFlags& flags) {
+    if (flags.BoundsEnabled && !(bounds.West <= longitude && longitude <= bounds.East &&
+                                 bounds.South <= latitude && latitude <= bounds.North)) {
+        return false;
+    }
+    // The value text equals "999.0" exactly when the field is "999" (a field holding "." keeps its text).
+    if (flags.Ignore999 && addDecimalSuffix && field == "999") {
+        return false;
+    }
+    return true;
+}
+
+// Walks data lines 3 to 2162 of `lines`, writing the header and then the row of every cell that passes
+// the filters, and calls LineDone after each line. Throws ConversionError when a line does not exist.
+// Leaves closing the writer to the caller.
+void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, const ConversionFlags& flags,
+                      const NumberFormat& format, PointTableWriter& writer, ConversionProgress& progress);
+
+// One whole run: creates the output, calls Started, loads the input, calls LinesLoaded, converts, closes.
+// Every failure leaves the pass as one exception (a ConversionError, or whatever a notification threw),
+// after both files have been closed, the rows written so far flushed to disk and the lines released.
+void RunConversionPass(const std::string& InputFileName, const std::string& OutputFileName,
+                       const ConversionBounds& bounds, const ConversionFlags& flags, const NumberFormat& format,
+                       ConversionProgress& progress);
+
+// The same run over bytes in memory, writing to `sink`.
+void RunConversionPass(std::string inputBytes, OutputSink& sink, const ConversionBounds& bounds,
+                       const ConversionFlags& flags, const NumberFormat& format, ConversionProgress& progress);
+
+}  // namespace varnolt

@@ -1,0 +1,105 @@
+#include "grid_lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "conversion_error.h"
+
+namespace varnolt {
+
+std::vector<std::string_view> SplitGridLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    ForEachGridLine(bytes, [&](std::string_view line) { lines.push_back(line); });
+    return lines;
+}
+
+GridLines::GridLines(std::string bytes, std::size_t retained) : bytes_(std::move(bytes)) {
+    count_ = ForEachGridLine(bytes_, [&](std::string_view line) {
+        if (lines_.size() < retained) {
+            lines_.push_back(line);
+        }
+    });
+}
+
+std::string_view GridLines::At(std::size_t index) const {
+    if (index >= count_) {
+        throw ConversionError("input has " + std::to_string(count_) + " lines; a grid needs " +
+                              std::to_string(index + 1));
+    }
+    if (index >= lines_.size()) {
+        throw ConversionError("line " + std::to_string(index + 1) + " of the input was not kept");
+    }
+    return lines_[index];
+}
+
+void GridLines::Release() noexcept {
+    std::vector<std::string_view>().swap(lines_);
+    std::string().swap(bytes_);
+    count_ = 0;
+}
+
+namespace {
+
+std::string Describe(const char* what, const std::string& path, int error) {
+    return std::string(what) + " '" + path + "': " + std::strerror(error);
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw ConversionError(Describe("cannot open input file", path, errno));
+    }
+    std::string bytes;
+    try {
+        struct stat info {};
+        const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+        // One byte more than the file's size, so that the read that finds the end needs no growth.
+        bytes.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : 65536);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == bytes.size()) {
+                bytes.resize(bytes.size() * 2);
+            }
+            const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw ConversionError(Describe("cannot read input file", path, errno));
+            }
+            if (got == 0) {
+                break;
+            }
+            used += static_cast<std::size_t>(got);
+        }
+        bytes.resize(used);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        throw ConversionError("not enough memory to load input file '" + path + "'");
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) {
+        throw ConversionError(Describe("cannot close input file", path, errno));
+    }
+    return bytes;
+}
+
+GridLines LoadGridLines(const std::string& path, std::size_t retained) {
+    std::string bytes = ReadWholeFile(path);
+    try {
+        return GridLines(std::move(bytes), retained);
+    } catch (const std::bad_alloc&) {
+        throw ConversionError("not enough memory to load input file '" + path + "'");
+    }
+}
+
+}  // namespace varnolt

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnolt {
+
+// Splits raw bytes into lines the way grid files are read: a line runs up to the first CR, LF or NUL;
+// its terminator is one CR if present, then one LF if present (so CR, LF and CR LF each end one line,
+// while LF CR ends a line and adds an empty one). A last line without terminator counts, a terminator at
+// the very end adds no empty line, and a NUL ends the whole text. Nothing is trimmed.
+// `visit(std::string_view line)` is called for each line in order; the number of lines is returned.
+template <typename Visit>
+std::size_t ForEachGridLine(std::string_view bytes, Visit&& visit) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    std::size_t count = 0;
+    while (p != end && *p != '\0') {
+        const char* start = p;
+        while (p != end && *p != '\r' && *p != '\n' && *p != '\0') {
+            ++p;
+        }
+        visit(std::string_view(start, static_cast<std::size_t>(p - start)));
+        ++count;
+        if (p != end && *p == '\r') {
+            ++p;
+        }
+        if (p != end && *p == '\n') {
+            ++p;
+        }
+    }
+    return count;
+}
+
+// All lines of `bytes`, views into it.
+std::vector<std::string_view> SplitGridLines(std::string_view bytes);
+
+// The lines of one input file, held for one run. The bytes are owned here and the lines are views into
+// them. Only the first `retained` lines are kept addressable (a grid reads lines 0 to 2162 and nothing
+// after), while Count() is always the number of lines in the whole file.
+class GridLines {
+public:
+    static constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+
+    GridLines() = default;
+    explicit GridLines(std::string bytes, std::size_t retained = kAll);
+    GridLines(GridLines&&) noexcept = default;
+    GridLines& operator=(GridLines&&) noexcept = default;
+    GridLines(const GridLines&) = delete;
+    GridLines& operator=(const GridLines&) = delete;
+
+    std::size_t Count() const { return count_; }
+
+    // Line `index`; a ConversionError naming the line count when the file has no such line.
+    std::string_view At(std::size_t index) const;
+
+    // Releases the bytes and the lines at once.
+    void Release() noexcept;
+
+private:
+    std::string bytes_;
+    std::vector<std::string_view> lines_;
+    std::size_t count_ = 0;
+};
+
+// Reads the whole file at `path` (open, read, close, each step checked) into GridLines.
+GridLines LoadGridLines(const std::string& path, std::size_t retained = GridLines::kAll);
+
+// Reads the whole file at `path` into a string; ConversionError on any failure.
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace varnolt

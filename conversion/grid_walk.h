@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace varnolt {
+
+// The data lines of a grid file sit at indices 3 to 2162; lines before are header, lines after unread.
+inline constexpr std::size_t kFirstDataLine = 3;
+inline constexpr std::size_t kLastDataLine = 2162;
+inline constexpr std::size_t kGridLineCount = kLastDataLine + 1;
+
+// A data line's kind follows from its length alone: longer than 60 characters it is a full line of 25
+// cells, shorter a closing line of 13 cells that ends its latitude band, and exactly 60 an inert line.
+enum class LineKind { Full, Closing, Inert };
+
+inline constexpr std::size_t kInertLineLength = 60;
+inline constexpr int kFullLineCells = 25;
+inline constexpr int kClosingLineCells = 13;
+
+constexpr LineKind ClassifyLine(std::string_view line) {
+    if (line.size() > kInertLineLength) {
+        return LineKind::Full;
+    }
+    return line.size() < kInertLineLength ? LineKind::Closing : LineKind::Inert;
+}
+
+constexpr int CellsOf(LineKind kind) {
+    switch (kind) {
+        case LineKind::Full:
+            return kFullLineCells;
+        case LineKind::Closing:
+            return kClosingLineCells;
+        case LineKind::Inert:
+            break;
+    }
+    return 0;
+}
+
+// Offset (0-based) of the first field: a leading blank is skipped, anything else starts a field.
+constexpr std::size_t FieldOrigin(std::string_view line) { return !line.empty() && line[0] == ' ' ? 1 : 0; }
+
+// Field k of a line: 3 characters from origin + 3k, shorter or empty where the line ends inside it.
+constexpr std::string_view Field(std::string_view line, std::size_t origin, int k) {
+    const std::size_t start = origin + 3 * static_cast<std::size_t>(k);
+    if (start >= line.size()) {
+        return {};
+    }
+    return line.substr(start, 3);
+}
+
+// A cell's value text is its field unchanged, with ".0" added when the field holds no ".".
+constexpr bool NeedsDecimalSuffix(std::string_view field) { return field.find('.') == std::string_view::npos; }
+
+inline std::string CellValueText(std::string_view field) {
+    std::string text(field);
+    if (NeedsDecimalSuffix(field)) {
+        text += ".0";
+    }
+    return text;
+}
+
+// The running position of the walk over a grid: longitude advances by 1.25 before each cell, and a
+// closing line sends it back to the west edge one band further north. Every start and step is a multiple
+// of 1/8, so the sums are exact.
+struct GridWalk {
+    static constexpr double kStartLongitude = -180.625;
+    static constexpr double kStartLatitude = -89.5;
+    static constexpr double kLongitudeStep = 1.25;
+    static constexpr double kLatitudeStep = 1.0;
+
+    double longitude = kStartLongitude;
+    double latitude = kStartLatitude;
+    int cellInBand = 0;  // cells already given in the current band
+
+    // Reads one data line: calls `onCell(longitude, latitude, field, cellInBand)` for each of its cells in
+    // order (cellInBand counts from 0 within the band), then ends the band after a closing line.
+    template <typename OnCell>
+    void ReadLine(std::string_view line, OnCell&& onCell) {
+        const LineKind kind = ClassifyLine(line);
+        const int cells = CellsOf(kind);
+        if (cells == 0) {
+            return;
+        }
+        const std::size_t origin = FieldOrigin(line);
+        for (int k = 0; k < cells; ++k) {
+            longitude += kLongitudeStep;
+            onCell(longitude, latitude, Field(line, origin, k), cellInBand);
+            ++cellInBand;
+        }
+        if (kind == LineKind::Closing) {
+            latitude += kLatitudeStep;
+            longitude = kStartLongitude;
+            cellInBand = 0;
+        }
+    }
+};
+
+}  // namespace varnolt

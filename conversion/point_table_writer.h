@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "number_format.h"
+
+namespace varnolt {
+
+// Where the bytes of a point table go. Write and Close throw ConversionError on failure.
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    virtual void Write(const char* data, std::size_t size) = 0;
+    virtual void Close() = 0;
+    // Closes without reporting anything; used on the way out of a failed run.
+    virtual void CloseQuietly() noexcept = 0;
+};
+
+// A file created (or emptied) when constructed, written with plain system calls.
+class FileSink final : public OutputSink {
+public:
+    explicit FileSink(std::string path);
+    ~FileSink() override;
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    void Write(const char* data, std::size_t size) override;
+    void Close() override;
+    void CloseQuietly() noexcept override;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// Collects the bytes in memory.
+class MemorySink final : public OutputSink {
+public:
+    void Write(const char* data, std::size_t size) override { bytes.append(data, size); }
+    void Close() override { closed = true; }
+    void CloseQuietly() noexcept override { closed = true; }
+
+    std::string bytes;
+    bool closed = false;
+};
+
+// Forms the rows of a point table and writes them, buffered, to a sink: the header
+// "ID\tLon\tLat\tValue", then one row per cell, every row ended by CR LF. An error of the sink surfaces
+// at the row whose write empties the buffer, or at Close.
+class PointTableWriter {
+public:
+    static constexpr std::string_view kHeader = "ID\tLon\tLat\tValue\r\n";
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    explicit PointTableWriter(OutputSink& sink);
+    ~PointTableWriter();
+    PointTableWriter(const PointTableWriter&) = delete;
+    PointTableWriter& operator=(const PointTableWriter&) = delete;
+
+    void WriteHeader();
+
+    // One row: ID, the formatted longitude and latitude, and the cell's field, with ".0" added when
+    // `addDecimalSuffix` is set.
+    void WriteRow(int id, std::string_view lonText, std::string_view latText, std::string_view field,
+                  bool addDecimalSuffix) {
+        // A row is at most 11 + 3 * kMaxFixed3Length-sized pieces; flush before it could overflow.
+        if (kBufferSize - used_ < kMaxRow) {
+            Flush();
+        }
+        char* p = buffer_.get() + used_;
+        p = AppendId(p, id);
+        *p++ = '\t';
+        p = Append(p, lonText);
+        *p++ = '\t';
+        p = Append(p, latText);
+        *p++ = '\t';
+        p = Append(p, field);
+        if (addDecimalSuffix) {
+            *p++ = '.';
+            *p++ = '0';
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+        used_ = static_cast<std::size_t>(p - buffer_.get());
+    }
+
+    // Writes what is buffered, then closes the sink; throws on failure.
+    void Close();
+    // On a failed run: writes what is still buffered if the sink takes it, closes, reports nothing.
+    void Abandon() noexcept;
+
+private:
+    static constexpr std::size_t kMaxRow = 256;
+
+    static char* Append(char* p, std::string_view text) {
+        const std::size_t n = text.size() < 64 ? text.size() : 64;
+        for (std::size_t i = 0; i < n; ++i) {
+            p[i] = text[i];
+        }
+        return p + n;
+    }
+    static char* AppendId(char* p, int id);
+    void Flush();
+
+    OutputSink& sink_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    bool closed_ = false;
+};
+
+}  // namespace varnolt

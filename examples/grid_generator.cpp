@@ -1,0 +1,104 @@
+#include "grid_generator.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace varnolt::examples {
+
+namespace {
+
+std::string Degrees(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value));
+    return text;
+}
+
+int DecimalsOf(double step) {
+    // 1.25 and 0.25 need 3 decimals for their centres (179.375, 179.875), whole and half steps 1 or 3.
+    const double eighths = step * 8.0;
+    if (eighths == std::floor(eighths) && static_cast<long>(eighths) % 4 != 0) {
+        return 3;
+    }
+    return 1;
+}
+
+std::string PadField(const std::string& text) {
+    if (text.size() >= 3) {
+        return text.substr(0, 3);
+    }
+    return std::string(3 - text.size(), ' ') + text;
+}
+
+}  // namespace
+
+std::string ReflectivityField(int i, int j, const GridShape& shape) {
+    const double lon = shape.westCentre + i * shape.longitudeStep;
+    const double lat = shape.southCentre + j * shape.latitudeStep;
+    // Polar night: no data south of 80 S over the eastern hemisphere.
+    if (lat < -80.0 && lon > 0.0) {
+        return "999";
+    }
+    const double pi = 3.14159265358979323846;
+    const double value = 32.0 + 22.0 * std::cos(lat * pi / 90.0) * std::sin(lon * pi / 120.0) +
+                         18.0 * std::fabs(std::sin(lat * pi / 60.0)) + 6.0 * std::cos((lon + lat) * pi / 30.0);
+    const long percent = std::lround(std::fmin(std::fmax(value, 0.0), 100.0));
+    return std::to_string(percent);
+}
+
+std::string LongitudeDeclaration(const GridShape& shape) {
+    const int decimals = DecimalsOf(shape.longitudeStep);
+    const double east = shape.westCentre + (shape.longitudes - 1) * shape.longitudeStep;
+    char text[160];
+    std::snprintf(text, sizeof text, " Longitudes:  %d bins centered on %s %c to %s %c  (%.2f degree steps)  ",
+                  shape.longitudes, Degrees(shape.westCentre, decimals).c_str(), shape.westCentre < 0 ? 'W' : 'E',
+                  Degrees(east, decimals).c_str(), east < 0 ? 'W' : 'E', shape.longitudeStep);
+    return text;
+}
+
+std::string LatitudeDeclaration(const GridShape& shape) {
+    const int decimals = DecimalsOf(shape.latitudeStep);
+    const double north = shape.southCentre + (shape.latitudes - 1) * shape.latitudeStep;
+    char text[160];
+    std::snprintf(text, sizeof text, " Latitudes :  %d bins centered on  %s   %c to  %s   %c  (%.2f degree steps)  ",
+                  shape.latitudes, Degrees(shape.southCentre, decimals).c_str(), shape.southCentre < 0 ? 'S' : 'N',
+                  Degrees(north, decimals).c_str(), north < 0 ? 'S' : 'N', shape.latitudeStep);
+    return text;
+}
+
+std::string LatitudeLabel(double latitude) {
+    char text[32];
+    std::snprintf(text, sizeof text, "   lat = %6.1f", latitude);
+    return text;
+}
+
+std::string MakeGridText(const GridShape& shape, const CellField& field) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(shape.latitudes) * (shape.longitudes * 3 + 200) + 400);
+    for (const std::string& header :
+         {shape.dateLine, shape.longitudeLine.empty() ? LongitudeDeclaration(shape) : shape.longitudeLine,
+          shape.latitudeLine.empty() ? LatitudeDeclaration(shape) : shape.latitudeLine}) {
+        out += header;
+        out += shape.lineEnd;
+    }
+    for (int j = 0; j < shape.latitudes; ++j) {
+        std::string line = " ";
+        for (int i = 0; i < shape.longitudes; ++i) {
+            line += PadField(field ? field(i, j) : ReflectivityField(i, j, shape));
+            const bool lastOfBand = i + 1 == shape.longitudes;
+            if (lastOfBand || (i + 1) % shape.valuesPerLine == 0) {
+                if (lastOfBand && shape.labels) {
+                    line += LatitudeLabel(shape.southCentre + j * shape.latitudeStep);
+                }
+                out += line;
+                const bool lastLine = lastOfBand && j + 1 == shape.latitudes;
+                if (!lastLine || shape.finalLineEnd) {
+                    out += shape.lineEnd;
+                }
+                line.assign(1, ' ');
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace varnolt::examples

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace varnolt::examples {
+
+// The shape of a generated grid file in the TOMS text layout: three header lines, then one band of lines
+// per latitude from south to north, each band `valuesPerLine` three-character fields per line (one blank
+// first), its last line holding the remaining values followed by a latitude label.
+struct GridShape {
+    int longitudes = 288;              // cells per band
+    int latitudes = 180;               // bands
+    double westCentre = -179.375;      // centre of the first cell of a band
+    double longitudeStep = 1.25;
+    double southCentre = -89.5;        // centre of the first band
+    double latitudeStep = 1.0;
+    int valuesPerLine = 25;
+    std::string lineEnd = "\r\n";
+    bool finalLineEnd = true;          // whether the last line carries a terminator
+    bool labels = true;                // "   lat =  -89.5" after the last values of each band
+    std::string dateLine = " Day: 1 Jan  1, 1997 EP/TOMS    REFLECTIVITY   GEN:97.009 Asc LECT: 11:03 AM ";
+    std::string longitudeLine;         // empty: formed from the shape
+    std::string latitudeLine;          // empty: formed from the shape
+    std::string product = "REFLECTIVITY";
+};
+
+// The field text (at most three characters, right-aligned in the field) of the cell at column `i`
+// (0 = west) of band `j` (0 = south).
+using CellField = std::function<std::string(int i, int j)>;
+
+// A smooth reflectivity-like field in percent with 999 over part of the south polar cap, as reflectivity
+// files mark missing data.
+std::string ReflectivityField(int i, int j, const GridShape& shape);
+
+// The declaration lines as grid files write them, e.g.
+// " Longitudes:  288 bins centered on 179.375 W to 179.375 E  (1.25 degree steps)  ".
+std::string LongitudeDeclaration(const GridShape& shape);
+std::string LatitudeDeclaration(const GridShape& shape);
+
+// The latitude label of a band's last line, e.g. "   lat =  -89.5".
+std::string LatitudeLabel(double latitude);
+
+// The whole file. With no `field`, the reflectivity-like field is used.
+std::string MakeGridText(const GridShape& shape = {}, const CellField& field = {});
+
+}  // namespace varnolt::examples

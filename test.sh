@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything into build/ and runs every test through CTest.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+./tools/setup.sh
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+echo "== format check"
+git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run -Werror
+
+echo "== build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+
+echo "== tests"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir build --output-on-failure -j "$jobs"
