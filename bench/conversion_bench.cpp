@@ -48,8 +48,8 @@ void BM_ConversionPass(benchmark::State& state) {
     varnolt::ConversionFlags flags;
     varnolt::ConversionProgress quiet;
     for (auto _ : state) {
-        varnolt::RunConversionPass(files.input, files.output, varnolt::ConversionBounds::WholeWorld(), flags, {},
-                                   quiet);
+        varnolt::RunConversionPass(files.input, files.output, varnolt::ConversionBounds::WholeWorld(), flags,
+                                   {}, quiet);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.outputBytes.size()));
 }
@@ -67,7 +67,7 @@ void BM_FloorBufferedWrite(benchmark::State& state) {
 BENCHMARK(BM_FloorBufferedWrite)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             times[run.benchmark_name()] = run.GetAdjustedRealTime();

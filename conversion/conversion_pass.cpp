@@ -13,7 +13,7 @@ namespace {
 // Longitude texts by cell position within a band, so that the 288 texts of a regular band are formed
 // once per separator rather than once per cell.
 class LongitudeTexts {
-public:
+  public:
     std::string_view Get(double longitude, int cellInBand, char separator) {
         if (cellInBand < 0 || cellInBand >= kSlots) {
             return {scratch_, FormatFixed3(longitude, separator, scratch_)};
@@ -27,7 +27,7 @@ public:
         return {slot.text, slot.length};
     }
 
-private:
+  private:
     static constexpr int kSlots = 320;
     struct Slot {
         double longitude = 0;
@@ -74,34 +74,41 @@ void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, co
     auto longitudeTexts = std::make_unique<LongitudeTexts>();
     GridWalk walk;
     writer.WriteHeader();
-    int nextId = 1;
+    RowId nextId;
     for (std::size_t index = kFirstDataLine; index <= kLastDataLine; ++index) {
+        if (index >= lines.Count()) {
+            throw ConversionError("input has " + std::to_string(lines.Count()) + " lines; a grid needs " +
+                                  std::to_string(kGridLineCount));
+        }
         const std::string_view line = lines.At(index);
         char latText[kMaxFixed3Length];
-        const std::string_view latitudeText(latText, FormatFixed3(walk.latitude, format.DecimalSeparator, latText));
+        const std::string_view latitudeText(latText,
+                                            FormatFixed3(walk.latitude, format.DecimalSeparator, latText));
         walk.ReadLine(line, [&](double longitude, double latitude, std::string_view field, int cellInBand) {
             const bool addSuffix = NeedsDecimalSuffix(field);
             if (!CellPasses(longitude, latitude, field, addSuffix, bounds, flags)) {
                 return;
             }
-            writer.WriteRow(nextId, longitudeTexts->Get(longitude, cellInBand, format.DecimalSeparator),
-                            latitudeText, field, addSuffix);
-            ++nextId;
+            writer.WriteRow(nextId.Text(),
+                            longitudeTexts->Get(longitude, cellInBand, format.DecimalSeparator), latitudeText,
+                            field, addSuffix);
+            nextId.Next();
         });
         progress.LineDone(index);
     }
 }
 
 void RunConversionPass(const std::string& InputFileName, const std::string& OutputFileName,
-                       const ConversionBounds& bounds, const ConversionFlags& flags, const NumberFormat& format,
-                       ConversionProgress& progress) {
+                       const ConversionBounds& bounds, const ConversionFlags& flags,
+                       const NumberFormat& format, ConversionProgress& progress) {
     FileSink sink(OutputFileName);
     RunWithSink(
         sink, progress, [&] { return LoadGridLines(InputFileName, kGridLineCount); }, bounds, flags, format);
 }
 
 void RunConversionPass(std::string inputBytes, OutputSink& sink, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const NumberFormat& format, ConversionProgress& progress) {
+                       const ConversionFlags& flags, const NumberFormat& format,
+                       ConversionProgress& progress) {
     RunWithSink(
         sink, progress, [&] { return LoadInMemory(std::move(inputBytes)); }, bounds, flags, format);
 }

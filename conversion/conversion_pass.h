@@ -34,7 +34,7 @@ struct NumberFormat {
 // The three notifications a pass gives its caller, on the pass's own thread. An exception thrown by one
 // of them ends the run and passes through unchanged.
 class ConversionProgress {
-public:
+  public:
     virtual ~ConversionProgress() = default;
     // Once, right after the output file has been created and before the input is touched.
     virtual void Started() {}
@@ -68,11 +68,12 @@ void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, co
 // Every failure leaves the pass as one exception (a ConversionError, or whatever a notification threw),
 // after both files have been closed, the rows written so far flushed to disk and the lines released.
 void RunConversionPass(const std::string& InputFileName, const std::string& OutputFileName,
-                       const ConversionBounds& bounds, const ConversionFlags& flags, const NumberFormat& format,
-                       ConversionProgress& progress);
+                       const ConversionBounds& bounds, const ConversionFlags& flags,
+                       const NumberFormat& format, ConversionProgress& progress);
 
 // The same run over bytes in memory, writing to `sink`.
 void RunConversionPass(std::string inputBytes, OutputSink& sink, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const NumberFormat& format, ConversionProgress& progress);
+                       const ConversionFlags& flags, const NumberFormat& format,
+                       ConversionProgress& progress);
 
 }  // namespace varnolt

@@ -28,8 +28,8 @@ GridLines::GridLines(std::string bytes, std::size_t retained) : bytes_(std::move
 
 std::string_view GridLines::At(std::size_t index) const {
     if (index >= count_) {
-        throw ConversionError("input has " + std::to_string(count_) + " lines; a grid needs " +
-                              std::to_string(index + 1));
+        throw ConversionError("input has " + std::to_string(count_) + " lines; line " +
+                              std::to_string(index + 1) + " does not exist");
     }
     if (index >= lines_.size()) {
         throw ConversionError("line " + std::to_string(index + 1) + " of the input was not kept");

@@ -43,7 +43,7 @@ std::vector<std::string_view> SplitGridLines(std::string_view bytes);
 // them. Only the first `retained` lines are kept addressable (a grid reads lines 0 to 2162 and nothing
 // after), while Count() is always the number of lines in the whole file.
 class GridLines {
-public:
+  public:
     static constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
     GridLines() = default;
@@ -61,7 +61,7 @@ public:
     // Releases the bytes and the lines at once.
     void Release() noexcept;
 
-private:
+  private:
     std::string bytes_;
     std::vector<std::string_view> lines_;
     std::size_t count_ = 0;

@@ -39,7 +39,9 @@ constexpr int CellsOf(LineKind kind) {
 }
 
 // Offset (0-based) of the first field: a leading blank is skipped, anything else starts a field.
-constexpr std::size_t FieldOrigin(std::string_view line) { return !line.empty() && line[0] == ' ' ? 1 : 0; }
+constexpr std::size_t FieldOrigin(std::string_view line) {
+    return !line.empty() && line[0] == ' ' ? 1 : 0;
+}
 
 // Field k of a line: 3 characters from origin + 3k, shorter or empty where the line ends inside it.
 constexpr std::string_view Field(std::string_view line, std::size_t origin, int k) {
@@ -51,7 +53,14 @@ constexpr std::string_view Field(std::string_view line, std::size_t origin, int 
 }
 
 // A cell's value text is its field unchanged, with ".0" added when the field holds no ".".
-constexpr bool NeedsDecimalSuffix(std::string_view field) { return field.find('.') == std::string_view::npos; }
+constexpr bool NeedsDecimalSuffix(std::string_view field) {
+    for (const char c : field) {  // a field holds at most three characters
+        if (c == '.') {
+            return false;
+        }
+    }
+    return true;
+}
 
 inline std::string CellValueText(std::string_view field) {
     std::string text(field);

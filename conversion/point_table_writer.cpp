@@ -26,7 +26,9 @@ FileSink::FileSink(std::string path) : path_(std::move(path)) {
     }
 }
 
-FileSink::~FileSink() { CloseQuietly(); }
+FileSink::~FileSink() {
+    CloseQuietly();
+}
 
 void FileSink::Write(const char* data, std::size_t size) {
     if (fd_ < 0) {
@@ -66,7 +68,9 @@ void FileSink::CloseQuietly() noexcept {
 PointTableWriter::PointTableWriter(OutputSink& sink)
     : sink_(sink), buffer_(std::make_unique<char[]>(kBufferSize)) {}
 
-PointTableWriter::~PointTableWriter() { Abandon(); }
+PointTableWriter::~PointTableWriter() {
+    Abandon();
+}
 
 void PointTableWriter::WriteHeader() {
     if (kBufferSize - used_ < kHeader.size()) {
@@ -76,7 +80,9 @@ void PointTableWriter::WriteHeader() {
     used_ += kHeader.size();
 }
 
-char* PointTableWriter::AppendId(char* p, int id) { return std::to_chars(p, p + 12, id).ptr; }
+std::size_t PointTableWriter::FormatId(int id, char* out) {
+    return static_cast<std::size_t>(std::to_chars(out, out + 12, id).ptr - out);
+}
 
 void PointTableWriter::Flush() {
     const std::size_t n = used_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@ namespace varnolt {
 
 // Where the bytes of a point table go. Write and Close throw ConversionError on failure.
 class OutputSink {
-public:
+  public:
     virtual ~OutputSink() = default;
     virtual void Write(const char* data, std::size_t size) = 0;
     virtual void Close() = 0;
@@ -21,7 +22,7 @@ public:
 
 // A file created (or emptied) when constructed, written with plain system calls.
 class FileSink final : public OutputSink {
-public:
+  public:
     explicit FileSink(std::string path);
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
@@ -31,14 +32,14 @@ public:
     void Close() override;
     void CloseQuietly() noexcept override;
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
 };
 
 // Collects the bytes in memory.
 class MemorySink final : public OutputSink {
-public:
+  public:
     void Write(const char* data, std::size_t size) override { bytes.append(data, size); }
     void Close() override { closed = true; }
     void CloseQuietly() noexcept override { closed = true; }
@@ -47,11 +48,38 @@ public:
     bool closed = false;
 };
 
+// The ID of the next row as decimal text, counted up in place so that no row converts a number.
+class RowId {
+  public:
+    RowId() = default;
+    int Value() const { return value_; }
+    std::string_view Text() const { return {digits_ + kDigits - length_, length_}; }
+    void Next() {
+        ++value_;
+        std::size_t i = kDigits;
+        while (i > kDigits - length_ && digits_[i - 1] == '9') {
+            digits_[--i] = '0';
+        }
+        if (i == kDigits - length_) {
+            digits_[--i] = '1';
+            ++length_;
+        } else {
+            ++digits_[i - 1];
+        }
+    }
+
+  private:
+    static constexpr std::size_t kDigits = 12;
+    char digits_[kDigits] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '1'};
+    std::size_t length_ = 1;
+    int value_ = 1;
+};
+
 // Forms the rows of a point table and writes them, buffered, to a sink: the header
 // "ID\tLon\tLat\tValue", then one row per cell, every row ended by CR LF. An error of the sink surfaces
 // at the row whose write empties the buffer, or at Close.
 class PointTableWriter {
-public:
+  public:
     static constexpr std::string_view kHeader = "ID\tLon\tLat\tValue\r\n";
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
@@ -66,12 +94,18 @@ public:
     // `addDecimalSuffix` is set.
     void WriteRow(int id, std::string_view lonText, std::string_view latText, std::string_view field,
                   bool addDecimalSuffix) {
+        char digits[12];
+        const std::size_t n = FormatId(id, digits);
+        WriteRow(std::string_view(digits, n), lonText, latText, field, addDecimalSuffix);
+    }
+    void WriteRow(std::string_view idText, std::string_view lonText, std::string_view latText,
+                  std::string_view field, bool addDecimalSuffix) {
         // A row is at most 11 + 3 * kMaxFixed3Length-sized pieces; flush before it could overflow.
         if (kBufferSize - used_ < kMaxRow) {
             Flush();
         }
         char* p = buffer_.get() + used_;
-        p = AppendId(p, id);
+        p = Append(p, idText);
         *p++ = '\t';
         p = Append(p, lonText);
         *p++ = '\t';
@@ -92,17 +126,15 @@ public:
     // On a failed run: writes what is still buffered if the sink takes it, closes, reports nothing.
     void Abandon() noexcept;
 
-private:
+  private:
     static constexpr std::size_t kMaxRow = 256;
 
     static char* Append(char* p, std::string_view text) {
         const std::size_t n = text.size() < 64 ? text.size() : 64;
-        for (std::size_t i = 0; i < n; ++i) {
-            p[i] = text[i];
-        }
+        std::memcpy(p, text.data(), n);
         return p + n;
     }
-    static char* AppendId(char* p, int id);
+    static std::size_t FormatId(int id, char* out);
     void Flush();
 
     OutputSink& sink_;

@@ -40,7 +40,8 @@ std::string ReflectivityField(int i, int j, const GridShape& shape) {
     }
     const double pi = 3.14159265358979323846;
     const double value = 32.0 + 22.0 * std::cos(lat * pi / 90.0) * std::sin(lon * pi / 120.0) +
-                         18.0 * std::fabs(std::sin(lat * pi / 60.0)) + 6.0 * std::cos((lon + lat) * pi / 30.0);
+                         18.0 * std::fabs(std::sin(lat * pi / 60.0)) +
+                         6.0 * std::cos((lon + lat) * pi / 30.0);
     const long percent = std::lround(std::fmin(std::fmax(value, 0.0), 100.0));
     return std::to_string(percent);
 }
@@ -49,8 +50,9 @@ std::string LongitudeDeclaration(const GridShape& shape) {
     const int decimals = DecimalsOf(shape.longitudeStep);
     const double east = shape.westCentre + (shape.longitudes - 1) * shape.longitudeStep;
     char text[160];
-    std::snprintf(text, sizeof text, " Longitudes:  %d bins centered on %s %c to %s %c  (%.2f degree steps)  ",
-                  shape.longitudes, Degrees(shape.westCentre, decimals).c_str(), shape.westCentre < 0 ? 'W' : 'E',
+    std::snprintf(text, sizeof text,
+                  " Longitudes:  %d bins centered on %s %c to %s %c  (%.2f degree steps)  ", shape.longitudes,
+                  Degrees(shape.westCentre, decimals).c_str(), shape.westCentre < 0 ? 'W' : 'E',
                   Degrees(east, decimals).c_str(), east < 0 ? 'W' : 'E', shape.longitudeStep);
     return text;
 }
@@ -59,9 +61,10 @@ std::string LatitudeDeclaration(const GridShape& shape) {
     const int decimals = DecimalsOf(shape.latitudeStep);
     const double north = shape.southCentre + (shape.latitudes - 1) * shape.latitudeStep;
     char text[160];
-    std::snprintf(text, sizeof text, " Latitudes :  %d bins centered on  %s   %c to  %s   %c  (%.2f degree steps)  ",
-                  shape.latitudes, Degrees(shape.southCentre, decimals).c_str(), shape.southCentre < 0 ? 'S' : 'N',
-                  Degrees(north, decimals).c_str(), north < 0 ? 'S' : 'N', shape.latitudeStep);
+    std::snprintf(
+        text, sizeof text, " Latitudes :  %d bins centered on  %s   %c to  %s   %c  (%.2f degree steps)  ",
+        shape.latitudes, Degrees(shape.southCentre, decimals).c_str(), shape.southCentre < 0 ? 'S' : 'N',
+        Degrees(north, decimals).c_str(), north < 0 ? 'S' : 'N', shape.latitudeStep);
     return text;
 }
 

@@ -9,19 +9,19 @@ namespace varnolt::examples {
 // per latitude from south to north, each band `valuesPerLine` three-character fields per line (one blank
 // first), its last line holding the remaining values followed by a latitude label.
 struct GridShape {
-    int longitudes = 288;              // cells per band
-    int latitudes = 180;               // bands
-    double westCentre = -179.375;      // centre of the first cell of a band
+    int longitudes = 288;          // cells per band
+    int latitudes = 180;           // bands
+    double westCentre = -179.375;  // centre of the first cell of a band
     double longitudeStep = 1.25;
-    double southCentre = -89.5;        // centre of the first band
+    double southCentre = -89.5;  // centre of the first band
     double latitudeStep = 1.0;
     int valuesPerLine = 25;
     std::string lineEnd = "\r\n";
-    bool finalLineEnd = true;          // whether the last line carries a terminator
-    bool labels = true;                // "   lat =  -89.5" after the last values of each band
+    bool finalLineEnd = true;  // whether the last line carries a terminator
+    bool labels = true;        // "   lat =  -89.5" after the last values of each band
     std::string dateLine = " Day: 1 Jan  1, 1997 EP/TOMS    REFLECTIVITY   GEN:97.009 Asc LECT: 11:03 AM ";
-    std::string longitudeLine;         // empty: formed from the shape
-    std::string latitudeLine;          // empty: formed from the shape
+    std::string longitudeLine;  // empty: formed from the shape
+    std::string latitudeLine;   // empty: formed from the shape
     std::string product = "REFLECTIVITY";
 };
 

@@ -1,3 +1,78 @@
-#include <gtest/gtest.h>
 #include "grid_lines.h"
-TEST(x, y) { EXPECT_EQ(varnolt::SplitGridLines("a\nb").size(), 2u); }
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion_error.h"
+
+namespace varnolt {
+namespace {
+
+struct SplitCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+class SplitGridLinesTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitGridLinesTest, GivesTheLinesAsTheFileWritesThem) {
+    const SplitCase& c = GetParam();
+    std::vector<std::string> got;
+    for (std::string_view line : SplitGridLines(c.bytes)) {
+        got.emplace_back(line);
+    }
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(GridLines(c.bytes).Count(), c.lines.size());
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminators, SplitGridLinesTest,
+    ::testing::Values(
+        SplitCase{"empty_file", "", {}}, SplitCase{"no_terminator", "abc", {"abc"}},
+        SplitCase{"crlf", "a\r\nb\r\n", {"a", "b"}}, SplitCase{"lf", "a\nb\n", {"a", "b"}},
+        SplitCase{"cr", "a\rb\r", {"a", "b"}}, SplitCase{"lf_cr_adds_empty_line", "a\n\rb", {"a", "", "b"}},
+        SplitCase{"cr_cr_lf_adds_empty_line", "a\r\r\nb", {"a", "", "b"}},
+        SplitCase{"last_line_without_terminator", "a\r\nb", {"a", "b"}},
+        SplitCase{"lone_terminator", "\n", {""}}, SplitCase{"empty_lines", "\r\n\r\n", {"", ""}},
+        SplitCase{"nul_ends_the_text", "ab\0cd\nef"s, {"ab"}},
+        SplitCase{"nul_at_line_start", "ab\n\0cd"s, {"ab"}}, SplitCase{"nul_first", "\0ab"s, {}},
+        SplitCase{"blanks_and_tabs_kept", "  a \t\r\n\t", {"  a \t", "\t"}}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+TEST(GridLinesTest, KeepsOnlyTheRetainedLinesButCountsAll) {
+    const GridLines lines("h1\nh2\nh3\nd4\nd5\n", 3);
+    EXPECT_EQ(lines.Count(), 5u);
+    EXPECT_EQ(lines.At(2), "h3");
+    EXPECT_THROW(lines.At(3), ConversionError);
+}
+
+TEST(GridLinesTest, ALineOutsideTheFileIsAConversionError) {
+    GridLines lines("one\ntwo\n");
+    EXPECT_EQ(lines.At(1), "two");
+    try {
+        lines.At(2);
+        FAIL() << "no exception";
+    } catch (const ConversionError& e) {
+        EXPECT_STREQ(e.what(), "input has 2 lines; line 3 does not exist");
+    }
+    lines.Release();
+    EXPECT_EQ(lines.Count(), 0u);
+}
+
+TEST(ReadWholeFileTest, AMissingFileNamesThePathAndTheCause) {
+    try {
+        ReadWholeFile("/nonexistent-folder/x.epa");
+        FAIL() << "no exception";
+    } catch (const ConversionError& e) {
+        EXPECT_STREQ(e.what(),
+                     "cannot open input file '/nonexistent-folder/x.epa': No such file or directory");
+    }
+}
+
+}  // namespace
+}  // namespace varnolt

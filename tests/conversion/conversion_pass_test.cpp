@@ -1,0 +1,340 @@
+#include "conversion_pass.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "grid_generator.h"
+#include "grid_walk.h"
+
+namespace varnolt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records the notifications and lets a test act inside LineDone, as the window does while it processes
+// pending events.
+class Recorder : public ConversionProgress {
+  public:
+    void Started() override { ++started; }
+    void LinesLoaded(std::size_t count) override { loaded.push_back(count); }
+    void LineDone(std::size_t index) override {
+        done.push_back(index);
+        if (onLineDone) {
+            onLineDone(index);
+        }
+    }
+
+    int started = 0;
+    std::vector<std::size_t> loaded;
+    std::vector<std::size_t> done;
+    std::function<void(std::size_t)> onLineDone;
+};
+
+struct Row {
+    std::string id, lon, lat, value;
+};
+
+std::vector<Row> Rows(const std::string& table) {
+    std::vector<Row> rows;
+    std::size_t start = 0;
+    while (start < table.size()) {
+        const std::size_t end = table.find("\r\n", start);
+        EXPECT_NE(end, std::string::npos) << "row without CR LF";
+        if (end == std::string::npos) {
+            break;
+        }
+        const std::string line = table.substr(start, end - start);
+        start = end + 2;
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1) {
+            fields.push_back(line.substr(from, tab - from));
+        }
+        fields.push_back(line.substr(from));
+        EXPECT_EQ(fields.size(), 4u) << line;
+        fields.resize(4);
+        rows.push_back({fields[0], fields[1], fields[2], fields[3]});
+    }
+    return rows;
+}
+
+void ExpectGapFreeIds(const std::vector<Row>& rows) {
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].id, "ID");
+    for (std::size_t n = 1; n < rows.size(); ++n) {
+        ASSERT_EQ(rows[n].id, std::to_string(n));
+    }
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        path_ = fs::temp_directory_path() / ("varnolt-pass-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(File(name), std::ios::binary) << bytes;
+        return File(name);
+    }
+
+  private:
+    fs::path path_;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A grid whose every cell holds `field`.
+std::string UniformGrid(const std::string& field) {
+    return examples::MakeGridText({}, [&](int, int) { return field; });
+}
+
+class ConversionPassTest : public ::testing::Test {
+  protected:
+    std::string Run(const std::string& inputBytes, const ConversionBounds& bounds = {}) {
+        const std::string input = dir.Write("in.epr", inputBytes);
+        const std::string output = dir.File("out.txt");
+        RunConversionPass(input, output, bounds, flags, format, progress);
+        return Slurp(output);
+    }
+
+    TempDir dir;
+    ConversionFlags flags;
+    NumberFormat format;
+    Recorder progress;
+};
+
+TEST_F(ConversionPassTest, RegularGridWithoutFilters) {
+    const std::vector<Row> rows = Rows(Run(examples::MakeGridText()));
+    ASSERT_EQ(rows.size(), 51841u);
+    ExpectGapFreeIds(rows);
+    EXPECT_EQ(rows[1].lon, "-179.375");
+    EXPECT_EQ(rows[1].lat, "-89.500");
+    EXPECT_EQ(rows[289].lon, "-179.375");
+    EXPECT_EQ(rows[289].lat, "-88.500");
+    EXPECT_EQ(rows.back().lon, "179.375");
+    EXPECT_EQ(rows.back().lat, "89.500");
+
+    EXPECT_EQ(progress.started, 1);
+    EXPECT_EQ(progress.loaded, std::vector<std::size_t>{2163});
+    ASSERT_EQ(progress.done.size(), 2160u);
+    EXPECT_EQ(progress.done.front(), 3u);
+    EXPECT_EQ(progress.done.back(), 2162u);
+    EXPECT_TRUE(std::is_sorted(progress.done.begin(), progress.done.end()));
+}
+
+TEST_F(ConversionPassTest, SmallRunMatchesTheGoldenTable) {
+    // Three lines of cells of every kind, then inert lines of exactly 60 characters, then a tail that is
+    // never read.
+    std::vector<std::string> lines = {"header one",
+                                      "header two",
+                                      "header three",
+                                      " 263 12  0999 .5 1. -5***",
+                                      "12345678901234567890123456789012345678901234567890123456789012345",
+                                      " 7 8 9"};
+    while (lines.size() < kGridLineCount) {
+        lines.push_back(std::string(60, 'x'));
+    }
+    lines.push_back(" 1 1 1 never read");
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\r\n";
+    }
+    format.DecimalSeparator = '.';
+    const std::string table = Run(text);
+    const std::string golden = Slurp(std::string(VARNOLT_TEST_DATA) + "/small_run.golden");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(table, golden);
+}
+
+TEST_F(ConversionPassTest, BoundsBoxKeepsTheCellsInside) {
+    flags.BoundsEnabled = true;
+    const std::vector<Row> rows = Rows(Run(examples::MakeGridText(), {-10, 10, -5, 5}));
+    ASSERT_EQ(rows.size(), 161u);
+    ExpectGapFreeIds(rows);
+    EXPECT_EQ(rows[1].lon, "-9.375");
+    EXPECT_EQ(rows[1].lat, "-4.500");
+    EXPECT_EQ(rows[16].lon, "9.375");
+    EXPECT_EQ(rows.back().lat, "4.500");
+}
+
+TEST_F(ConversionPassTest, EveryCellFilteredLeavesTheHeaderAlone) {
+    flags.BoundsEnabled = true;
+    EXPECT_EQ(Run(examples::MakeGridText(), {-180, 180, 0, 0}), "ID\tLon\tLat\tValue\r\n");
+}
+
+TEST_F(ConversionPassTest, Ignore999DropsExactlyTheFields999) {
+    const std::string text = examples::MakeGridText({}, [](int i, int j) {
+        static const char* const fields[] = {"999", " 99", "99", "9.9", "0"};
+        return fields[(i + j) % 5];
+    });
+    flags.Ignore999 = true;
+    const std::vector<Row> rows = Rows(Run(text));
+    EXPECT_EQ(rows.size(), 1u + 51840u * 4 / 5);
+    ExpectGapFreeIds(rows);
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const Row& r) { return r.value == "999.0"; }));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.value == " 99.0"; }));
+}
+
+TEST_F(ConversionPassTest, FlagsSwitchedDuringARunApplyFromTheNextLine) {
+    // Every cell holds 999; lines 3 to 5 are full lines of 25 cells.
+    progress.onLineDone = [&](std::size_t index) {
+        if (index == 5) {
+            flags.Ignore999 = true;
+        }
+        if (index == 6) {
+            flags.BoundsEnabled = true;  // the whole-world box of the run keeps every cell
+        }
+    };
+    const std::vector<Row> rows = Rows(Run(UniformGrid("999")));
+    ASSERT_EQ(rows.size(), 1u + 75u);
+    ExpectGapFreeIds(rows);
+}
+
+TEST_F(ConversionPassTest, SeparatorSwitchedDuringARunAppliesToTheNextNumber) {
+    progress.onLineDone = [&](std::size_t index) {
+        if (index == 3) {
+            format.DecimalSeparator = ',';
+        }
+    };
+    const std::vector<Row> rows = Rows(Run(examples::MakeGridText()));
+    EXPECT_EQ(rows[0].lon, "Lon");
+    EXPECT_EQ(rows[25].lon, "-149.375");
+    EXPECT_EQ(rows[25].lat, "-89.500");
+    EXPECT_EQ(rows[26].lon, "-148,125");
+    EXPECT_EQ(rows[26].lat, "-89,500");
+    EXPECT_EQ(rows.back().lon, "179,375");
+}
+
+TEST_F(ConversionPassTest, LinesAfterTheGridChangeNothing) {
+    const std::string text = examples::MakeGridText();
+    const std::string plain = Run(text);
+    const std::string longer = Run(text + " 1 2 3\r\n" + std::string(200, '9') + "\r\n");
+    EXPECT_EQ(plain, longer);
+    EXPECT_EQ(progress.loaded, (std::vector<std::size_t>{2163, 2165}));
+}
+
+TEST_F(ConversionPassTest, MissingInputLeavesAnEmptyOutput) {
+    const std::string output = dir.Write("out.txt", "old table");
+    try {
+        RunConversionPass(dir.File("missing.epa"), output, {}, flags, format, progress);
+        FAIL() << "no exception";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot open input file '" + dir.File("missing.epa") + "': No such file or directory");
+    }
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_EQ(Slurp(output), "");
+    EXPECT_EQ(progress.started, 1);
+    EXPECT_TRUE(progress.loaded.empty());
+}
+
+TEST_F(ConversionPassTest, OutputThatCannotBeCreatedFailsBeforeStarted) {
+    const std::string input = dir.Write("in.epr", examples::MakeGridText());
+    EXPECT_THROW(RunConversionPass(input, dir.File("no-folder/out.txt"), {}, flags, format, progress),
+                 ConversionError);
+    EXPECT_EQ(progress.started, 0);
+}
+
+struct ShortInputCase {
+    const char* name;
+    std::size_t lines;
+    std::size_t expectedRows;
+};
+
+class ShortInputTest : public ConversionPassTest, public ::testing::WithParamInterface<ShortInputCase> {};
+
+TEST_P(ShortInputTest, FailsAtTheFirstMissingLineWithTheRowsBeforeItOnDisk) {
+    const ShortInputCase& c = GetParam();
+    std::string text;
+    for (std::size_t i = 0; i < c.lines; ++i) {
+        text += i < 3 ? "header\r\n" : " " + std::string(75, '1') + "\r\n";
+    }
+    const std::string input = dir.Write("in.epr", text);
+    const std::string output = dir.File("out.txt");
+    try {
+        RunConversionPass(input, output, {}, flags, format, progress);
+        FAIL() << "no exception";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "input has " + std::to_string(c.lines) + " lines; a grid needs 2163");
+    }
+    EXPECT_EQ(progress.loaded, std::vector<std::size_t>{c.lines});
+    const std::vector<Row> rows = Rows(Slurp(output));
+    EXPECT_EQ(rows.size(), 1 + c.expectedRows);
+    ExpectGapFreeIds(rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ShortInputTest,
+                         ::testing::Values(ShortInputCase{"empty", 0, 0}, ShortInputCase{"header_only", 3, 0},
+                                           ShortInputCase{"hundred_lines", 100, 97 * 25},
+                                           ShortInputCase{"one_line_short", 2162, 2159 * 25}),
+                         [](const auto& info) { return info.param.name; });
+
+struct Interrupted {
+    std::size_t index;
+};
+
+TEST_F(ConversionPassTest, ANotificationThatThrowsEndsTheRunAndPassesThrough) {
+    progress.onLineDone = [](std::size_t index) {
+        if (index == 4) {
+            throw Interrupted{index};
+        }
+    };
+    const std::string input = dir.Write("in.epr", UniformGrid("  7"));
+    const std::string output = dir.File("out.txt");
+    try {
+        RunConversionPass(input, output, {}, flags, format, progress);
+        FAIL() << "no exception";
+    } catch (const Interrupted& e) {
+        EXPECT_EQ(e.index, 4u);
+    }
+    EXPECT_EQ(Rows(Slurp(output)).size(), 1u + 50u);
+}
+
+TEST_F(ConversionPassTest, AFullDeviceIsAWriteError) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    const std::string input = dir.Write("in.epr", examples::MakeGridText());
+    try {
+        RunConversionPass(input, "/dev/full", {}, flags, format, progress);
+        FAIL() << "no exception";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write output file '/dev/full': No space left on device");
+    }
+    // The buffer fills long before the last line: the run stopped in the middle.
+    EXPECT_LT(progress.done.size(), 2160u);
+}
+
+TEST_F(ConversionPassTest, InMemoryRunWritesTheSameBytes) {
+    const std::string text = examples::MakeGridText();
+    MemorySink sink;
+    Recorder quiet;
+    flags.Ignore999 = true;
+    RunConversionPass(text, sink, {}, flags, format, quiet);
+    EXPECT_TRUE(sink.closed);
+    EXPECT_EQ(sink.bytes, Run(text));
+}
+
+}  // namespace
+}  // namespace varnolt
