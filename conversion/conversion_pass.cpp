@@ -14,7 +14,7 @@ namespace {
 // once per separator rather than once per cell.
 class LongitudeTexts {
   public:
-    std::string_view Get(double longitude, int cellInBand, char separator) {
+    PaddedText Get(double longitude, int cellInBand, char separator) {
         if (cellInBand < 0 || cellInBand >= kSlots) {
             return {scratch_, FormatFixed3(longitude, separator, scratch_)};
         }
@@ -82,14 +82,14 @@ void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, co
         }
         const std::string_view line = lines.At(index);
         char latText[kMaxFixed3Length];
-        const std::string_view latitudeText(latText,
-                                            FormatFixed3(walk.latitude, format.DecimalSeparator, latText));
+        const PaddedText latitudeText{latText, FormatFixed3(walk.latitude, format.DecimalSeparator, latText)};
         walk.ReadLine(line, [&](double longitude, double latitude, std::string_view field, int cellInBand) {
             const bool addSuffix = NeedsDecimalSuffix(field);
             if (!CellPasses(longitude, latitude, field, addSuffix, bounds, flags)) {
                 return;
             }
-            writer.WriteRow(nextId.Text(),
+            const std::string_view id = nextId.Text();
+            writer.WriteRow(PaddedText{id.data(), id.size()},
                             longitudeTexts->Get(longitude, cellInBand, format.DecimalSeparator), latitudeText,
                             field, addSuffix);
             nextId.Next();

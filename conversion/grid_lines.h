@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -20,12 +21,20 @@ std::size_t ForEachGridLine(std::string_view bytes, Visit&& visit) {
     const char* const end = p + bytes.size();
     std::size_t count = 0;
     while (p != end && *p != '\0') {
-        const char* start = p;
-        while (p != end && *p != '\r' && *p != '\n' && *p != '\0') {
-            ++p;
+        // The line ends at the first CR, LF or NUL: look for the LF first, then for the other two before it.
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* stop = lf != nullptr ? lf : end;
+        const std::size_t span = static_cast<std::size_t>(stop - p);
+        if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', span))) {
+            stop = cr;
         }
-        visit(std::string_view(start, static_cast<std::size_t>(p - start)));
+        if (const auto* nul =
+                static_cast<const char*>(std::memchr(p, '\0', static_cast<std::size_t>(stop - p)))) {
+            stop = nul;
+        }
+        visit(std::string_view(p, static_cast<std::size_t>(stop - p)));
         ++count;
+        p = stop;
         if (p != end && *p == '\r') {
             ++p;
         }

@@ -54,12 +54,10 @@ constexpr std::string_view Field(std::string_view line, std::size_t origin, int 
 
 // A cell's value text is its field unchanged, with ".0" added when the field holds no ".".
 constexpr bool NeedsDecimalSuffix(std::string_view field) {
-    for (const char c : field) {  // a field holds at most three characters
-        if (c == '.') {
-            return false;
-        }
+    if (field.size() == 3) {  // the usual case, without a loop
+        return field[0] != '.' && field[1] != '.' && field[2] != '.';
     }
-    return true;
+    return field.find('.') == std::string_view::npos;
 }
 
 inline std::string CellValueText(std::string_view field) {

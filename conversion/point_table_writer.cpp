@@ -66,7 +66,7 @@ void FileSink::CloseQuietly() noexcept {
 }
 
 PointTableWriter::PointTableWriter(OutputSink& sink)
-    : sink_(sink), buffer_(std::make_unique<char[]>(kBufferSize)) {}
+    : sink_(sink), buffer_(new char[kBufferSize]) {}
 
 PointTableWriter::~PointTableWriter() {
     Abandon();

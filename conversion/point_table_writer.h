@@ -48,31 +48,37 @@ class MemorySink final : public OutputSink {
     bool closed = false;
 };
 
-// The ID of the next row as decimal text, counted up in place so that no row converts a number.
+// The ID of the next row as decimal text, counted up in place so that no row converts a number. Its
+// text is readable for 16 bytes (see PaddedText).
 class RowId {
   public:
-    RowId() = default;
     int Value() const { return value_; }
-    std::string_view Text() const { return {digits_ + kDigits - length_, length_}; }
+    std::string_view Text() const { return {digits_, length_}; }
     void Next() {
         ++value_;
-        std::size_t i = kDigits;
-        while (i > kDigits - length_ && digits_[i - 1] == '9') {
+        std::size_t i = length_;
+        while (i > 0 && digits_[i - 1] == '9') {
             digits_[--i] = '0';
         }
-        if (i == kDigits - length_) {
-            digits_[--i] = '1';
-            ++length_;
-        } else {
+        if (i > 0) {
             ++digits_[i - 1];
+        } else {
+            digits_[0] = '1';
+            digits_[length_++] = '0';
         }
     }
 
   private:
-    static constexpr std::size_t kDigits = 12;
-    char digits_[kDigits] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '1'};
+    char digits_[32] = {'1'};
     std::size_t length_ = 1;
     int value_ = 1;
+};
+
+// A text of at most 16 characters whose storage can be read for 16 bytes from its start, so that it can
+// be copied with one fixed-size move.
+struct PaddedText {
+    const char* data;
+    std::size_t size;
 };
 
 // Forms the rows of a point table and writes them, buffered, to a sink: the header
@@ -81,7 +87,7 @@ class RowId {
 class PointTableWriter {
   public:
     static constexpr std::string_view kHeader = "ID\tLon\tLat\tValue\r\n";
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+    static constexpr std::size_t kBufferSize = 1024 * 1024;
 
     explicit PointTableWriter(OutputSink& sink);
     ~PointTableWriter();
@@ -112,6 +118,50 @@ class PointTableWriter {
         p = Append(p, latText);
         *p++ = '\t';
         p = Append(p, field);
+        if (addDecimalSuffix) {
+            *p++ = '.';
+            *p++ = '0';
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+        used_ = static_cast<std::size_t>(p - buffer_.get());
+    }
+
+    // The same row from texts padded for fixed-size copies; the hot path of a conversion.
+    void WriteRow(PaddedText id, PaddedText lon, PaddedText lat, std::string_view field,
+                  bool addDecimalSuffix) {
+        if (id.size > 16 || lon.size > 16 || lat.size > 16 || field.size() > 3) {
+            WriteRow(std::string_view(id.data, id.size), std::string_view(lon.data, lon.size),
+                     std::string_view(lat.data, lat.size), field, addDecimalSuffix);
+            return;
+        }
+        if (kBufferSize - used_ < kMaxRow) {
+            Flush();
+        }
+        char* p = buffer_.get() + used_;
+        std::memcpy(p, id.data, 16);
+        p += id.size;
+        *p++ = '\t';
+        std::memcpy(p, lon.data, 16);
+        p += lon.size;
+        *p++ = '\t';
+        std::memcpy(p, lat.data, 16);
+        p += lat.size;
+        *p++ = '\t';
+        switch (field.size()) {
+            case 3:
+                p[2] = field[2];
+                [[fallthrough]];
+            case 2:
+                p[1] = field[1];
+                [[fallthrough]];
+            case 1:
+                p[0] = field[0];
+                break;
+            default:
+                break;
+        }
+        p += field.size();
         if (addDecimalSuffix) {
             *p++ = '.';
             *p++ = '0';

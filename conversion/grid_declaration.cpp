@@ -1,0 +1,322 @@
+#include "grid_declaration.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace varnolt {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+struct AxisWords {
+    std::string_view keyword;  // lower case
+    std::string_view name;     // for messages
+    char negative;             // hemisphere letter of negative centres (upper case)
+    char positive;
+    int lineNumber;
+};
+
+constexpr AxisWords kLongitudeWords{"longitudes", "longitude", 'W', 'E', 2};
+constexpr AxisWords kLatitudeWords{"latitudes", "latitude", 'S', 'N', 3};
+
+// A cursor over one header line that reads the parts of a declaration and remembers where it stopped.
+class Scanner {
+  public:
+    explicit Scanner(std::string_view text) : text_(text) {}
+
+    void SkipBlanks() {
+        while (pos_ < text_.size() && IsBlank(text_[pos_])) {
+            ++pos_;
+        }
+    }
+
+    // A whole word, compared without regard to letter case.
+    bool Word(std::string_view lowerWord) {
+        if (text_.size() - pos_ < lowerWord.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < lowerWord.size(); ++i) {
+            if (Lower(text_[pos_ + i]) != lowerWord[i]) {
+                return false;
+            }
+        }
+        const std::size_t end = pos_ + lowerWord.size();
+        if (end < text_.size() && IsLetter(text_[end])) {
+            return false;
+        }
+        pos_ = end;
+        return true;
+    }
+
+    bool Char(char c) {
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    bool Integer(int& value) {
+        const char* begin = text_.data() + pos_;
+        const char* end = text_.data() + text_.size();
+        if (begin == end || !IsDigit(*begin)) {
+            return false;
+        }
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (ec != std::errc()) {
+            return false;
+        }
+        pos_ += static_cast<std::size_t>(ptr - begin);
+        return true;
+    }
+
+    // Digits with an optional decimal part; also counts the decimals written, for the rounding of the text.
+    bool Number(double& value, int& decimals) {
+        const std::size_t start = pos_;
+        std::size_t p = pos_;
+        while (p < text_.size() && IsDigit(text_[p])) {
+            ++p;
+        }
+        if (p == start) {
+            return false;
+        }
+        decimals = 0;
+        if (p < text_.size() && text_[p] == '.') {
+            ++p;
+            while (p < text_.size() && IsDigit(text_[p])) {
+                ++p;
+                ++decimals;
+            }
+        }
+        const auto [ptr, ec] = std::from_chars(text_.data() + start, text_.data() + p, value);
+        if (ec != std::errc() || ptr != text_.data() + p) {
+            return false;
+        }
+        pos_ = p;
+        return true;
+    }
+
+    // One letter standing alone (not the start of a word).
+    bool Letter(char& letter) {
+        if (pos_ < text_.size() && IsLetter(text_[pos_]) &&
+            (pos_ + 1 == text_.size() || !IsLetter(text_[pos_ + 1]))) {
+            letter = text_[pos_++];
+            return true;
+        }
+        return false;
+    }
+
+    // Skips words made of letters (such as "centered on") up to the next thing that is not one.
+    void SkipWords() {
+        for (;;) {
+            SkipBlanks();
+            const std::size_t start = pos_;
+            while (pos_ < text_.size() && IsLetter(text_[pos_])) {
+                ++pos_;
+            }
+            if (pos_ == start) {
+                return;
+            }
+        }
+    }
+
+    bool AtEnd() {
+        SkipBlanks();
+        return pos_ == text_.size();
+    }
+
+    // 1-based column of the cursor, for messages.
+    std::size_t Column() const { return pos_ + 1; }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+bool StartsDeclaration(std::string_view line, const AxisWords& words) {
+    Scanner scanner(line);
+    scanner.SkipBlanks();
+    return scanner.Word(words.keyword);
+}
+
+std::string Where(const AxisWords& words, const Scanner& scanner) {
+    return "line " + std::to_string(words.lineNumber) + ", column " + std::to_string(scanner.Column());
+}
+
+std::string Degrees(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+// Reads one centre with its hemisphere letter; the letter gives the sign.
+bool Centre(Scanner& scanner, const AxisWords& words, double& centre, int& decimals, std::string& problem) {
+    double magnitude = 0.0;
+    if (!scanner.Number(magnitude, decimals)) {
+        problem = Where(words, scanner) + ": expected a " + std::string(words.name) + " in degrees";
+        return false;
+    }
+    scanner.SkipBlanks();
+    char letter = 0;
+    if (!scanner.Letter(letter)) {
+        problem = Where(words, scanner) + ": expected the hemisphere letter " + words.negative + " or " +
+                  words.positive;
+        return false;
+    }
+    const char upper = static_cast<char>(letter >= 'a' ? letter - 'a' + 'A' : letter);
+    if (upper != words.negative && upper != words.positive) {
+        problem = "line " + std::to_string(words.lineNumber) + ": hemisphere letter '" + letter +
+                  "' where a " + std::string(words.name) + " takes " + words.negative + " or " +
+                  words.positive;
+        return false;
+    }
+    centre = upper == words.negative ? -magnitude : magnitude;
+    return true;
+}
+
+bool ParseAxis(std::string_view line, const AxisWords& words, AxisDeclaration& axis, std::string& problem) {
+    Scanner scanner(line);
+    scanner.SkipBlanks();
+    scanner.Word(words.keyword);
+    scanner.SkipBlanks();
+    if (!scanner.Char(':')) {
+        problem =
+            Where(words, scanner) + ": expected ':' after the word \"" + std::string(words.keyword) + "\"";
+        return false;
+    }
+    scanner.SkipBlanks();
+    if (!scanner.Integer(axis.count)) {
+        problem = Where(words, scanner) + ": expected the number of bins";
+        return false;
+    }
+    scanner.SkipBlanks();
+    if (!scanner.Word("bins")) {
+        problem = Where(words, scanner) + ": expected \"bins\" after the number of bins";
+        return false;
+    }
+    scanner.SkipWords();
+    int firstDecimals = 0;
+    int lastDecimals = 0;
+    if (!Centre(scanner, words, axis.first, firstDecimals, problem)) {
+        return false;
+    }
+    scanner.SkipBlanks();
+    if (!scanner.Word("to")) {
+        problem = Where(words, scanner) + ": expected \"to\" between the first and the last centre";
+        return false;
+    }
+    scanner.SkipBlanks();
+    if (!Centre(scanner, words, axis.last, lastDecimals, problem)) {
+        return false;
+    }
+    scanner.SkipBlanks();
+    bool stepGiven = false;
+    if (scanner.Char('(')) {
+        scanner.SkipBlanks();
+        int stepDecimals = 0;
+        if (!scanner.Number(axis.step, stepDecimals)) {
+            problem = Where(words, scanner) + ": expected the step in degrees after '('";
+            return false;
+        }
+        scanner.SkipWords();  // "degree steps"
+        if (!scanner.Char(')')) {
+            problem = Where(words, scanner) + ": expected ')' after the step";
+            return false;
+        }
+        stepGiven = true;
+    }
+    if (!scanner.AtEnd()) {
+        problem = Where(words, scanner) + ": unexpected text after the declaration";
+        return false;
+    }
+
+    const std::string lineName = "line " + std::to_string(words.lineNumber);
+    if (axis.count < 1 || axis.count > kMaxDeclaredBins) {
+        problem = lineName + ": " + std::to_string(axis.count) + " bins is not a usable number of " +
+                  std::string(words.name) + "s";
+        return false;
+    }
+    // The centres are rounded to the decimals written; the span they give may be off by that much.
+    const double tolerance =
+        0.5 * std::pow(10.0, -firstDecimals) + 0.5 * std::pow(10.0, -lastDecimals) + 1e-9;
+    const double span = std::fabs(axis.last - axis.first);
+    if (stepGiven && !(axis.step > 0.0)) {
+        problem = lineName + ": the step must be more than 0 degrees";
+        return false;
+    }
+    if (axis.count == 1) {
+        if (span > tolerance) {
+            problem = lineName + ": one bin cannot be centred on both " + Degrees(axis.first) + " and " +
+                      Degrees(axis.last);
+            return false;
+        }
+        if (!stepGiven) {
+            axis.step = 1.0;  // never used: a single bin has no neighbour
+        }
+        return true;
+    }
+    if (!stepGiven) {
+        if (span == 0.0) {
+            problem = lineName + ": " + std::to_string(axis.count) + " bins cannot share one centre";
+            return false;
+        }
+        axis.step = span / (axis.count - 1);
+        return true;
+    }
+    const double declaredSpan = axis.step * (axis.count - 1);
+    if (std::fabs(declaredSpan - span) > tolerance) {
+        problem = lineName + ": " + std::to_string(axis.count) + " bins of " + Degrees(axis.step) +
+                  " degrees span " + Degrees(declaredSpan) + " degrees, but the centres " +
+                  Degrees(axis.first) + " and " + Degrees(axis.last) + " are " + Degrees(span) +
+                  " degrees apart";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DeclarationReading ReadGridDeclaration(std::string_view line2, std::string_view line3) {
+    DeclarationReading reading;
+    const bool longitudes = StartsDeclaration(line2, kLongitudeWords);
+    const bool latitudes = StartsDeclaration(line3, kLatitudeWords);
+    if (!longitudes && !latitudes) {
+        return reading;
+    }
+    reading.status = DeclarationStatus::Broken;
+    if (!longitudes) {
+        reading.problem = "line 3 declares the latitudes, but line 2 does not declare the longitudes";
+        return reading;
+    }
+    if (!latitudes) {
+        reading.problem = "line 2 declares the longitudes, but line 3 does not declare the latitudes";
+        return reading;
+    }
+    if (!ParseAxis(line2, kLongitudeWords, reading.grid.longitudes, reading.problem) ||
+        !ParseAxis(line3, kLatitudeWords, reading.grid.latitudes, reading.problem)) {
+        return reading;
+    }
+    const long long cells = static_cast<long long>(reading.grid.longitudes.count) *
+                            static_cast<long long>(reading.grid.latitudes.count);
+    if (cells > kMaxDeclaredCells) {
+        reading.problem =
+            "lines 2 and 3 declare " + std::to_string(cells) + " cells, more than a table can number";
+        return reading;
+    }
+    reading.status = DeclarationStatus::Declared;
+    return reading;
+}
+
+}  // namespace varnolt

@@ -1,0 +1,226 @@
+#include "header_grid.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "conversion_error.h"
+#include "grid_walk.h"
+#include "number_format.h"
+
+namespace varnolt {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string LineName(std::size_t index) {
+    return "line " + std::to_string(index + 1);
+}
+
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t kShown = 24;
+    std::string quoted = "\"" + std::string(text.substr(0, kShown));
+    if (text.size() > kShown) {
+        quoted += "...";
+    }
+    return quoted + "\"";
+}
+
+std::string Degrees(double value) {
+    char text[kMaxFixed3Length];
+    return std::string(text, FormatFixed3(value, '.', text));
+}
+
+// Reads a latitude label "lat = -89.5" (any letter case, any blanks); gives the value and the rounding of
+// its text (half a unit of its last decimal).
+bool ReadLatitudeLabel(std::string_view text, double& value, double& rounding) {
+    if (text.size() < 3) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const char c = text[i];
+        if ((c | 0x20) != "lat"[i]) {
+            return false;
+        }
+    }
+    text.remove_prefix(3);
+    text = TrimBlanks(text);
+    if (text.empty() || text.front() != '=') {
+        return false;
+    }
+    text = TrimBlanks(text.substr(1));
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    const auto [ptr, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value)) {
+        return false;
+    }
+    const std::size_t dot = text.find('.');
+    const int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+    rounding = 0.5 * std::pow(10.0, -decimals) + 1e-9;
+    return true;
+}
+
+// Longitude texts by column, formed once per run and again only when the separator changes.
+class ColumnTexts {
+  public:
+    ColumnTexts(const HeaderGrid& grid) : grid_(grid), texts_(static_cast<std::size_t>(grid.Columns())) {}
+
+    void Prepare(char separator) {
+        if (formed_ && separator == separator_) {
+            return;
+        }
+        for (int column = 0; column < grid_.Columns(); ++column) {
+            char text[kMaxFixed3Length];
+            texts_[static_cast<std::size_t>(column)].assign(
+                text, FormatFixed3(grid_.Longitude(column), separator, text));
+        }
+        separator_ = separator;
+        formed_ = true;
+    }
+
+    std::string_view Get(int column) const { return texts_[static_cast<std::size_t>(column)]; }
+
+  private:
+    const HeaderGrid& grid_;
+    std::vector<std::string> texts_;
+    char separator_ = 0;
+    bool formed_ = false;
+};
+
+}  // namespace
+
+HeaderGrid::HeaderGrid(const GridDeclaration& declaration)
+    : columns_(declaration.longitudes.count),
+      bands_(declaration.latitudes.count),
+      linesPerBand_((declaration.longitudes.count + kValuesPerLine - 1) / kValuesPerLine),
+      west_(declaration.longitudes.Lowest()),
+      south_(declaration.latitudes.Lowest()),
+      longitudeStep_(declaration.longitudes.step),
+      latitudeStep_(declaration.latitudes.step) {}
+
+void HeaderGrid::CheckLineCount(const GridLines& lines) const {
+    if (lines.Count() < LineCount()) {
+        throw ConversionError(LineName(lines.Count()) + " is missing: the input has " +
+                              std::to_string(lines.Count()) + " lines, the declared " +
+                              std::to_string(columns_) + " x " + std::to_string(bands_) + " grid needs " +
+                              std::to_string(LineCount()));
+    }
+}
+
+std::size_t HeaderGrid::CheckLine(std::string_view line, std::size_t index, int band, int lineInBand) const {
+    const int values = ValuesOnLine(lineInBand);
+    const std::size_t origin = FieldOrigin(line);
+    const std::size_t needed = origin + 3 * static_cast<std::size_t>(values);
+    if (line.size() < needed) {
+        throw ConversionError(LineName(index) + " is short: it holds " + std::to_string(line.size()) +
+                              " characters where " + std::to_string(values) + " values need " +
+                              std::to_string(needed));
+    }
+    const std::string_view rest = TrimBlanks(line.substr(needed));
+    if (rest.empty()) {
+        return origin;
+    }
+    const bool lastOfBand = lineInBand + 1 == linesPerBand_;
+    double label = 0.0;
+    double rounding = 0.0;
+    if (!lastOfBand || !ReadLatitudeLabel(rest, label, rounding)) {
+        throw ConversionError(LineName(index) + ": unexpected text " + Quoted(rest) + " after its " +
+                              std::to_string(values) + " values");
+    }
+    const double latitude = Latitude(band);
+    if (std::fabs(label - latitude) > rounding) {
+        throw ConversionError(LineName(index) + ": the latitude label " + Quoted(rest) +
+                              " does not match the latitude " + Degrees(latitude) + " of band " +
+                              std::to_string(band + 1) + " of the declared grid");
+    }
+    return origin;
+}
+
+DropValues::DropValues(const std::vector<std::string>& values) {
+    values_.reserve(values.size());
+    for (const std::string& value : values) {
+        values_.push_back(WithoutBlanks(value));
+    }
+}
+
+bool DropValues::Drops(std::string_view field) const {
+    // Fields hold at most three characters; the check stays off the heap.
+    char kept[3];
+    std::size_t n = 0;
+    for (const char c : field) {
+        if (c != ' ') {
+            if (n == sizeof kept) {
+                return false;
+            }
+            kept[n++] = c;
+        }
+    }
+    const std::string_view compact(kept, n);
+    for (const std::string& value : values_) {
+        if (value == compact) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string WithoutBlanks(std::string_view text) {
+    std::string kept;
+    for (const char c : text) {
+        if (c != ' ') {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+void ConvertHeaderGrid(const GridLines& lines, const HeaderGrid& grid, const ConversionBounds& bounds,
+                       const ConversionFlags& flags, const DropValues& drops, const NumberFormat& format,
+                       PointTableWriter& writer, ConversionProgress& progress) {
+    grid.CheckLineCount(lines);
+    ColumnTexts longitudeTexts(grid);
+    writer.WriteHeader();
+    int nextId = 1;
+    for (int band = 0; band < grid.Bands(); ++band) {
+        const double latitude = grid.Latitude(band);
+        int column = 0;
+        for (int lineInBand = 0; lineInBand < grid.LinesPerBand(); ++lineInBand) {
+            const std::size_t index = grid.LineIndex(band, lineInBand);
+            const std::string_view line = lines.At(index);
+            const std::size_t origin = grid.CheckLine(line, index, band, lineInBand);
+            const char separator = format.DecimalSeparator;
+            longitudeTexts.Prepare(separator);
+            char latText[kMaxFixed3Length];
+            const std::string_view latitudeText(latText, FormatFixed3(latitude, separator, latText));
+            const int values = grid.ValuesOnLine(lineInBand);
+            for (int k = 0; k < values; ++k, ++column) {
+                const std::string_view field = line.substr(origin + 3 * static_cast<std::size_t>(k), 3);
+                const bool addSuffix = NeedsDecimalSuffix(field);
+                if (!CellPasses(grid.Longitude(column), latitude, field, addSuffix, bounds, flags) ||
+                    (!drops.Empty() && drops.Drops(field))) {
+                    continue;
+                }
+                writer.WriteRow(nextId, longitudeTexts.Get(column), latitudeText, field, addSuffix);
+                ++nextId;
+            }
+            progress.LineDone(index);
+        }
+    }
+}
+
+}  // namespace varnolt

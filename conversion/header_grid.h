@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion_pass.h"
+#include "grid_declaration.h"
+#include "grid_lines.h"
+#include "point_table_writer.h"
+
+namespace varnolt {
+
+// The layout of a grid declared on lines 2 and 3: after the three header lines, one band of lines per
+// latitude from the southernmost declared centre northwards, and within a band the cells from the
+// westernmost declared centre eastwards. A band is ceil(columns / 25) lines; every line but the last is a
+// blank and 25 fields of 3 characters, the last holds the remaining fields and, optionally, a latitude
+// label such as "   lat =  -89.5".
+class HeaderGrid {
+  public:
+    static constexpr int kValuesPerLine = 25;
+
+    explicit HeaderGrid(const GridDeclaration& declaration);
+
+    int Columns() const { return columns_; }
+    int Bands() const { return bands_; }
+    int LinesPerBand() const { return linesPerBand_; }
+    // Fields on line `lineInBand` of a band: 25, or the remainder on the band's last line.
+    int ValuesOnLine(int lineInBand) const {
+        return lineInBand + 1 < linesPerBand_ ? kValuesPerLine
+                                              : columns_ - kValuesPerLine * (linesPerBand_ - 1);
+    }
+    double Longitude(int column) const { return west_ + column * longitudeStep_; }
+    double Latitude(int band) const { return south_ + band * latitudeStep_; }
+    double LongitudeStep() const { return longitudeStep_; }
+    double LatitudeStep() const { return latitudeStep_; }
+    // Index in GridLines of line `lineInBand` of band `band`.
+    std::size_t LineIndex(int band, int lineInBand) const {
+        return 3 + static_cast<std::size_t>(band) * static_cast<std::size_t>(linesPerBand_) +
+               static_cast<std::size_t>(lineInBand);
+    }
+    // Lines a file of this grid holds, the three header lines included.
+    std::size_t LineCount() const { return LineIndex(bands_, 0); }
+    long long CellCount() const { return static_cast<long long>(columns_) * bands_; }
+
+    // Throws ConversionError when `lines` is too short to hold every band.
+    void CheckLineCount(const GridLines& lines) const;
+
+    // Checks line `index` (line `lineInBand` of band `band`) against the layout and returns the offset of
+    // its first field. Throws ConversionError naming the line's number when the line is too short for its
+    // fields, carries other text after them, or bears a latitude label that differs from the band's.
+    std::size_t CheckLine(std::string_view line, std::size_t index, int band, int lineInBand) const;
+
+  private:
+    int columns_;
+    int bands_;
+    int linesPerBand_;
+    double west_;
+    double south_;
+    double longitudeStep_;
+    double latitudeStep_;
+};
+
+// The fields that --drop-value names: a cell is dropped when its field, blanks removed, equals one of them
+// (blanks are removed from the given values too).
+class DropValues {
+  public:
+    DropValues() = default;
+    explicit DropValues(const std::vector<std::string>& values);
+
+    bool Empty() const { return values_.empty(); }
+    bool Drops(std::string_view field) const;
+
+  private:
+    std::vector<std::string> values_;
+};
+
+// The text with every blank (space) removed.
+std::string WithoutBlanks(std::string_view text);
+
+// Writes the header and the row of every cell of a declared grid that passes the filters (the box and the
+// 999 rule as the pass applies them, then `drops`), calling LineDone(index) after each data line. Throws
+// ConversionError naming the line where the file departs from the layout. Leaves closing to the caller.
+void ConvertHeaderGrid(const GridLines& lines, const HeaderGrid& grid, const ConversionBounds& bounds,
+                       const ConversionFlags& flags, const DropValues& drops, const NumberFormat& format,
+                       PointTableWriter& writer, ConversionProgress& progress);
+
+}  // namespace varnolt
