@@ -56,8 +56,8 @@ void RunWithSink(OutputSink& sink, ConversionProgress& progress, Load&& load, co
         GridLines lines = load();
         progress.LinesLoaded(lines.Count());
         ConvertGridLines(lines, bounds, flags, format, writer, progress);
-        lines.Release();
         writer.Close();
+        lines.Release();
     } catch (const std::bad_alloc&) {
         writer.Abandon();
         throw ConversionError("not enough memory to convert the input");
