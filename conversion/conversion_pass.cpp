@@ -47,10 +47,29 @@ GridLines LoadInMemory(std::string bytes) {
     }
 }
 
+// The output of a run and its writer are its first allocations: running out of memory there is a failure
+// like any other, with the output closed.
+FileSink CreateOutput(const std::string& path) {
+    try {
+        return FileSink(path);
+    } catch (const std::bad_alloc&) {
+        throw ConversionError("not enough memory to create output file '" + path + "'");
+    }
+}
+
+PointTableWriter MakeWriter(OutputSink& sink) {
+    try {
+        return PointTableWriter(sink);
+    } catch (const std::bad_alloc&) {
+        sink.CloseQuietly();
+        throw ConversionError("not enough memory to convert the input");
+    }
+}
+
 template <typename Load>
 void RunWithSink(OutputSink& sink, ConversionProgress& progress, Load&& load, const ConversionBounds& bounds,
                  const ConversionFlags& flags, const NumberFormat& format) {
-    PointTableWriter writer(sink);
+    PointTableWriter writer = MakeWriter(sink);
     try {
         progress.Started();
         GridLines lines = load();
@@ -101,7 +120,7 @@ void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, co
 void RunConversionPass(const std::string& InputFileName, const std::string& OutputFileName,
                        const ConversionBounds& bounds, const ConversionFlags& flags,
                        const NumberFormat& format, ConversionProgress& progress) {
-    FileSink sink(OutputFileName);
+    FileSink sink = CreateOutput(OutputFileName);
     RunWithSink(
         sink, progress, [&] { return LoadGridLines(InputFileName, kGridLineCount); }, bounds, flags, format);
 }

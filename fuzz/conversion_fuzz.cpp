@@ -1,0 +1,395 @@
+// libFuzzer target: one whole conversion in memory on arbitrary bytes.
+//
+// The first kControlBytes bytes choose the run, the rest is the grid file:
+//   byte 0, bit 0   bounds filter on          bit 1   999 filter on
+//           bit 2   comma as decimal separator
+//           bits 3-4  what LineDone flips at the chosen line: nothing, the bounds flag, the 999 flag or the
+//                     separator (so a change from inside a notification is exercised)
+//           bits 6-7  fault: 0 and 1 none, 2 the sink fails from its Nth write on, 3 LineDone throws at the
+//                     chosen line
+//   bytes 1-2  the chosen line (3 to 2162); byte 1 also gives N for the failing sink
+//   bytes 3-6  west, east, south and north of the box in whole degrees, in any order
+// A text file starts with bytes below 0x80, so a grid file used as a seed runs without a fault.
+//
+// Every run is checked against a plain model of the conversion written here from the file layout, byte for
+// byte, and the table it produced is checked on its own: the header, CR LF after every row, IDs 1, 2, 3...
+// without gaps, three fields before the value, longitudes odd multiples of 1/8, latitudes ending in .5, and
+// a run that fails exactly when the input has fewer than 2163 lines.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion_pass.h"
+
+namespace {
+
+constexpr std::size_t kControlBytes = 7;
+constexpr std::size_t kFirstData = 3;
+constexpr std::size_t kLastData = 2162;
+
+[[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
+    std::fprintf(stderr, "invariant broken: %s %.*s\n", what, static_cast<int>(detail.size()), detail.data());
+    std::abort();
+}
+
+void Check(bool ok, const char* what, std::string_view detail = {}) {
+    if (!ok) {
+        Fail(what, detail);
+    }
+}
+
+enum class Flip { None, Bounds, Ignore999, Separator };
+enum class Fault { None, SinkFails, NotificationThrows };
+
+struct Run {
+    varnolt::ConversionBounds bounds;
+    varnolt::ConversionFlags flags;
+    char separator = '.';
+    Flip flip = Flip::None;
+    Fault fault = Fault::None;
+    std::size_t chosenLine = kFirstData;
+    int failingWrite = 1;
+};
+
+Run ReadControls(const std::uint8_t* c) {
+    Run run;
+    run.flags.BoundsEnabled = (c[0] & 1) != 0;
+    run.flags.Ignore999 = (c[0] & 2) != 0;
+    run.separator = (c[0] & 4) != 0 ? ',' : '.';
+    run.flip = static_cast<Flip>((c[0] >> 3) & 3);
+    const int fault = c[0] >> 6;
+    run.fault = fault == 2 ? Fault::SinkFails : fault == 3 ? Fault::NotificationThrows : Fault::None;
+    run.chosenLine =
+        kFirstData + (static_cast<std::size_t>(c[1]) | static_cast<std::size_t>(c[2]) << 8) % 2160;
+    run.failingWrite = 1 + c[1] % 4;
+    run.bounds.West = c[3] * 361 / 256 - 180;
+    run.bounds.East = c[4] * 361 / 256 - 180;
+    run.bounds.South = c[5] * 181 / 256 - 90;
+    run.bounds.North = c[6] * 181 / 256 - 90;
+    return run;
+}
+
+struct InjectedFault {};
+
+// Accepts writes until the Nth, which and every later one fail as a full disk would.
+class FailingSink final : public varnolt::OutputSink {
+  public:
+    explicit FailingSink(int failingWrite) : failingWrite_(failingWrite) {}
+    void Write(const char* data, std::size_t size) override {
+        Check(!closed, "write after close");
+        if (++writes_ >= failingWrite_) {
+            throw varnolt::ConversionError("injected write failure");
+        }
+        bytes.append(data, size);
+    }
+    void Close() override { closed = true; }
+    void CloseQuietly() noexcept override { closed = true; }
+
+    std::string bytes;
+    bool closed = false;
+
+  private:
+    int failingWrite_;
+    int writes_ = 0;
+};
+
+class Progress final : public varnolt::ConversionProgress {
+  public:
+    Progress(Run& run, varnolt::ConversionFlags& flags, varnolt::NumberFormat& format)
+        : run_(run), flags_(flags), format_(format) {}
+
+    void Started() override {
+        Check(!started && !loaded, "Started out of order");
+        started = true;
+    }
+    void LinesLoaded(std::size_t count) override {
+        Check(started && !loaded, "LinesLoaded out of order");
+        loaded = true;
+        lineCount = count;
+    }
+    void LineDone(std::size_t index) override {
+        Check(loaded, "LineDone before LinesLoaded");
+        Check(index == nextLine, "LineDone index out of order");
+        ++nextLine;
+        if (index != run_.chosenLine) {
+            return;
+        }
+        if (run_.fault == Fault::NotificationThrows) {
+            throw InjectedFault{};
+        }
+        switch (run_.flip) {
+            case Flip::Bounds:
+                flags_.BoundsEnabled = !flags_.BoundsEnabled;
+                break;
+            case Flip::Ignore999:
+                flags_.Ignore999 = !flags_.Ignore999;
+                break;
+            case Flip::Separator:
+                format_.DecimalSeparator = format_.DecimalSeparator == '.' ? ',' : '.';
+                break;
+            case Flip::None:
+                break;
+        }
+    }
+
+    bool started = false;
+    bool loaded = false;
+    std::size_t lineCount = 0;
+    std::size_t nextLine = kFirstData;
+
+  private:
+    Run& run_;
+    varnolt::ConversionFlags& flags_;
+    varnolt::NumberFormat& format_;
+};
+
+// The model: lines end at CR, LF, CR LF or NUL (which also ends the text), a data line longer than 60
+// characters holds 25 three-character cells, a shorter one 13 and then ends its band, one of exactly 60
+// none; a leading blank is skipped; coordinates printed with three decimals.
+std::vector<std::string> ModelLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    const std::size_t end = text.find('\0') == std::string::npos ? text.size() : text.find('\0');
+    while (i < end) {
+        std::size_t j = i;
+        while (j < end && text[j] != '\r' && text[j] != '\n') {
+            ++j;
+        }
+        lines.push_back(text.substr(i, j - i));
+        i = j;
+        if (i < end && text[i] == '\r') {
+            ++i;
+        }
+        if (i < end && text[i] == '\n') {
+            ++i;
+        }
+    }
+    return lines;
+}
+
+void AppendCoordinate(std::string& out, double value, char separator) {
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%.3f", value);
+    *std::strchr(text, '.') = separator;
+    out.append(text, static_cast<std::size_t>(n));
+}
+
+// The table the run must produce up to and including data line `lastLine`, into `out`.
+void ModelTable(const std::vector<std::string>& lines, Run run, std::size_t lastLine, std::string& out) {
+    out.assign("ID\tLon\tLat\tValue\r\n");
+    double lon = -180.625;
+    double lat = -89.5;
+    int id = 1;
+    for (std::size_t index = kFirstData; index <= lastLine && index < lines.size(); ++index) {
+        const std::string& line = lines[index];
+        std::string latText;
+        AppendCoordinate(latText, lat, run.separator);
+        const int cells = line.size() > 60 ? 25 : line.size() < 60 ? 13 : 0;
+        const std::size_t origin = !line.empty() && line[0] == ' ' ? 1 : 0;
+        for (int k = 0; k < cells; ++k) {
+            lon += 1.25;
+            const std::size_t start = origin + 3 * static_cast<std::size_t>(k);
+            const std::string_view value =
+                start < line.size() ? std::string_view(line).substr(start, 3) : std::string_view();
+            const bool suffix = value.find('.') == std::string_view::npos;
+            const bool inBox = run.bounds.West <= lon && lon <= run.bounds.East && run.bounds.South <= lat &&
+                               lat <= run.bounds.North;
+            if (run.flags.BoundsEnabled && !inBox) {
+                continue;
+            }
+            if (run.flags.Ignore999 && value == "999") {
+                continue;
+            }
+            out += std::to_string(id++);
+            out += '\t';
+            AppendCoordinate(out, lon, run.separator);
+            out += '\t';
+            out += latText;
+            out += '\t';
+            out += value;
+            if (suffix) {
+                out += ".0";
+            }
+            out += "\r\n";
+        }
+        if (cells == 13) {
+            lat += 1.0;
+            lon = -180.625;
+        }
+        if (index == run.chosenLine) {
+            switch (run.flip) {
+                case Flip::Bounds:
+                    run.flags.BoundsEnabled = !run.flags.BoundsEnabled;
+                    break;
+                case Flip::Ignore999:
+                    run.flags.Ignore999 = !run.flags.Ignore999;
+                    break;
+                case Flip::Separator:
+                    run.separator = run.separator == '.' ? ',' : '.';
+                    break;
+                case Flip::None:
+                    break;
+            }
+        }
+    }
+}
+
+// Thousandths of a coordinate printed as [-]digits, separator, three digits.
+bool ParseThousandths(std::string_view text, long long& out) {
+    bool negative = false;
+    if (!text.empty() && text[0] == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    if (text.size() < 5 || (text[text.size() - 4] != '.' && text[text.size() - 4] != ',')) {
+        return false;
+    }
+    long long value = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == text.size() - 4) {
+            continue;
+        }
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    out = negative ? -value : value;
+    return true;
+}
+
+// The properties every table holds, whatever its input: checked on the output alone.
+void CheckTable(const std::string& table) {
+    const std::string_view header = "ID\tLon\tLat\tValue\r\n";
+    if (table.empty()) {
+        return;
+    }
+    Check(table.compare(0, header.size(), header) == 0, "header");
+    std::size_t pos = header.size();
+    long long id = 1;
+    while (pos < table.size()) {
+        const std::size_t end = table.find("\r\n", pos);
+        Check(end != std::string::npos, "row without CR LF");
+        const std::string_view row(table.data() + pos, end - pos);
+        Check(row.find('\n') == std::string_view::npos && row.find('\r') == std::string_view::npos,
+              "line break inside a row");
+        const std::size_t t1 = row.find('\t');
+        const std::size_t t2 = row.find('\t', t1 + 1);
+        const std::size_t t3 = row.find('\t', t2 + 1);
+        Check(t1 != std::string_view::npos && t2 != std::string_view::npos && t3 != std::string_view::npos,
+              "fewer than four fields", row);
+        char idText[24];
+        const int idLength = std::snprintf(idText, sizeof idText, "%lld", id);
+        Check(row.substr(0, t1) == std::string_view(idText, static_cast<std::size_t>(idLength)),
+              "ID out of sequence", row);
+        long long lon = 0;
+        long long lat = 0;
+        Check(ParseThousandths(row.substr(t1 + 1, t2 - t1 - 1), lon), "longitude form", row);
+        Check(ParseThousandths(row.substr(t2 + 1, t3 - t2 - 1), lat), "latitude form", row);
+        Check(lon % 250 == 125 || lon % 250 == -125, "longitude not an odd multiple of 1/8", row);
+        Check(lat % 1000 == 500 || lat % 1000 == -500, "latitude not ending in .5", row);
+        // The value is the cell's field as the file held it; only a tab inside that field adds a field.
+        const std::string_view value = row.substr(t3 + 1);
+        const std::size_t length =
+            value.size() >= 2 && value.substr(value.size() - 2) == ".0" ? value.size() - 2 : value.size();
+        Check(length <= 3, "value longer than its field", row);
+        ++id;
+        pos = end + 2;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t controls[kControlBytes] = {};
+    const std::size_t taken = size < kControlBytes ? size : kControlBytes;
+    if (taken > 0) {
+        std::memcpy(controls, data, taken);
+    }
+    Run run = ReadControls(controls);
+    const std::string grid(reinterpret_cast<const char*>(data) + taken, size - taken);
+
+    varnolt::ConversionFlags flags = run.flags;
+    varnolt::NumberFormat format{run.separator};
+    Progress progress(run, flags, format);
+    // The big strings live across runs, so that a run does not map and unmap a table's worth of memory.
+    static varnolt::MemorySink memory;
+    static std::string model;
+    memory.bytes.clear();
+    memory.closed = false;
+    FailingSink failing(run.failingWrite);
+    varnolt::OutputSink& sink =
+        run.fault == Fault::SinkFails ? static_cast<varnolt::OutputSink&>(failing) : memory;
+
+    bool conversionError = false;
+    bool injected = false;
+    std::string cause;
+    try {
+        varnolt::RunConversionPass(grid, sink, run.bounds, flags, format, progress);
+    } catch (const varnolt::ConversionError& e) {
+        conversionError = true;
+        cause = e.what();
+    } catch (const InjectedFault&) {
+        injected = true;
+    } catch (...) {
+        Fail("an exception of another kind left the pass");
+    }
+
+    const std::vector<std::string> lines = ModelLines(grid);
+    const bool enoughLines = lines.size() > kLastData;
+    const std::string& table = run.fault == Fault::SinkFails ? failing.bytes : memory.bytes;
+    const bool closed = run.fault == Fault::SinkFails ? failing.closed : memory.closed;
+
+    Check(closed, "output left open");
+    Check(progress.started && progress.loaded, "notifications missing");
+    Check(progress.lineCount == lines.size(), "LinesLoaded count differs from the lines of the input");
+    CheckTable(table);
+
+    switch (run.fault) {
+        case Fault::None:
+            if (enoughLines) {
+                Check(!conversionError && !injected, "a grid of enough lines failed", cause);
+                Check(progress.nextLine == kLastData + 1, "not every data line was done");
+                ModelTable(lines, run, kLastData, model);
+                Check(table == model, "table differs from the model");
+            } else {
+                Check(conversionError, "a grid of too few lines did not fail");
+                Check(cause.find("lines") != std::string::npos, "cause does not name the line count", cause);
+                Check(progress.nextLine == lines.size() ||
+                          (lines.size() < kFirstData && progress.nextLine == kFirstData),
+                      "lines done before the failure");
+                ModelTable(lines, run, kLastData, model);
+                Check(table == model, "rows before the failure differ");
+            }
+            break;
+        case Fault::NotificationThrows:
+            if (run.chosenLine < lines.size()) {
+                Check(injected && !conversionError, "the notification's exception did not pass through");
+                ModelTable(lines, run, run.chosenLine, model);
+                Check(table == model, "rows written before the throw differ");
+            } else {
+                Check(conversionError, "a grid of too few lines did not fail");
+            }
+            break;
+        case Fault::SinkFails: {
+            // A flush happens between rows, so what the sink took is whole rows of the model table.
+            ModelTable(lines, run, kLastData, model);
+            const std::string& whole = model;
+            Check(whole.compare(0, table.size(), table) == 0, "rows taken before the failure differ");
+            if (conversionError && cause == "injected write failure") {
+                Check(table.size() < whole.size() || whole.empty(),
+                      "write failure with the whole table taken");
+            } else {
+                Check(!injected, "unexpected notification exception");
+                Check(conversionError == !enoughLines, "outcome with a failing sink", cause);
+            }
+            break;
+        }
+    }
+    return 0;
+}
