@@ -1,3 +1,6 @@
-#include <iostream>
+// varnolt-convert: the command-line front end of the conversion.
+#include "tool.h"
 
-int main() { return 0; }
+int main(int argc, char** argv) {
+    return varnolt::cli::RunTool(argc, argv);
+}

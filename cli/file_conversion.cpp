@@ -1,0 +1,137 @@
+#include "file_conversion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "conversion_error.h"
+#include "grid_lines.h"
+#include "output_naming.h"
+#include "table_file.h"
+
+namespace varnolt::cli {
+
+namespace {
+
+// Notifications of one run: they only look for a stop request.
+class StopCheck final : public ConversionProgress {
+  public:
+    explicit StopCheck(const std::atomic<bool>& stop) : stop_(stop) {}
+    void Started() override { Check(); }
+    void LinesLoaded(std::size_t) override { Check(); }
+    void LineDone(std::size_t) override { Check(); }
+
+  private:
+    void Check() const {
+        if (stop_.load(std::memory_order_relaxed)) {
+            throw StopRequested();
+        }
+    }
+    const std::atomic<bool>& stop_;
+};
+
+FileResult Refusal(std::string cause) {
+    return {Outcome::Refused, 0, std::move(cause)};
+}
+
+}  // namespace
+
+void ConvertGridBytes(std::string bytes, OutputSink& sink, const TableSettings& settings,
+                      ConversionProgress& progress) {
+    ConversionFlags flags;
+    flags.BoundsEnabled = settings.boundsEnabled;
+    flags.Ignore999 = settings.ignore999;
+    NumberFormat format;
+    format.DecimalSeparator = settings.decimalSeparator;
+    RunConversionPass(std::move(bytes), sink, settings.bounds, flags, format, progress);
+}
+
+FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, bool force, mode_t newFileMode,
+                          const std::atomic<bool>& stop, std::atomic<std::int64_t>* lineEndsSeen) {
+    // Where the table goes: standard output, an existing device or pipe written in place (renaming over
+    // it would replace the device node), or a new table put in place when complete.
+    enum class Destination { StandardOutput, SpecialFile, NewTable };
+    Destination destination = Destination::NewTable;
+    if (job.output == kStandardOutput) {
+        destination = Destination::StandardOutput;
+    } else {
+        if (SameFile(job.input, job.output)) {
+            return Refusal("the output '" + job.output + "' is the input file itself");
+        }
+        struct stat name {};
+        if (::lstat(job.output.c_str(), &name) == 0) {
+            struct stat target {};
+            const bool resolved = ::stat(job.output.c_str(), &target) == 0;
+            if (S_ISDIR(name.st_mode) || (resolved && S_ISDIR(target.st_mode))) {
+                return Refusal("the output '" + job.output + "' is a directory");
+            }
+            if (!force) {
+                return Refusal("the output file '" + job.output + "' exists; --force replaces it");
+            }
+            if (resolved && !S_ISREG(target.st_mode)) {
+                destination = Destination::SpecialFile;
+            }
+        }
+    }
+    if (stop.load()) {
+        return {Outcome::Interrupted, 0, {}};
+    }
+
+    StopCheck progress(stop);
+    std::int64_t lineEnds = 0;
+    const auto convertInto = [&](std::string bytes, DescriptorSink& sink) {
+        try {
+            ConvertGridBytes(std::move(bytes), sink, settings, progress);
+        } catch (...) {
+            lineEnds = sink.LineEnds();
+            throw;
+        }
+        lineEnds = sink.LineEnds();
+    };
+    try {
+        std::string bytes = ReadWholeFile(job.input);
+        switch (destination) {
+            case Destination::StandardOutput: {
+                DescriptorSink sink(STDOUT_FILENO, "standard output", false, lineEndsSeen);
+                convertInto(std::move(bytes), sink);
+                break;
+            }
+            case Destination::SpecialFile: {
+                const int fd = ::open(job.output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+                if (fd < 0) {
+                    throw ConversionError("cannot open output file '" + job.output +
+                                          "': " + std::strerror(errno));
+                }
+                DescriptorSink sink(fd, job.output, true, lineEndsSeen);
+                convertInto(std::move(bytes), sink);
+                break;
+            }
+            case Destination::NewTable: {
+                AtomicTableFile file(job.output, newFileMode);
+                DescriptorSink sink(file.TakeDescriptor(), job.output, true, lineEndsSeen);
+                convertInto(std::move(bytes), sink);
+                file.Commit(force);
+                break;
+            }
+        }
+    } catch (const StopRequested&) {
+        if (lineEndsSeen != nullptr) {
+            lineEndsSeen->fetch_sub(lineEnds);
+        }
+        return {Outcome::Interrupted, 0, {}};
+    } catch (const std::exception& error) {
+        if (lineEndsSeen != nullptr) {
+            lineEndsSeen->fetch_sub(lineEnds);
+        }
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+        return {Outcome::Failed, 0, memory ? "not enough memory" : error.what()};
+    }
+    // The header's line end is not a row.
+    return {Outcome::Converted, lineEnds > 0 ? lineEnds - 1 : 0, {}};
+}
+
+}  // namespace varnolt::cli

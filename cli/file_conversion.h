@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "conversion_pass.h"
+
+namespace varnolt::cli {
+
+// What every table of one invocation is made with.
+struct TableSettings {
+    ConversionBounds bounds = ConversionBounds::WholeWorld();
+    bool boundsEnabled = false;
+    bool ignore999 = false;
+    char decimalSeparator = '.';
+};
+
+// The output name that stands for standard output.
+inline constexpr const char* kStandardOutput = "-";
+
+// One input and the table it becomes.
+struct FileJob {
+    std::string input;
+    std::string output;  // kStandardOutput for standard output
+};
+
+enum class Outcome {
+    Converted,
+    Refused,      // not attempted: the output is the input, exists without --force, or is a directory
+    Failed,       // the conversion failed; nothing was left under the output name
+    Interrupted,  // stopped by a stop request, before or during the run
+};
+
+struct FileResult {
+    Outcome outcome = Outcome::Failed;
+    std::int64_t rows = 0;  // data rows of a converted table
+    std::string cause;      // for Refused and Failed
+};
+
+// Thrown from a notification of a running pass when a stop has been requested.
+class StopRequested final : public std::exception {
+  public:
+    const char* what() const noexcept override { return "stopped on request"; }
+};
+
+// Converts one file. The table is written under a temporary name beside the output and renamed into
+// place once complete; on any failure the temporary file is removed and an existing output is untouched.
+// Standard output is written directly. `stop` is checked before the run and after every data line.
+// `lineEndsSeen` (optional) follows the rows as they are written.
+FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, bool force, mode_t newFileMode,
+                          const std::atomic<bool>& stop, std::atomic<std::int64_t>* lineEndsSeen = nullptr);
+
+// Converts the bytes of a grid file into a table written to `sink` and closed: the conversion pass of
+// the window, with the settings given.
+void ConvertGridBytes(std::string bytes, OutputSink& sink, const TableSettings& settings,
+                      ConversionProgress& progress);
+
+}  // namespace varnolt::cli

@@ -1,0 +1,180 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+
+#ifndef VARNOLT_VERSION
+#define VARNOLT_VERSION "1.2"
+#endif
+
+namespace varnolt::cli {
+
+namespace {
+
+// A number of degrees as typed: optional sign, digits, decimals, exponent; finite.
+bool ParseDegrees(const std::string& text, double& value) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+    }
+    const char* end = digits.data() + digits.size();
+    const auto result = std::from_chars(digits.data(), end, value, std::chars_format::general);
+    return !digits.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+std::string Shown(const std::string& typed, const char* fallback) {
+    return typed.empty() ? fallback : typed;
+}
+
+ParsedCommandLine UsageError(std::string message) {
+    ParsedCommandLine parsed;
+    parsed.action = CliAction::UsageError;
+    parsed.error = std::move(message);
+    return parsed;
+}
+
+}  // namespace
+
+std::string VersionText() {
+    return "varnolt-convert " VARNOLT_VERSION "\n";
+}
+
+std::string HelpText() {
+    return R"(Usage: varnolt-convert [options] INPUT
+
+Converts a gridded text file of the TOMS satellite instrument (*.epa, *.epe, *.epr,
+*.ept, or *.txt in the same layout; 288 x 180 cells) into a tab-separated point table
+"ID<TAB>Lon<TAB>Lat<TAB>Value" with CR LF line ends, as the desktop program writes it.
+
+Output:
+  -o, --output FILE        Write the table to FILE; "-" writes it to standard output.
+                           Default: INPUT with its last three characters replaced by "txt".
+  -f, --force              Replace an existing output file. Without it an existing output
+                           is refused.
+  The table is written under a temporary name beside FILE and renamed when complete, so a
+  failed run leaves no partial table and an existing FILE untouched.
+
+Filters:
+  --west W, --east E, --south S, --north N
+                           Keep only the cells inside this box, in degrees, edges included.
+                           Giving any of the four switches the box on; the others default
+                           to -180, 180, -90 and 90. W must be less than E, S less than N.
+  --ignore-999             Drop the cells whose field is "999".
+  --decimal-separator C    The character between whole degrees and decimals of Lon and Lat
+                           (default ".").
+
+Other:
+  -q, --quiet              Print errors only.
+  -h, --help               Show this help and exit.
+  --version                Show the version and exit.
+  --                       Ends the options: every later argument is an input.
+
+Exit status:
+  0    the table was written
+  1    the conversion failed (the message names the input and the cause)
+  2    usage error, or the output was refused (it is the input, or it exists
+       without --force); nothing was written
+
+Examples:
+  varnolt-convert day001.epr
+  varnolt-convert --west -10 --east 10 --south -5 --north 5 -o box.txt day001.epr
+)";
+}
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CLI::App app("varnolt-convert");
+    app.set_help_flag();
+    bool help = false;
+    bool version = false;
+    std::string output;
+    std::string west, east, south, north, separator;
+    ParsedCommandLine parsed;
+    CliOptions& options = parsed.options;
+
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    app.add_option("-o,--output", output);
+    app.add_flag("-f,--force", options.force);
+    app.add_flag("-q,--quiet", options.quiet);
+    app.add_option("--west", west);
+    app.add_option("--east", east);
+    app.add_option("--south", south);
+    app.add_option("--north", north);
+    app.add_flag("--ignore-999", options.settings.ignore999);
+    app.add_option("--decimal-separator", separator);
+    app.add_option("INPUT", options.inputs);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return UsageError(error.what());
+    }
+    if (help) {
+        parsed.action = CliAction::Help;
+        return parsed;
+    }
+    if (version) {
+        parsed.action = CliAction::Version;
+        return parsed;
+    }
+
+    if (app.count("--output") > 0) {
+        if (output.empty()) {
+            return UsageError("--output: the file name is empty");
+        }
+        options.output = output;
+    }
+
+    struct Bound {
+        const char* name;
+        const std::string& text;
+        double& value;
+    };
+    TableSettings& settings = options.settings;
+    const Bound bounds[] = {{"--west", west, settings.bounds.West},
+                            {"--east", east, settings.bounds.East},
+                            {"--south", south, settings.bounds.South},
+                            {"--north", north, settings.bounds.North}};
+    for (const Bound& bound : bounds) {
+        if (app.count(bound.name) == 0) {
+            continue;
+        }
+        settings.boundsEnabled = true;
+        if (!ParseDegrees(bound.text, bound.value)) {
+            return UsageError(std::string(bound.name) + ": '" + bound.text + "' is not a number of degrees");
+        }
+    }
+    if (settings.boundsEnabled) {
+        if (!(settings.bounds.West < settings.bounds.East)) {
+            return UsageError("the west bound (" + Shown(west, "-180") +
+                              ") must be less than the east bound (" + Shown(east, "180") + ")");
+        }
+        if (!(settings.bounds.South < settings.bounds.North)) {
+            return UsageError("the south bound (" + Shown(south, "-90") +
+                              ") must be less than the north bound (" + Shown(north, "90") + ")");
+        }
+    }
+
+    if (app.count("--decimal-separator") > 0) {
+        if (separator.size() != 1) {
+            return UsageError("--decimal-separator: give exactly one character, not '" + separator + "'");
+        }
+        const char c = separator[0];
+        if (c == '\t' || c == '\r' || c == '\n') {
+            return UsageError("--decimal-separator: a tab or line break would break the table's columns");
+        }
+        settings.decimalSeparator = c;
+    }
+
+    if (options.inputs.empty()) {
+        return UsageError("no INPUT given");
+    }
+    if (options.inputs.size() > 1) {
+        return UsageError("give one INPUT");
+    }
+    parsed.action = CliAction::Run;
+    return parsed;
+}
+
+}  // namespace varnolt::cli

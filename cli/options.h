@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_conversion.h"
+
+namespace varnolt::cli {
+
+// Everything the command line asks for.
+struct CliOptions {
+    std::vector<std::string> inputs;
+    std::optional<std::string> output;  // -o
+    bool force = false;
+    bool quiet = false;  // errors only
+    TableSettings settings;
+};
+
+enum class CliAction { Run, Help, Version, UsageError };
+
+struct ParsedCommandLine {
+    CliAction action = CliAction::UsageError;
+    CliOptions options;
+    std::string error;  // for UsageError
+};
+
+// Reads the command line (argv[0] is the program). Checks everything that can be checked before a file is
+// touched: the bounds, the separator, the combination of options.
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The text of --help and of --version.
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace varnolt::cli

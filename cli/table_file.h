@@ -1,0 +1,71 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "point_table_writer.h"
+
+namespace varnolt::cli {
+
+// An OutputSink over an open file descriptor, counting the line ends it passes on (one per row, the
+// header's included: a value field never holds one). Messages name `displayName`.
+class DescriptorSink final : public OutputSink {
+  public:
+    // With `owned`, Close closes the descriptor and reports a failure to do so. `lineEndsSeen`, when given,
+    // is advanced as bytes go out (for a progress display).
+    DescriptorSink(int fd, std::string displayName, bool owned,
+                   std::atomic<std::int64_t>* lineEndsSeen = nullptr);
+    ~DescriptorSink() override;
+    DescriptorSink(const DescriptorSink&) = delete;
+    DescriptorSink& operator=(const DescriptorSink&) = delete;
+
+    void Write(const char* data, std::size_t size) override;
+    void Close() override;
+    void CloseQuietly() noexcept override;
+
+    std::int64_t LineEnds() const { return lineEnds_; }
+
+  private:
+    int fd_;
+    std::string displayName_;
+    bool owned_;
+    std::atomic<std::int64_t>* lineEndsSeen_;
+    std::int64_t lineEnds_ = 0;
+    bool closed_ = false;
+};
+
+// A table written under a unique temporary name beside its target and put in its place only when it is
+// complete, so that the target name never holds a partial table. The temporary file is removed when this
+// object goes away without a commit.
+class AtomicTableFile {
+  public:
+    // Creates the temporary file (new, empty, unique; permissions `mode`). Throws ConversionError naming
+    // `target` when it cannot be created.
+    AtomicTableFile(std::string target, mode_t mode);
+    ~AtomicTableFile();
+    AtomicTableFile(const AtomicTableFile&) = delete;
+    AtomicTableFile& operator=(const AtomicTableFile&) = delete;
+
+    // The open descriptor of the temporary file; the caller takes it over (and closes it).
+    int TakeDescriptor();
+    const std::string& TemporaryPath() const { return temporary_; }
+
+    // Gives the temporary file the target's name. Without `replace`, an existing target is kept and this
+    // throws. The descriptor must have been closed.
+    void Commit(bool replace);
+
+  private:
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// The permissions a new file gets: 0666 without the process's umask. Reads the umask, so call it before
+// other threads create files.
+mode_t NewFileMode();
+
+}  // namespace varnolt::cli

@@ -1,0 +1,118 @@
+// Output names and the atomic table file, on their own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "conversion_error.h"
+#include "output_naming.h"
+#include "table_file.h"
+#include "tool_process.h"
+
+namespace varnolt::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NameCase {
+    const char* input;
+    const char* output;
+};
+
+class DerivedName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(DerivedName, LastThreeCharactersBecomeTxt) {
+    EXPECT_EQ(DerivedOutputName(GetParam().input), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DerivedName,
+                         ::testing::Values(NameCase{"data/day001.epa", "data/day001.txt"},
+                                           NameCase{"oz.ept", "oz.txt"}, NameCase{"x.txt", "x.txt"},
+                                           NameCase{"x.TXT", "x.txt"}, NameCase{"x.html", "x.htxt"},
+                                           NameCase{"grid", "gtxt"}, NameCase{"abc", "txt"},
+                                           NameCase{"a", "txt"}, NameCase{"", "txt"}));
+
+TEST(DerivedName, InADirectoryKeepsTheLastComponent) {
+    EXPECT_EQ(DerivedOutputNameIn("out", "data/2005/day001.epr"), "out/day001.txt");
+    EXPECT_EQ(DerivedOutputNameIn("out/", "day001.epr"), "out/day001.txt");
+    EXPECT_EQ(DerivedOutputNameIn("/abs", "../x.ept"), "/abs/x.txt");
+}
+
+TEST(SameFile, TextNormalFormAndIdentity) {
+    TempDir dir;
+    const fs::path a = dir / "a.epr";
+    WriteBytes(a, "grid");
+    WriteBytes(dir / "b.epr", "grid");
+    fs::create_hard_link(a, dir / "hard.epr");
+    fs::create_symlink(a, dir / "soft.epr");
+    fs::create_directory(dir / "sub");
+    const std::string base = dir.Path().string();
+    EXPECT_TRUE(SameFile("x.epr", "x.epr"));  // equal text, even when missing
+    EXPECT_TRUE(SameFile(a.string(), base + "/sub/../a.epr"));
+    EXPECT_TRUE(SameFile(a.string(), base + "//./a.epr"));
+    EXPECT_TRUE(SameFile(a.string(), base + "/hard.epr"));
+    EXPECT_TRUE(SameFile(base + "/soft.epr", a.string()));
+    EXPECT_TRUE(SameFile(base + "/missing.txt", base + "/sub/../missing.txt"));
+    EXPECT_FALSE(SameFile(a.string(), base + "/b.epr"));
+    EXPECT_FALSE(SameFile(a.string(), base + "/A.epr"));
+    EXPECT_FALSE(SameFile(base + "/missing.txt", base + "/other.txt"));
+}
+
+TEST(AtomicTableFile, NothingUnderTheTargetNameBeforeTheCommit) {
+    TempDir dir;
+    const fs::path target = dir / "table.txt";
+    std::string temporary;
+    {
+        AtomicTableFile file(target.string(), 0644);
+        temporary = file.TemporaryPath();
+        EXPECT_EQ(fs::path(temporary).parent_path(), dir.Path());
+        DescriptorSink sink(file.TakeDescriptor(), target.string(), true);
+        sink.Write("ID\r\n1\r\n2\r\n", 10);
+        EXPECT_EQ(sink.LineEnds(), 3);
+        sink.Close();
+        EXPECT_FALSE(fs::exists(target));
+    }
+    EXPECT_FALSE(fs::exists(temporary)) << "a temporary file without commit is removed";
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(AtomicTableFile, CommitWithoutReplaceKeepsAFileThatAppeared) {
+    TempDir dir;
+    const fs::path target = dir / "table.txt";
+    AtomicTableFile file(target.string(), 0644);
+    DescriptorSink sink(file.TakeDescriptor(), target.string(), true);
+    sink.Write("new", 3);
+    sink.Close();
+    WriteBytes(target, "appeared");
+    EXPECT_THROW(file.Commit(false), ConversionError);
+    EXPECT_EQ(ReadBytes(target), "appeared");
+    file.Commit(true);
+    EXPECT_EQ(ReadBytes(target), "new");
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"table.txt"});
+}
+
+TEST(AtomicTableFile, UncreatableNamesTheTarget) {
+    try {
+        AtomicTableFile file("/nonexistent-dir-of-varnolt/t.txt", 0644);
+        FAIL() << "created a file in a missing directory";
+    } catch (const ConversionError& error) {
+        EXPECT_NE(std::string(error.what()).find("'/nonexistent-dir-of-varnolt/t.txt'"), std::string::npos);
+    }
+}
+
+TEST(DescriptorSink, WriteErrorNamesTheOutput) {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    DescriptorSink sink(fd, "table.txt", true);
+    try {
+        sink.Write("x\r\n", 3);
+        FAIL() << "a write to /dev/full succeeded";
+    } catch (const ConversionError& error) {
+        EXPECT_NE(std::string(error.what()).find("'table.txt'"), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace varnolt::cli::testing

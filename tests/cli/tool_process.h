@@ -1,0 +1,60 @@
+#pragma once
+
+// Runs the built varnolt-convert as a child process (no shell between) and collects what it wrote.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace varnolt::cli::testing {
+
+struct ToolRun {
+    int status = -1;  // the exit status, or 128 + the signal that ended the process
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// A started process whose output goes to files in `captureDir`.
+class ToolProcess {
+  public:
+    ToolProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                const std::filesystem::path& captureDir);
+    ~ToolProcess();
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    void Signal(int signal) const;
+    // Waits for the end (at most `timeoutSeconds`, then kills it and fails the test).
+    ToolRun Wait(double timeoutSeconds = 60.0);
+
+  private:
+    std::filesystem::path out_;
+    std::filesystem::path err_;
+    pid_t pid_ = -1;
+};
+
+// Runs the tool to its end in `workDir`.
+ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workDir);
+
+// A fresh directory under the system's temporary directory, removed with everything in it at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+// Names in a directory, sorted.
+std::vector<std::string> Listing(const std::filesystem::path& dir);
+
+}  // namespace varnolt::cli::testing

@@ -1,0 +1,254 @@
+// The built varnolt-convert, run as a user runs it: tables, exit statuses, refusals, atomic output.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "conversion_pass.h"
+#include "grid_generator.h"
+#include "tool_process.h"
+
+namespace varnolt::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string& RegularGrid() {
+    static const std::string text = examples::MakeGridText();
+    return text;
+}
+
+// The table the window's pass writes for `input` with these settings.
+std::string PassTable(const fs::path& input, const ConversionBounds& bounds, const ConversionFlags& flags,
+                      char separator) {
+    const fs::path output = input.string() + ".pass";
+    NumberFormat format;
+    format.DecimalSeparator = separator;
+    ConversionProgress quiet;
+    RunConversionPass(input.string(), output.string(), bounds, flags, format, quiet);
+    std::string bytes = ReadBytes(output);
+    fs::remove(output);
+    return bytes;
+}
+
+std::size_t Rows(const std::string& table) {
+    return static_cast<std::size_t>(std::count(table.begin(), table.end(), '\n')) - 1;
+}
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> args;
+    ConversionBounds bounds;
+    bool boundsEnabled;
+    bool ignore999;
+    char separator;
+};
+
+class TableMatchesPass : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(TableMatchesPass, ByteForByte) {
+    const OptionCase& c = GetParam();
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    std::vector<std::string> args = c.args;
+    args.push_back("day001.epr");
+    const ToolRun run = RunTool(args, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    ConversionFlags flags;
+    flags.BoundsEnabled = c.boundsEnabled;
+    flags.Ignore999 = c.ignore999;
+    EXPECT_EQ(ReadBytes(dir / "day001.txt"), PassTable(dir / "day001.epr", c.bounds, flags, c.separator));
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "day001.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, TableMatchesPass,
+    ::testing::Values(OptionCase{"plain", {}, {}, false, false, '.'},
+                      // A negative bound as its own word, and the box of 160 cells.
+                      OptionCase{"box",
+                                 {"--west", "-10", "--east", "10", "--south", "-5", "--north", "5"},
+                                 {-10, 10, -5, 5},
+                                 true,
+                                 false,
+                                 '.'},
+                      // One bound switches the box on; the others keep the whole world.
+                      OptionCase{"north only", {"--south=80"}, {-180, 180, 80, 90}, true, false, '.'},
+                      OptionCase{"ignore 999", {"--ignore-999"}, {}, false, true, '.'},
+                      OptionCase{"comma", {"--decimal-separator", ","}, {}, false, false, ','},
+                      OptionCase{"all",
+                                 {"--ignore-999", "--west", "0", "--south", "-90", "--north", "-80"},
+                                 {0, 180, -90, -80},
+                                 true,
+                                 true,
+                                 '.'}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST(Tool, RegularFileGivesEveryCellAndTheBoxItsCells) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    ASSERT_EQ(RunTool({"day001.epr", "-o", "all.txt"}, dir.Path()).status, 0);
+    const std::string all = ReadBytes(dir / "all.txt");
+    EXPECT_EQ(Rows(all), 51840u);
+    EXPECT_EQ(all.substr(0, all.find('\n', 20) + 1),
+              "ID\tLon\tLat\tValue\r\n1\t-179.375\t-89.500\t 22.0\r\n");
+    const ToolRun box = RunTool(
+        {"--west", "-10", "--east", "10", "--south", "-5", "--north", "5", "-o", "box.txt", "day001.epr"},
+        dir.Path());
+    ASSERT_EQ(box.status, 0) << box.err;
+    EXPECT_EQ(Rows(ReadBytes(dir / "box.txt")), 160u);
+}
+
+// A case of a run that must not produce a table: what is there before, the arguments, what must follow.
+struct RefusalCase {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // part of standard error
+};
+
+class NothingWritten : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(NothingWritten, StatusMessageAndFilesUntouched) {
+    const RefusalCase& c = GetParam();
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    WriteBytes(dir / "short.epr", RegularGrid().substr(0, 5000));
+    WriteBytes(dir / "old.txt", "an older table\r\n");
+    if (c.prepare) {
+        c.prepare(dir.Path());
+    }
+    const auto before = Listing(dir.Path());
+    const std::string old = ReadBytes(dir / "old.txt");
+    const ToolRun run = RunTool(c.args, dir.Path());
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(dir.Path()), before) << "a file appeared or went away";
+    EXPECT_EQ(ReadBytes(dir / "old.txt"), old);
+    EXPECT_TRUE(run.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NothingWritten,
+    ::testing::Values(
+        RefusalCase{"no input", nullptr, {}, 2, "no INPUT"},
+        RefusalCase{"unknown option", nullptr, {"--bogus", "day001.epr"}, 2, "--bogus"},
+        RefusalCase{
+            "west not below east", nullptr, {"--west", "10", "--east", "-10", "day001.epr"}, 2, "west"},
+        RefusalCase{
+            "south not below north", nullptr, {"--south", "50", "day001.epr", "--north", "50"}, 2, "south"},
+        RefusalCase{"bound not a number", nullptr, {"--west", "ten", "day001.epr"}, 2, "'ten'"},
+        RefusalCase{"infinite bound", nullptr, {"--east", "1e999", "day001.epr"}, 2, "--east"},
+        RefusalCase{"separator of two characters",
+                    nullptr,
+                    {"--decimal-separator", "ab", "day001.epr"},
+                    2,
+                    "one character"},
+        RefusalCase{"tab separator", nullptr, {"--decimal-separator", "\t", "day001.epr"}, 2, "tab"},
+        RefusalCase{"output exists", nullptr, {"-o", "old.txt", "day001.epr"}, 2, "--force"},
+        RefusalCase{
+            "output is the input", nullptr, {"-o", "day001.epr", "day001.epr"}, 2, "input file itself"},
+        RefusalCase{
+            "same file, other spelling",
+            nullptr,
+            {"-f", "-o", "./sub/../day001.epr", "day001.epr"},
+            2,
+            "input file itself",
+        },
+        RefusalCase{"same file through a symbolic link",
+                    [](const fs::path& d) { fs::create_symlink("day001.epr", d / "link.epr"); },
+                    {"-f", "-o", "link.epr", "day001.epr"},
+                    2,
+                    "input file itself"},
+        RefusalCase{"same file through a hard link",
+                    [](const fs::path& d) { fs::create_hard_link(d / "day001.epr", d / "hard.epr"); },
+                    {"-f", "-o", "hard.epr", "day001.epr"},
+                    2,
+                    "input file itself"},
+        RefusalCase{"derived name is the input",
+                    [](const fs::path& d) { fs::copy_file(d / "day001.epr", d / "grid.txt"); },
+                    {"-f", "grid.txt"},
+                    2,
+                    "input file itself"},
+        RefusalCase{"output is a directory",
+                    [](const fs::path& d) { fs::create_directory(d / "dir"); },
+                    {"-f", "-o", "dir", "day001.epr"},
+                    2,
+                    "directory"},
+        RefusalCase{"missing input", nullptr, {"-o", "new.txt", "absent.epr"}, 1, "absent.epr"},
+        RefusalCase{
+            "too few lines, old table kept", nullptr, {"-f", "-o", "old.txt", "short.epr"}, 1, "short.epr"},
+        RefusalCase{"output folder missing", nullptr, {"-o", "nowhere/new.txt", "day001.epr"}, 1, "nowhere"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name;
+    });
+
+TEST(Tool, ForceReplacesAnExistingTableWithAFileOfTheUsualPermissions) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    WriteBytes(dir / "day001.txt", "old");
+    fs::permissions(dir / "day001.txt", fs::perms::owner_read | fs::perms::owner_write);
+    const mode_t mask = ::umask(022);
+    const ToolRun run = RunTool({"--force", "day001.epr"}, dir.Path());
+    ::umask(mask);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Rows(ReadBytes(dir / "day001.txt")), 51840u);
+    EXPECT_EQ(fs::status(dir / "day001.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                                fs::perms::group_read |
+                                                                fs::perms::others_read);
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "day001.txt"}));
+}
+
+TEST(Tool, NamesWithBlanksLeadingDashesAndOtherBytes) {
+    TempDir dir;
+    const std::vector<std::string> names = {"day 001.epr", "-day001.epr", "d\xe9j\xe0\xff.epr"};
+    const std::string expected = [&] {
+        WriteBytes(dir / "plain.epr", RegularGrid());
+        return PassTable(dir / "plain.epr", {}, {}, '.');
+    }();
+    for (const std::string& name : names) {
+        WriteBytes(dir / name, RegularGrid());
+        const ToolRun run = RunTool({"--", name}, dir.Path());
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_EQ(ReadBytes(dir / (name.substr(0, name.size() - 3) + "txt")), expected) << name;
+    }
+}
+
+TEST(Tool, WriteErrorOfADeviceIsAFailure) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    const ToolRun run = RunTool({"-f", "-o", "/dev/full", "day001.epr"}, dir.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("day001.epr"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("No space left"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST(Tool, HelpAndVersion) {
+    TempDir dir;
+    const ToolRun help = RunTool({"--help"}, dir.Path());
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"Usage:", "--output", "--force", "--west", "--ignore-999", "--decimal-separator",
+                             "Exit status", "Examples"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    const ToolRun version = RunTool({"--version"}, dir.Path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "varnolt-convert 1.2\n");
+}
+
+}  // namespace
+}  // namespace varnolt::cli::testing
