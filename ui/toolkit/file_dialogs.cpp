@@ -47,8 +47,15 @@ std::optional<FileDialogChoice> QtFileDialogs::Run(QWidget* owner, const FileDia
     }
     FileDialogChoice choice;
     choice.fileName = dialog.selectedFiles().constFirst();
-    const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
-    choice.filterIndex = index >= 0 ? static_cast<int>(index) + 1 : request.filterIndex;
+    choice.filterIndex = request.filterIndex;
+    const QString shown = dialog.selectedNameFilter();
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        // With the details hidden, the dialog names a filter by its text alone.
+        if (filters[i] == shown || filters[i].left(filters[i].lastIndexOf(QLatin1String(" ("))) == shown) {
+            choice.filterIndex = static_cast<int>(i) + 1;
+            break;
+        }
+    }
     return choice;
 }
 
