@@ -564,6 +564,8 @@ class TestFormMain : public QObject {
     }
 
     void spinEditInTheWindow() {
+        Form()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form()));
         QTest::mouseClick(Get<QCheckBox>("CheckBoxBounds"), Qt::LeftButton);
         auto* east = Get<TSpinEdit>("EditEast");
         east->setFocus(Qt::TabFocusReason);
