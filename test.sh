@@ -16,3 +16,4 @@ cmake --build build -j "$jobs"
 echo "== tests"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$jobs"
+./tools/sanitize-and-fuzz.sh

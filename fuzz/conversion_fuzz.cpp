@@ -15,6 +15,7 @@
 // byte, and the table it produced is checked on its own: the header, CR LF after every row, IDs 1, 2, 3...
 // without gaps, three fields before the value, longitudes odd multiples of 1/8, latitudes ending in .5, and
 // a run that fails exactly when the input has fewer than 2163 lines.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -172,11 +173,19 @@ std::vector<std::string> ModelLines(const std::string& text) {
     return lines;
 }
 
+// Every coordinate of the model is a multiple of 1/8 (starts and steps are), so its thousandths are whole.
 void AppendCoordinate(std::string& out, double value, char separator) {
-    char text[64];
-    const int n = std::snprintf(text, sizeof text, "%.3f", value);
-    *std::strchr(text, '.') = separator;
-    out.append(text, static_cast<std::size_t>(n));
+    long long thousandths = std::llround(value * 1000.0);
+    if (thousandths < 0) {
+        out += '-';
+        thousandths = -thousandths;
+    }
+    out += std::to_string(thousandths / 1000);
+    out += separator;
+    const int fraction = static_cast<int>(thousandths % 1000);
+    out += static_cast<char>('0' + fraction / 100);
+    out += static_cast<char>('0' + fraction / 10 % 10);
+    out += static_cast<char>('0' + fraction % 10);
 }
 
 // The table the run must produce up to and including data line `lastLine`, into `out`.

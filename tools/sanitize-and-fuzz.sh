@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The reliability checks of ./test.sh:
+#   1. every unit and window test built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
+#      and run through CTest, leaks counting as failures;
+#   2. the libFuzzer target built with clang 14 (build-fuzz/) and run for about a minute over a scratch
+#      copy of fuzz/corpus/, so that the repository is not changed.
+# Options: FUZZ_SECONDS (default 60) sets the length of the fuzz pass, 0 skips it.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root="$(pwd)"
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+fuzz_seconds="${FUZZ_SECONDS:-60}"
+
+echo "== sanitizer build (build-asan)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOLT_SANITIZE=ON -DVARNOLT_BUILD_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+
+echo "== tests under the sanitizers"
+# Any report ends the program with an error; leaks are reported at exit and fail the test.
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export LSAN_OPTIONS="print_suppressions=0"
+if [[ -f tools/lsan-suppressions.txt ]]; then
+    # Only memory that system libraries keep for the life of the process (see the file).
+    LSAN_OPTIONS+=":suppressions=$root/tools/lsan-suppressions.txt"
+fi
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+if [[ "$fuzz_seconds" == 0 ]]; then
+    exit 0
+fi
+
+echo "== fuzz target (build-fuzz, clang 14)"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOLT_FUZZ=ON \
+    -DVARNOLT_BUILD_GUI=OFF -DVARNOLT_BUILD_TESTS=OFF -DVARNOLT_BUILD_BENCH=OFF
+cmake --build build-fuzz -j "$jobs" --target conversion_fuzz
+
+echo "== fuzz pass of ${fuzz_seconds} s over fuzz/corpus"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/varnolt-fuzz.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+cp fuzz/corpus/* "$scratch/"
+artifacts="$root/build-fuzz/artifacts"
+mkdir -p "$artifacts"
+if ! build-fuzz/bin/conversion_fuzz -max_total_time="$fuzz_seconds" -timeout=30 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$scratch"; then
+    echo "the fuzz pass found a failure; the input that shows it is in $artifacts" >&2
+    exit 1
+fi
