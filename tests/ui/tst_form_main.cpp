@@ -7,13 +7,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
 
 #include "FrmAbout.h"
 #include "paths.h"
+#include "progress_bar.h"
 #include "spin_edit.h"
 #include "ui_test_support.h"
 
@@ -194,11 +194,10 @@ class TestFormMain : public QObject {
         QVERIFY(!Form()->Ignore999());
         QVERIFY(!Get<QCheckBox>("CheckBoxBounds")->isChecked());
         QVERIFY(!Get<QCheckBox>("CheckBoxIgnore999")->isChecked());
-        auto* bar = Get<QProgressBar>("ProgressBarConvert");
+        auto* bar = Get<TProgressBar>("ProgressBarConvert");
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 100);
         QCOMPARE(bar->value(), 0);
-        QVERIFY(!bar->isTextVisible());
         const struct {
             const char* name;
             int min, max, value;

@@ -22,10 +22,6 @@ using varnolt::test::ModalDriver;
 
 namespace {
 
-struct ProgressProbe : TProgressBar {
-    using TProgressBar::initStyleOption;
-};
-
 // A small window holding what a test needs, shown and active.
 struct Harness {
     QWidget window;
@@ -400,18 +396,58 @@ class TestToolkit : public QObject {
     }
 
     void progressBarEmptyRangeShowsAnEmptyBar() {
-        ProgressProbe bar;
+        TProgressBar bar;
         bar.setRange(0, 0);
-        QStyleOptionProgressBar option;
-        bar.initStyleOption(&option);
+        QStyleOptionProgressBar option = bar.StyleOption();
         QCOMPARE(option.minimum, 0);
         QCOMPARE(option.maximum, 1);
         QCOMPARE(option.progress, 0);
+        QVERIFY(!option.textVisible);
         bar.setRange(0, 2163);
         bar.setValue(2162);
-        bar.initStyleOption(&option);
+        option = bar.StyleOption();
         QCOMPARE(option.maximum, 2163);
         QCOMPARE(option.progress, 2162);
+    }
+
+    void progressBarKeepsItsPositionWithinTheRange() {
+        TProgressBar bar;
+        QCOMPARE(bar.maximum(), 100);
+        bar.setValue(150);
+        QCOMPARE(bar.value(), 100);
+        bar.setValue(-5);
+        QCOMPARE(bar.value(), 0);
+        bar.setValue(80);
+        bar.setMaximum(50);
+        QCOMPARE(bar.value(), 50);
+    }
+
+    // Positions set faster than the screen shows them are drawn at most once per frame, the last one last.
+    void progressBarDrawsAtMostOncePerFrame() {
+        struct CountingBar : TProgressBar {
+            int paints = 0;
+            int lastPainted = -1;
+            void paintEvent(QPaintEvent* e) override {
+                ++paints;
+                lastPainted = value();
+                TProgressBar::paintEvent(e);
+            }
+        } bar;
+        bar.setRange(0, 2163);
+        bar.resize(376, 17);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QTest::qWait(50);
+        bar.paints = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 3; i <= 2162; ++i) {
+            bar.setValue(i);
+            QCoreApplication::sendPostedEvents();
+        }
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(bar.paints <= 2 + elapsed / TProgressBar::kFrameMs, qPrintable(QString::number(bar.paints)));
+        QTRY_COMPARE(bar.lastPainted, 2162);
     }
 
     // ---- the three message boxes, shown for real

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QScreen>
 
@@ -28,26 +29,41 @@ const char* const kSaveFilter = "text files (*.txt)|*.txt";
 }  // namespace
 
 // The three notifications the Convert command gives the conversion pass (Part 2.3, step 6); each
-// processes pending window events last.
+// processes pending window events last. Events posted inside the program (queued clicks and signals,
+// repaints, a change of the locale) are delivered at every notification. Asking the window system for new
+// input costs more than converting a whole line, so after a data line it is asked only once at least
+// kInputPollMs has passed since it was last asked: a person's click or key is then taken at most that much
+// later, which no one can tell, and it still acts from the data line after the one it was taken at.
 class TFormMain::Progress final : public varnolt::ConversionProgress {
   public:
+    static constexpr qint64 kInputPollMs = 1;
+
     explicit Progress(TFormMain& form) : m_form(form) {}
 
     void Started() override {
         m_form.ShowBusy();
-        QCoreApplication::processEvents();
+        ProcessPendingEvents(true);
     }
     void LinesLoaded(std::size_t count) override {
         m_form.m_ui->ProgressBarConvert->setMaximum(static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
-        QCoreApplication::processEvents();
+        ProcessPendingEvents(true);
     }
     void LineDone(std::size_t index) override {
         m_form.m_ui->ProgressBarConvert->setValue(static_cast<int>(std::min<std::size_t>(index, INT_MAX)));
-        QCoreApplication::processEvents();
+        ProcessPendingEvents(false);
     }
 
   private:
+    void ProcessPendingEvents(bool askWindowSystem) {
+        QCoreApplication::sendPostedEvents();
+        if (askWindowSystem || m_sinceAsked.elapsed() >= kInputPollMs) {
+            QCoreApplication::processEvents();
+            m_sinceAsked.restart();
+        }
+    }
+
     TFormMain& m_form;
+    QElapsedTimer m_sinceAsked;
 };
 
 TFormMain::TFormMain(Services services, QWidget* parent)
