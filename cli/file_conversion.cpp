@@ -51,7 +51,7 @@ void ConvertGridBytes(std::string bytes, OutputSink& sink, const TableSettings& 
 }
 
 FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, bool force, mode_t newFileMode,
-                          const std::atomic<bool>& stop, std::atomic<std::int64_t>* lineEndsSeen) {
+                          const std::atomic<bool>& stop, std::atomic<std::int64_t>* rowsSeen) {
     // Where the table goes: standard output, an existing device or pipe written in place (renaming over
     // it would replace the device node), or a new table put in place when complete.
     enum class Destination { StandardOutput, SpecialFile, NewTable };
@@ -82,21 +82,21 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
     }
 
     StopCheck progress(stop);
-    std::int64_t lineEnds = 0;
+    std::int64_t rows = 0;
     const auto convertInto = [&](std::string bytes, DescriptorSink& sink) {
         try {
             ConvertGridBytes(std::move(bytes), sink, settings, progress);
         } catch (...) {
-            lineEnds = sink.LineEnds();
+            rows = sink.Rows();
             throw;
         }
-        lineEnds = sink.LineEnds();
+        rows = sink.Rows();
     };
     try {
         std::string bytes = ReadWholeFile(job.input);
         switch (destination) {
             case Destination::StandardOutput: {
-                DescriptorSink sink(STDOUT_FILENO, "standard output", false, lineEndsSeen);
+                DescriptorSink sink(STDOUT_FILENO, "standard output", false, rowsSeen);
                 convertInto(std::move(bytes), sink);
                 break;
             }
@@ -106,32 +106,31 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
                     throw ConversionError("cannot open output file '" + job.output +
                                           "': " + std::strerror(errno));
                 }
-                DescriptorSink sink(fd, job.output, true, lineEndsSeen);
+                DescriptorSink sink(fd, job.output, true, rowsSeen);
                 convertInto(std::move(bytes), sink);
                 break;
             }
             case Destination::NewTable: {
                 AtomicTableFile file(job.output, newFileMode);
-                DescriptorSink sink(file.TakeDescriptor(), job.output, true, lineEndsSeen);
+                DescriptorSink sink(file.TakeDescriptor(), job.output, true, rowsSeen);
                 convertInto(std::move(bytes), sink);
                 file.Commit(force);
                 break;
             }
         }
     } catch (const StopRequested&) {
-        if (lineEndsSeen != nullptr) {
-            lineEndsSeen->fetch_sub(lineEnds);
+        if (rowsSeen != nullptr) {
+            rowsSeen->fetch_sub(rows);
         }
         return {Outcome::Interrupted, 0, {}};
     } catch (const std::exception& error) {
-        if (lineEndsSeen != nullptr) {
-            lineEndsSeen->fetch_sub(lineEnds);
+        if (rowsSeen != nullptr) {
+            rowsSeen->fetch_sub(rows);
         }
         const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
         return {Outcome::Failed, 0, memory ? "not enough memory" : error.what()};
     }
-    // The header's line end is not a row.
-    return {Outcome::Converted, lineEnds > 0 ? lineEnds - 1 : 0, {}};
+    return {Outcome::Converted, rows, {}};
 }
 
 }  // namespace varnolt::cli

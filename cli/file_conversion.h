@@ -50,9 +50,10 @@ class StopRequested final : public std::exception {
 // Converts one file. The table is written under a temporary name beside the output and renamed into
 // place once complete; on any failure the temporary file is removed and an existing output is untouched.
 // Standard output is written directly. `stop` is checked before the run and after every data line.
-// `lineEndsSeen` (optional) follows the rows as they are written.
+// `rowsSeen` (optional) follows the rows as they are written; the rows of a table that is not completed
+// are taken off again.
 FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, bool force, mode_t newFileMode,
-                          const std::atomic<bool>& stop, std::atomic<std::int64_t>* lineEndsSeen = nullptr);
+                          const std::atomic<bool>& stop, std::atomic<std::int64_t>* rowsSeen = nullptr);
 
 // Converts the bytes of a grid file into a table written to `sink` and closed: the conversion pass of
 // the window, with the settings given.

@@ -41,19 +41,25 @@ std::string VersionText() {
 }
 
 std::string HelpText() {
-    return R"(Usage: varnolt-convert [options] INPUT
+    return R"(Usage: varnolt-convert [options] INPUT...
 
-Converts a gridded text file of the TOMS satellite instrument (*.epa, *.epe, *.epr,
-*.ept, or *.txt in the same layout; 288 x 180 cells) into a tab-separated point table
-"ID<TAB>Lon<TAB>Lat<TAB>Value" with CR LF line ends, as the desktop program writes it.
+Converts gridded text files of the TOMS satellite instrument (*.epa, *.epe, *.epr,
+*.ept, or *.txt in the same layout; 288 x 180 cells) into tab-separated point tables
+"ID<TAB>Lon<TAB>Lat<TAB>Value" with CR LF line ends, as the desktop program writes them.
+Each table is written under a temporary name beside its final name and renamed when
+complete: a failed or interrupted run leaves no partial table, and an existing file is
+untouched unless the new table replaces it whole.
 
 Output:
-  -o, --output FILE        Write the table to FILE; "-" writes it to standard output.
-                           Default: INPUT with its last three characters replaced by "txt".
-  -f, --force              Replace an existing output file. Without it an existing output
-                           is refused.
-  The table is written under a temporary name beside FILE and renamed when complete, so a
-  failed run leaves no partial table and an existing FILE untouched.
+  -o, --output FILE        Write the table of the single INPUT to FILE; "-" writes it to
+                           standard output.
+  -d, --output-dir DIR     Write every table into DIR (created if missing) under the name
+                           derived from its input. Two inputs that would land on one
+                           output refuse the whole batch before anything is written.
+                           Default for both: beside each INPUT, named by INPUT with its last
+                           three characters replaced by "txt".
+  -f, --force              Replace existing output files. Without it an existing output is
+                           refused, and with several inputs that file counts as failed.
 
 Filters:
   --west W, --east E, --south S, --north N
@@ -64,21 +70,28 @@ Filters:
   --decimal-separator C    The character between whole degrees and decimals of Lon and Lat
                            (default ".").
 
-Other:
-  -q, --quiet              Print errors only.
+Running:
+  -j, --jobs N             Convert N files at a time (default: the number of processors).
+  -q, --quiet              Print errors only. Otherwise a one-line summary ends the run, and
+                           a progress bar is drawn while it runs if standard error is a
+                           terminal.
   -h, --help               Show this help and exit.
   --version                Show the version and exit.
-  --                       Ends the options: every later argument is an input.
+  --                       End of the options: every later argument is an INPUT, even one
+                           that starts with "-".
 
 Exit status:
-  0    the table was written
-  1    the conversion failed (the message names the input and the cause)
-  2    usage error, or the output was refused (it is the input, or it exists
-       without --force); nothing was written
+  0    every table was written.
+  1    a conversion failed; with several inputs, any file failed or was refused (the
+       others were still converted). Each failure is listed with its input and cause.
+  2    usage error, before anything is written; with a single INPUT also a refused output
+       (it is the input itself, or it exists without --force).
+  130  interrupted by Ctrl+C: no further file is started, running ones are abandoned
+       without a partial table, and the summary is printed.
 
 Examples:
-  varnolt-convert day001.epr
   varnolt-convert --west -10 --east 10 --south -5 --north 5 -o box.txt day001.epr
+  varnolt-convert -j 2 --ignore-999 -d tables/ data/*.ept
 )";
 }
 
@@ -88,6 +101,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     bool help = false;
     bool version = false;
     std::string output;
+    std::string outputDirectory;
+    std::string jobs;
     std::string west, east, south, north, separator;
     ParsedCommandLine parsed;
     CliOptions& options = parsed.options;
@@ -95,6 +110,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.add_flag("-h,--help", help);
     app.add_flag("--version", version);
     app.add_option("-o,--output", output);
+    app.add_option("-d,--output-dir", outputDirectory);
+    app.add_option("-j,--jobs", jobs);
     app.add_flag("-f,--force", options.force);
     app.add_flag("-q,--quiet", options.quiet);
     app.add_option("--west", west);
@@ -124,6 +141,22 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             return UsageError("--output: the file name is empty");
         }
         options.output = output;
+    }
+    if (app.count("--output-dir") > 0) {
+        if (outputDirectory.empty()) {
+            return UsageError("--output-dir: the directory name is empty");
+        }
+        if (options.output) {
+            return UsageError("--output and --output-dir exclude each other");
+        }
+        options.outputDirectory = outputDirectory;
+    }
+    if (app.count("--jobs") > 0) {
+        const char* end = jobs.data() + jobs.size();
+        const auto result = std::from_chars(jobs.data(), end, options.jobs);
+        if (jobs.empty() || result.ec != std::errc() || result.ptr != end || options.jobs < 1) {
+            return UsageError("--jobs: '" + jobs + "' is not a number of files of at least 1");
+        }
     }
 
     struct Bound {
@@ -170,8 +203,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (options.inputs.empty()) {
         return UsageError("no INPUT given");
     }
-    if (options.inputs.size() > 1) {
-        return UsageError("give one INPUT");
+    if (options.output && options.inputs.size() > 1) {
+        return UsageError("--output names the table of a single INPUT; --output-dir DIR takes several");
     }
     parsed.action = CliAction::Run;
     return parsed;

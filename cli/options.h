@@ -11,7 +11,9 @@ namespace varnolt::cli {
 // Everything the command line asks for.
 struct CliOptions {
     std::vector<std::string> inputs;
-    std::optional<std::string> output;  // -o
+    std::optional<std::string> output;           // -o
+    std::optional<std::string> outputDirectory;  // -d
+    int jobs = 0;                                // -j; 0: the number of processors
     bool force = false;
     bool quiet = false;  // errors only
     TableSettings settings;

@@ -28,8 +28,8 @@ constexpr std::size_t kMaxNameInTemporary = 200;
 }  // namespace
 
 DescriptorSink::DescriptorSink(int fd, std::string displayName, bool owned,
-                               std::atomic<std::int64_t>* lineEndsSeen)
-    : fd_(fd), displayName_(std::move(displayName)), owned_(owned), lineEndsSeen_(lineEndsSeen) {}
+                               std::atomic<std::int64_t>* rowsSeen)
+    : fd_(fd), displayName_(std::move(displayName)), owned_(owned), rowsSeen_(rowsSeen) {}
 
 DescriptorSink::~DescriptorSink() {
     CloseQuietly();
@@ -51,9 +51,10 @@ void DescriptorSink::Write(const char* data, std::size_t size) {
         data += done;
         size -= static_cast<std::size_t>(done);
     }
+    const std::int64_t rowsBefore = Rows();
     lineEnds_ += ends;
-    if (lineEndsSeen_ != nullptr) {
-        lineEndsSeen_->fetch_add(ends, std::memory_order_relaxed);
+    if (rowsSeen_ != nullptr) {
+        rowsSeen_->fetch_add(Rows() - rowsBefore, std::memory_order_relaxed);
     }
 }
 

@@ -14,10 +14,10 @@ namespace varnolt::cli {
 // header's included: a value field never holds one). Messages name `displayName`.
 class DescriptorSink final : public OutputSink {
   public:
-    // With `owned`, Close closes the descriptor and reports a failure to do so. `lineEndsSeen`, when given,
-    // is advanced as bytes go out (for a progress display).
+    // With `owned`, Close closes the descriptor and reports a failure to do so. `rowsSeen`, when given, is
+    // advanced by the data rows (line ends after the header's) as they go out, for a progress display.
     DescriptorSink(int fd, std::string displayName, bool owned,
-                   std::atomic<std::int64_t>* lineEndsSeen = nullptr);
+                   std::atomic<std::int64_t>* rowsSeen = nullptr);
     ~DescriptorSink() override;
     DescriptorSink(const DescriptorSink&) = delete;
     DescriptorSink& operator=(const DescriptorSink&) = delete;
@@ -27,12 +27,14 @@ class DescriptorSink final : public OutputSink {
     void CloseQuietly() noexcept override;
 
     std::int64_t LineEnds() const { return lineEnds_; }
+    // Data rows passed on: the line ends after the first.
+    std::int64_t Rows() const { return lineEnds_ > 0 ? lineEnds_ - 1 : 0; }
 
   private:
     int fd_;
     std::string displayName_;
     bool owned_;
-    std::atomic<std::int64_t>* lineEndsSeen_;
+    std::atomic<std::int64_t>* rowsSeen_;
     std::int64_t lineEnds_ = 0;
     bool closed_ = false;
 };

@@ -4,11 +4,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
 
+#include "batch.h"
 #include "file_conversion.h"
 #include "options.h"
-#include "output_naming.h"
+#include "progress_display.h"
 #include "table_file.h"
 
 namespace varnolt::cli {
@@ -18,11 +24,12 @@ namespace {
 constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
 
 std::atomic<bool> stopRequested{false};
+std::atomic<int> stopSignal{0};
 
-extern "C" void OnInterrupt(int) {
+extern "C" void OnStopSignal(int signal) {
+    stopSignal.store(signal);
     stopRequested.store(true);
 }
 
@@ -42,32 +49,32 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-void Say(const std::string& line) {
-    WriteAll(STDERR_FILENO, "varnolt-convert: " + line + "\n");
-}
-
-// Ctrl+C stops the run at its next data line; a shell that started the tool with SIGINT ignored keeps it so.
-void CatchInterrupt() {
-    struct sigaction current {};
-    if (::sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-}
-
-std::string Grouped(std::int64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && digits[i - 1] != '-' && (digits.size() - i) % 3 == 0) {
-            grouped += ',';
+// Ctrl+C (and a termination or hang-up) stops the batch cleanly; the handler then falls back to the
+// default, so that a second Ctrl+C ends the process at once. A signal that the starting shell set to be
+// ignored stays ignored.
+void CatchStopSignals() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            continue;
         }
-        grouped += digits[i];
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
     }
-    return grouped;
+}
+
+std::string Prefixed(const std::string& text) {
+    return "varnolt-convert: " + text;
+}
+
+std::string Explain(const FileJob& job, const FileResult& result) {
+    if (result.outcome == Outcome::Refused) {
+        return Prefixed("'" + job.input + "' not converted: " + result.cause);
+    }
+    return Prefixed("cannot convert '" + job.input + "': " + result.cause);
 }
 
 }  // namespace
@@ -82,38 +89,75 @@ int RunTool(int argc, const char* const* argv) {
             WriteAll(STDOUT_FILENO, VersionText());
             return kExitConverted;
         case CliAction::UsageError:
-            Say(parsed.error);
-            WriteAll(STDERR_FILENO, "Try 'varnolt-convert --help' for more information.\n");
+            WriteAll(STDERR_FILENO,
+                     Prefixed(parsed.error) + "\nTry 'varnolt-convert --help' for more information.\n");
             return kExitUsage;
         case CliAction::Run:
             break;
     }
     const CliOptions& options = parsed.options;
-    FileJob job;
-    job.input = options.inputs.front();
-    job.output = options.output ? *options.output : DerivedOutputName(job.input);
-
-    CatchInterrupt();
-    const FileResult result =
-        ConvertOneFile(job, options.settings, options.force, NewFileMode(), stopRequested);
-    switch (result.outcome) {
-        case Outcome::Converted:
-            if (!options.quiet) {
-                Say("converted '" + job.input + "' to '" + job.output + "': " + Grouped(result.rows) +
-                    " rows");
-            }
-            return kExitConverted;
-        case Outcome::Refused:
-            Say("'" + job.input + "' not converted: " + result.cause);
-            return kExitUsage;
-        case Outcome::Failed:
-            Say("cannot convert '" + job.input + "': " + result.cause);
-            return kExitFailed;
-        case Outcome::Interrupted:
-            Say("interrupted; '" + job.output + "' was not written");
-            return kExitInterrupted;
+    const BatchPlan plan = PlanBatch(options.inputs, OutputChoice{options.output, options.outputDirectory});
+    if (!plan.error.empty()) {
+        WriteAll(STDERR_FILENO, Prefixed(plan.error + "; nothing was written") + "\n");
+        return kExitUsage;
     }
-    return kExitFailed;
+    if (options.outputDirectory) {
+        std::error_code error;
+        std::filesystem::create_directories(*options.outputDirectory, error);
+        if (error) {
+            WriteAll(STDERR_FILENO, Prefixed("cannot create the output directory '" +
+                                             *options.outputDirectory + "': " + error.message()) +
+                                        "\n");
+            return kExitFailed;
+        }
+    }
+
+    BatchOptions batch;
+    batch.settings = options.settings;
+    batch.force = options.force;
+    batch.jobs = options.jobs > 0 ? options.jobs : ProcessorCount();
+    batch.newFileMode = NewFileMode();  // before any thread starts: reading the umask sets it for a moment
+
+    CatchStopSignals();
+    Console console;
+    BatchCounters counters;
+    BatchResult result;
+    {
+        std::unique_ptr<ProgressBar> bar;
+        if (!options.quiet && StandardErrorIsTerminal()) {
+            bar =
+                std::make_unique<ProgressBar>(console, counters, static_cast<std::int64_t>(plan.jobs.size()));
+        }
+        result = RunBatch(plan.jobs, batch, stopRequested, counters);
+    }
+
+    // A single input that was not converted is told by its cause alone.
+    const bool single = plan.jobs.size() == 1;
+    if (!options.quiet &&
+        (!single || result.files.front().outcome == Outcome::Converted || result.interrupted)) {
+        console.Line(Prefixed(Summary(result)));
+    }
+    bool anyFailed = false;
+    bool anyRefused = false;
+    for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
+        const FileResult& file = result.files[i];
+        if (file.outcome == Outcome::Refused || file.outcome == Outcome::Failed) {
+            (file.outcome == Outcome::Refused ? anyRefused : anyFailed) = true;
+            console.Line(Explain(plan.jobs[i], file));
+        }
+    }
+    if (result.interrupted) {
+        const int signal = stopSignal.load();
+        return 128 + (signal > 0 ? signal : SIGINT);
+    }
+    if (anyFailed) {
+        return kExitFailed;
+    }
+    if (anyRefused) {
+        // A single input refused is a refusal of the whole command; among several it is one failed file.
+        return single ? kExitUsage : kExitFailed;
+    }
+    return kExitConverted;
 }
 
 }  // namespace varnolt::cli

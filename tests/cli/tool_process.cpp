@@ -22,7 +22,7 @@ namespace varnolt::cli::testing {
 namespace fs = std::filesystem;
 
 ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& workDir,
-                         const fs::path& captureDir) {
+                         const fs::path& captureDir, const std::string& errorPath) {
     static int counter = 0;
     const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++counter);
     out_ = captureDir / ("stdout-" + tag);
@@ -42,8 +42,13 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& w
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    if (errorPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    } else {
+        err_.clear();
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_RDWR | O_NOCTTY, 0);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
     // The child starts with default signal handling whatever the test runner set.
     posix_spawnattr_t attributes;
@@ -104,7 +109,9 @@ ToolRun ToolProcess::Wait(double timeoutSeconds) {
     pid_ = -1;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = ReadBytes(out_);
-    run.err = ReadBytes(err_);
+    if (!err_.empty()) {
+        run.err = ReadBytes(err_);
+    }
     std::error_code ignored;
     fs::remove(out_, ignored);
     fs::remove(err_, ignored);

@@ -15,11 +15,12 @@ struct ToolRun {
     std::string err;  // standard error
 };
 
-// A started process whose output goes to files in `captureDir`.
+// A started process whose output goes to files in `captureDir`; its standard error goes to `errorPath`
+// instead when that is given (a terminal, say; ToolRun::err then stays empty).
 class ToolProcess {
   public:
     ToolProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                const std::filesystem::path& captureDir);
+                const std::filesystem::path& captureDir, const std::string& errorPath = {});
     ~ToolProcess();
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;

@@ -1,0 +1,156 @@
+#include "progress_display.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+namespace varnolt::cli {
+
+namespace {
+
+void WriteAll(const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t done = ::write(STDERR_FILENO, p, left);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        p += done;
+        left -= static_cast<std::size_t>(done);
+    }
+}
+
+constexpr const char* kClearLine = "\r\033[K";
+
+std::string Clock(double seconds) {
+    const long total = std::lround(seconds);
+    char text[32];
+    if (total >= 3600) {
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    }
+    return text;
+}
+
+}  // namespace
+
+void Console::Line(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    WriteAll((statusShown_ ? std::string(kClearLine) : std::string()) + text + "\n");
+    statusShown_ = false;
+}
+
+void Console::Status(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    WriteAll(kClearLine + text);
+    statusShown_ = true;
+}
+
+void Console::ClearStatus() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (statusShown_) {
+        WriteAll(kClearLine);
+        statusShown_ = false;
+    }
+}
+
+ProgressBar::ProgressBar(Console& console, const BatchCounters& counters, std::int64_t totalFiles)
+    : console_(console), counters_(counters), total_(totalFiles), start_(std::chrono::steady_clock::now()) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+ProgressBar::~ProgressBar() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    console_.ClearStatus();
+}
+
+void ProgressBar::Run() {
+    constexpr auto kInterval = std::chrono::milliseconds(100);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The first drawing waits one interval, so that a quick run shows nothing at all.
+    while (!wake_.wait_for(lock, kInterval, [this] { return finished_; })) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        console_.Status(Format(counters_.filesDone.load(), total_, counters_.filesFailed.load(),
+                               counters_.rows.load(), seconds, TerminalWidth()));
+    }
+}
+
+std::string ProgressBar::Format(std::int64_t done, std::int64_t total, std::int64_t failed, std::int64_t rows,
+                                double seconds, int width) {
+    std::string figures(" ");
+    figures += Grouped(done);
+    figures += '/';
+    figures += Grouped(total);
+    figures += " files";
+    if (failed > 0) {
+        figures += ", ";
+        figures += Grouped(failed);
+        figures += " failed";
+    }
+    figures += ", ";
+    figures += Grouped(rows < 0 ? 0 : rows);
+    figures += " rows";
+    if (done > 0 && seconds > 0) {
+        const double rate = static_cast<double>(done) / seconds;
+        char text[32];
+        std::snprintf(text, sizeof text, ", %.1f files/s", rate);
+        figures += text;
+        figures += ", ";
+        figures += Clock(static_cast<double>(total - done) / rate);
+        figures += " left";
+    }
+    // The bar keeps one width while the figures change, 10 to 30 columns as the terminal allows; the last
+    // column stays empty so that the terminal does not wrap.
+    constexpr int kFiguresWidth = 60;
+    const int barWidth = std::max(10, std::min(30, width - 1 - 2 - kFiguresWidth));
+    const int filled = total > 0 ? static_cast<int>(barWidth * done / total) : 0;
+    std::string line(1, '[');
+    line.append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(barWidth - filled), '-');
+    line += ']';
+    line += figures;
+    if (width > 1 && static_cast<int>(line.size()) > width - 1) {
+        line.resize(static_cast<std::size_t>(width - 1));
+    }
+    return line;
+}
+
+bool StandardErrorIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+int TerminalWidth() {
+    struct winsize size {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+std::string Grouped(std::int64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && digits[i - 1] != '-' && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+}  // namespace varnolt::cli
