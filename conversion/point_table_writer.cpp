@@ -65,8 +65,7 @@ void FileSink::CloseQuietly() noexcept {
     }
 }
 
-PointTableWriter::PointTableWriter(OutputSink& sink)
-    : sink_(sink), buffer_(new char[kBufferSize]) {}
+PointTableWriter::PointTableWriter(OutputSink& sink) : sink_(sink), buffer_(new char[kBufferSize]) {}
 
 PointTableWriter::~PointTableWriter() {
     Abandon();
