@@ -7,6 +7,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <exception>
 
 #include "modal_cursor.h"
