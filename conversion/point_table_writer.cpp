@@ -67,12 +67,17 @@ void FileSink::CloseQuietly() noexcept {
 
 PointTableWriter::PointTableWriter(OutputSink& sink) : sink_(sink), buffer_(new char[kBufferSize]) {}
 
+PointTableWriter::PointTableWriter(OutputSink& sink, std::size_t bufferSize)
+    : sink_(sink),
+      capacity_(bufferSize < kMinBufferSize ? kMinBufferSize : bufferSize),
+      buffer_(new char[capacity_]) {}
+
 PointTableWriter::~PointTableWriter() {
     Abandon();
 }
 
 void PointTableWriter::WriteHeader() {
-    if (kBufferSize - used_ < kHeader.size()) {
+    if (capacity_ - used_ < kHeader.size()) {
         Flush();
     }
     std::memcpy(buffer_.get() + used_, kHeader.data(), kHeader.size());

@@ -90,6 +90,10 @@ class PointTableWriter {
     static constexpr std::size_t kBufferSize = 1024 * 1024;
 
     explicit PointTableWriter(OutputSink& sink);
+    // A writer whose buffer holds `bufferSize` bytes (at least kMinBufferSize). A process that converts
+    // one file and exits pays for every page of fresh memory it touches, and a smaller buffer touches less.
+    static constexpr std::size_t kMinBufferSize = 4 * 1024;
+    PointTableWriter(OutputSink& sink, std::size_t bufferSize);
     ~PointTableWriter();
     PointTableWriter(const PointTableWriter&) = delete;
     PointTableWriter& operator=(const PointTableWriter&) = delete;
@@ -107,7 +111,7 @@ class PointTableWriter {
     void WriteRow(std::string_view idText, std::string_view lonText, std::string_view latText,
                   std::string_view field, bool addDecimalSuffix) {
         // A row is at most 11 + 3 * kMaxFixed3Length-sized pieces; flush before it could overflow.
-        if (kBufferSize - used_ < kMaxRow) {
+        if (capacity_ - used_ < kMaxRow) {
             Flush();
         }
         char* p = buffer_.get() + used_;
@@ -135,7 +139,7 @@ class PointTableWriter {
                      std::string_view(lat.data, lat.size), field, addDecimalSuffix);
             return;
         }
-        if (kBufferSize - used_ < kMaxRow) {
+        if (capacity_ - used_ < kMaxRow) {
             Flush();
         }
         char* p = buffer_.get() + used_;
@@ -188,6 +192,7 @@ class PointTableWriter {
     void Flush();
 
     OutputSink& sink_;
+    std::size_t capacity_ = kBufferSize;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool closed_ = false;
