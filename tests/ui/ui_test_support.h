@@ -76,11 +76,11 @@ class FakeFileDialogs final : public ui::FileDialogs {
 
     std::optional<ui::FileDialogChoice> Run(QWidget*, const ui::FileDialogRequest& request) override {
         m_state->requests.push_back(request);
-        if (m_state->answers.empty()) {
-            return std::nullopt;
+        std::optional<ui::FileDialogChoice> answer;
+        if (!m_state->answers.empty()) {
+            answer.swap(m_state->answers.front());
+            m_state->answers.pop_front();
         }
-        auto answer = m_state->answers.front();
-        m_state->answers.pop_front();
         return answer;
     }
 
