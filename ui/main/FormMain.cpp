@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QScreen>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -56,7 +57,7 @@ class TFormMain::Progress final : public varnolt::ConversionProgress {
   private:
     void ProcessPendingEvents(bool askWindowSystem) {
         QCoreApplication::sendPostedEvents();
-        if (askWindowSystem || m_sinceAsked.elapsed() >= kInputPollMs) {
+        if (askWindowSystem || !m_sinceAsked.isValid() || m_sinceAsked.elapsed() >= kInputPollMs) {
             QCoreApplication::processEvents();
             m_sinceAsked.restart();
         }
