@@ -40,16 +40,6 @@ FileResult Refusal(std::string cause) {
 
 }  // namespace
 
-void ConvertGridBytes(std::string bytes, OutputSink& sink, const TableSettings& settings,
-                      ConversionProgress& progress) {
-    ConversionFlags flags;
-    flags.BoundsEnabled = settings.boundsEnabled;
-    flags.Ignore999 = settings.ignore999;
-    NumberFormat format;
-    format.DecimalSeparator = settings.decimalSeparator;
-    RunConversionPass(std::move(bytes), sink, settings.bounds, flags, format, progress);
-}
-
 FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, bool force, mode_t newFileMode,
                           const std::atomic<bool>& stop, std::atomic<std::int64_t>* rowsSeen) {
     // Where the table goes: standard output, an existing device or pipe written in place (renaming over

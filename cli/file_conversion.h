@@ -8,16 +8,9 @@
 #include <string>
 
 #include "conversion_pass.h"
+#include "grid_conversion.h"
 
 namespace varnolt::cli {
-
-// What every table of one invocation is made with.
-struct TableSettings {
-    ConversionBounds bounds = ConversionBounds::WholeWorld();
-    bool boundsEnabled = false;
-    bool ignore999 = false;
-    char decimalSeparator = '.';
-};
 
 // The output name that stands for standard output.
 inline constexpr const char* kStandardOutput = "-";
@@ -54,10 +47,5 @@ class StopRequested final : public std::exception {
 // are taken off again.
 FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, bool force, mode_t newFileMode,
                           const std::atomic<bool>& stop, std::atomic<std::int64_t>* rowsSeen = nullptr);
-
-// Converts the bytes of a grid file into a table written to `sink` and closed: the conversion pass of
-// the window, with the settings given.
-void ConvertGridBytes(std::string bytes, OutputSink& sink, const TableSettings& settings,
-                      ConversionProgress& progress);
 
 }  // namespace varnolt::cli

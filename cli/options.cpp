@@ -43,55 +43,89 @@ std::string VersionText() {
 std::string HelpText() {
     return R"(Usage: varnolt-convert [options] INPUT...
 
-Converts gridded text files of the TOMS satellite instrument (*.epa, *.epe, *.epr,
-*.ept, or *.txt in the same layout; 288 x 180 cells) into tab-separated point tables
-"ID<TAB>Lon<TAB>Lat<TAB>Value" with CR LF line ends, as the desktop program writes them.
-Each table is written under a temporary name beside its final name and renamed when
-complete: a failed or interrupted run leaves no partial table, and an existing file is
-untouched unless the new table replaces it whole.
+Converts gridded text files of the TOMS family (*.epa, *.epe, *.epr, *.ept,
+*.txt) into tab-separated point tables "ID<TAB>Lon<TAB>Lat<TAB>Value" with
+CR LF line ends. A file of the 288 x 180 TOMS grid gives the table that the
+desktop program writes, byte for byte. Other grids of the same layout are read
+by the grid that their lines 2 and 3 declare:
+
+  288 x 180   TOMS, 1.25 x 1 degrees                  12 lines per band
+  360 x 180   OMI daily, 1 x 1 degree                 15 lines per band
+  1440 x 720  OMI high resolution, 0.25 degrees       58 lines per band
+  288 x 130   Nimbus-7 erythemal, 64.5 S to 64.5 N    12 lines per band
+  288 x 120   tropospheric grids                      12 lines per band
+
+Each table is written under a temporary name beside its final name and renamed
+when complete: a failed or interrupted run leaves no partial table, and an
+existing file is untouched unless the new table replaces it whole.
 
 Output:
-  -o, --output FILE        Write the table of the single INPUT to FILE; "-" writes it to
-                           standard output.
-  -d, --output-dir DIR     Write every table into DIR (created if missing) under the name
-                           derived from its input. Two inputs that would land on one
-                           output refuse the whole batch before anything is written.
-                           Default for both: beside each INPUT, named by INPUT with its last
-                           three characters replaced by "txt".
-  -f, --force              Replace existing output files. Without it an existing output is
-                           refused, and with several inputs that file counts as failed.
+  -o, --output FILE      Write the table of the single INPUT to FILE; "-"
+                         writes it to standard output.
+  -d, --output-dir DIR   Write every table into DIR (created if missing) under
+                         the name derived from its input. Two inputs that would
+                         land on one output refuse the whole batch before
+                         anything is written.
+                         Without -o and -d each table goes beside its INPUT,
+                         named by INPUT with its last three characters
+                         replaced by "txt".
+  -f, --force            Replace existing output files. Without it an existing
+                         output is refused; with several inputs that file
+                         counts as failed.
 
-Filters:
+Filters (row numbers stay without gaps):
   --west W, --east E, --south S, --north N
-                           Keep only the cells inside this box, in degrees, edges included.
-                           Giving any of the four switches the box on; the others default
-                           to -180, 180, -90 and 90. W must be less than E, S less than N.
-  --ignore-999             Drop the cells whose field is "999".
-  --decimal-separator C    The character between whole degrees and decimals of Lon and Lat
-                           (default ".").
+                         Keep only the cells inside this box, in degrees, edges
+                         included. Giving any of the four switches the box on;
+                         the others default to -180, 180, -90 and 90. W must be
+                         less than E, and S less than N.
+  --ignore-999           Drop the cells whose field is "999" (the fill of
+                         reflectivity, aerosol and UV files).
+  --drop-value V         Drop the cells whose field, blanks removed, equals V;
+                         may be repeated. E.g. --drop-value 0 for the fill of
+                         ozone files, --drop-value "***" for overflows.
+  --decimal-separator C  The character between whole degrees and decimals of
+                         Lon and Lat (default ".").
+
+Grids:
+  --grid MODE            auto (default): by the grid that lines 2 and 3
+                         declare, and by the 288 x 180 TOMS rules when they
+                         declare none; header: always by the declaration;
+                         toms: always by the TOMS rules, as the desktop program
+                         reads. By a declaration every line is checked: a
+                         missing or short line, other text after a line's
+                         values, or a latitude label that differs from the
+                         band's latitude fails the file, naming the line.
+  --info                 Describe each INPUT instead of converting it: its
+                         header lines, the grid that would be used and why, the
+                         cell count, the cells holding 0, 999 and "***", and
+                         the range of the other values.
 
 Running:
-  -j, --jobs N             Convert N files at a time (default: the number of processors).
-  -q, --quiet              Print errors only. Otherwise a one-line summary ends the run, and
-                           a progress bar is drawn while it runs if standard error is a
-                           terminal.
-  -h, --help               Show this help and exit.
-  --version                Show the version and exit.
-  --                       End of the options: every later argument is an INPUT, even one
-                           that starts with "-".
+  -j, --jobs N           Convert N files at a time (default: the number of
+                         processors).
+  -q, --quiet            Print errors only. Otherwise a one-line summary ends
+                         the run, and while it runs a progress bar is drawn if
+                         standard error is a terminal.
+  -h, --help             Show this help and exit.
+  --version              Show the version and exit.
+  --                     End of the options: every later argument is an INPUT,
+                         even one that starts with "-".
 
 Exit status:
-  0    every table was written.
-  1    a conversion failed; with several inputs, any file failed or was refused (the
-       others were still converted). Each failure is listed with its input and cause.
-  2    usage error, before anything is written; with a single INPUT also a refused output
-       (it is the input itself, or it exists without --force).
-  130  interrupted by Ctrl+C: no further file is started, running ones are abandoned
-       without a partial table, and the summary is printed.
+  0    every table was written (with --info: every file reads by its grid).
+  1    a conversion failed; with several inputs, any file failed or was refused
+       (the others were still converted). Each failure is listed with its input
+       and its cause.
+  2    usage error, before anything is written; with a single INPUT also a
+       refused output (it is the input itself, or it exists without --force).
+  130  interrupted by Ctrl+C: no further file is started, running ones are
+       abandoned without a partial table, and the summary is printed.
 
 Examples:
-  varnolt-convert --west -10 --east 10 --south -5 --north 5 -o box.txt day001.epr
+  varnolt-convert --west -10 --east 10 --south -5 --north 5 -o box.txt d1.epr
   varnolt-convert -j 2 --ignore-999 -d tables/ data/*.ept
+  varnolt-convert --drop-value 0 -o - L3_ozone_omi_20050101.txt | head
 )";
 }
 
@@ -103,6 +137,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::string output;
     std::string outputDirectory;
     std::string jobs;
+    std::string grid;
+    std::vector<std::string> dropValues;
     std::string west, east, south, north, separator;
     ParsedCommandLine parsed;
     CliOptions& options = parsed.options;
@@ -119,6 +155,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--south", south);
     app.add_option("--north", north);
     app.add_flag("--ignore-999", options.settings.ignore999);
+    app.add_option("--drop-value", dropValues)->allow_extra_args(false);
+    app.add_option("--grid", grid);
+    app.add_flag("--info", options.info);
     app.add_option("--decimal-separator", separator);
     app.add_option("INPUT", options.inputs);
 
@@ -198,6 +237,22 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             return UsageError("--decimal-separator: a tab or line break would break the table's columns");
         }
         settings.decimalSeparator = c;
+    }
+
+    if (app.count("--grid") > 0) {
+        if (grid == "auto") {
+            settings.grid = GridMode::Auto;
+        } else if (grid == "toms") {
+            settings.grid = GridMode::Toms;
+        } else if (grid == "header") {
+            settings.grid = GridMode::Header;
+        } else {
+            return UsageError("--grid: '" + grid + "' is none of auto, toms and header");
+        }
+    }
+    settings.drops = DropValues(dropValues);
+    if (options.info && (options.output || options.outputDirectory || options.force)) {
+        return UsageError("--info writes no table: --output, --output-dir and --force do not go with it");
     }
 
     if (options.inputs.empty()) {

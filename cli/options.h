@@ -16,6 +16,7 @@ struct CliOptions {
     int jobs = 0;                                // -j; 0: the number of processors
     bool force = false;
     bool quiet = false;  // errors only
+    bool info = false;   // describe the inputs instead of converting them
     TableSettings settings;
 };
 

@@ -12,7 +12,10 @@
 #include <system_error>
 
 #include "batch.h"
+#include "conversion_error.h"
 #include "file_conversion.h"
+#include "file_info.h"
+#include "grid_lines.h"
 #include "options.h"
 #include "progress_display.h"
 #include "table_file.h"
@@ -77,6 +80,30 @@ std::string Explain(const FileJob& job, const FileResult& result) {
     return Prefixed("cannot convert '" + job.input + "': " + result.cause);
 }
 
+// --info: describes every input on standard output; status 1 when one cannot be read or converted.
+int DescribeInputs(const CliOptions& options) {
+    bool anyProblem = false;
+    bool first = true;
+    for (const std::string& input : options.inputs) {
+        std::string bytes;
+        try {
+            bytes = ReadWholeFile(input);
+        } catch (const ConversionError& error) {
+            WriteAll(STDERR_FILENO, Prefixed("cannot describe '" + input + "': " + error.what()) + "\n");
+            anyProblem = true;
+            continue;
+        }
+        const GridFileInfo info = InspectGridBytes(bytes, options.settings.grid);
+        anyProblem = anyProblem || !info.problem.empty();
+        if (!first) {
+            WriteAll(STDOUT_FILENO, "\n");
+        }
+        WriteAll(STDOUT_FILENO, FormatGridFileInfo(input, info));
+        first = false;
+    }
+    return anyProblem ? kExitFailed : kExitConverted;
+}
+
 }  // namespace
 
 int RunTool(int argc, const char* const* argv) {
@@ -96,6 +123,9 @@ int RunTool(int argc, const char* const* argv) {
             break;
     }
     const CliOptions& options = parsed.options;
+    if (options.info) {
+        return DescribeInputs(options);
+    }
     const BatchPlan plan = PlanBatch(options.inputs, OutputChoice{options.output, options.outputDirectory});
     if (!plan.error.empty()) {
         WriteAll(STDERR_FILENO, Prefixed(plan.error + "; nothing was written") + "\n");

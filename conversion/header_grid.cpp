@@ -75,29 +75,37 @@ bool ReadLatitudeLabel(std::string_view text, double& value, double& rounding) {
     return true;
 }
 
-// Longitude texts by column, formed once per run and again only when the separator changes.
+// Longitude texts by column, formed once per run and again only when the separator changes; each is
+// stored in a slot readable for 16 bytes, for the writer's fixed-size copies.
 class ColumnTexts {
   public:
-    ColumnTexts(const HeaderGrid& grid) : grid_(grid), texts_(static_cast<std::size_t>(grid.Columns())) {}
+    explicit ColumnTexts(const HeaderGrid& grid)
+        : grid_(grid), slots_(static_cast<std::size_t>(grid.Columns())) {}
 
     void Prepare(char separator) {
         if (formed_ && separator == separator_) {
             return;
         }
         for (int column = 0; column < grid_.Columns(); ++column) {
-            char text[kMaxFixed3Length];
-            texts_[static_cast<std::size_t>(column)].assign(
-                text, FormatFixed3(grid_.Longitude(column), separator, text));
+            Slot& slot = slots_[static_cast<std::size_t>(column)];
+            slot.length = FormatFixed3(grid_.Longitude(column), separator, slot.text);
         }
         separator_ = separator;
         formed_ = true;
     }
 
-    std::string_view Get(int column) const { return texts_[static_cast<std::size_t>(column)]; }
+    PaddedText Get(int column) const {
+        const Slot& slot = slots_[static_cast<std::size_t>(column)];
+        return {slot.text, slot.length};
+    }
 
   private:
+    struct Slot {
+        char text[kMaxFixed3Length] = {};
+        std::size_t length = 0;
+    };
     const HeaderGrid& grid_;
-    std::vector<std::string> texts_;
+    std::vector<Slot> slots_;
     char separator_ = 0;
     bool formed_ = false;
 };
@@ -113,12 +121,11 @@ HeaderGrid::HeaderGrid(const GridDeclaration& declaration)
       longitudeStep_(declaration.longitudes.step),
       latitudeStep_(declaration.latitudes.step) {}
 
-void HeaderGrid::CheckLineCount(const GridLines& lines) const {
-    if (lines.Count() < LineCount()) {
-        throw ConversionError(LineName(lines.Count()) + " is missing: the input has " +
-                              std::to_string(lines.Count()) + " lines, the declared " +
-                              std::to_string(columns_) + " x " + std::to_string(bands_) + " grid needs " +
-                              std::to_string(LineCount()));
+void HeaderGrid::CheckLineCount(std::size_t count) const {
+    if (count < LineCount()) {
+        throw ConversionError(LineName(count) + " is missing: the input has " + std::to_string(count) +
+                              " lines, the declared " + std::to_string(columns_) + " x " +
+                              std::to_string(bands_) + " grid needs " + std::to_string(LineCount()));
     }
 }
 
@@ -189,38 +196,37 @@ std::string WithoutBlanks(std::string_view text) {
     return kept;
 }
 
-void ConvertHeaderGrid(const GridLines& lines, const HeaderGrid& grid, const ConversionBounds& bounds,
+void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
                        const ConversionFlags& flags, const DropValues& drops, const NumberFormat& format,
                        PointTableWriter& writer, ConversionProgress& progress) {
-    grid.CheckLineCount(lines);
     ColumnTexts longitudeTexts(grid);
     writer.WriteHeader();
-    int nextId = 1;
-    for (int band = 0; band < grid.Bands(); ++band) {
-        const double latitude = grid.Latitude(band);
-        int column = 0;
-        for (int lineInBand = 0; lineInBand < grid.LinesPerBand(); ++lineInBand) {
-            const std::size_t index = grid.LineIndex(band, lineInBand);
-            const std::string_view line = lines.At(index);
-            const std::size_t origin = grid.CheckLine(line, index, band, lineInBand);
+    RowId nextId;
+    WalkHeaderGrid(
+        bytes, grid,
+        [&](std::size_t index, int band, std::string_view line, std::size_t origin, int firstColumn,
+            int values) {
             const char separator = format.DecimalSeparator;
             longitudeTexts.Prepare(separator);
+            const double latitude = grid.Latitude(band);
             char latText[kMaxFixed3Length];
-            const std::string_view latitudeText(latText, FormatFixed3(latitude, separator, latText));
-            const int values = grid.ValuesOnLine(lineInBand);
-            for (int k = 0; k < values; ++k, ++column) {
-                const std::string_view field = line.substr(origin + 3 * static_cast<std::size_t>(k), 3);
-                const bool addSuffix = NeedsDecimalSuffix(field);
-                if (!CellPasses(grid.Longitude(column), latitude, field, addSuffix, bounds, flags) ||
-                    (!drops.Empty() && drops.Drops(field))) {
+            const PaddedText latitudeText{latText, FormatFixed3(latitude, separator, latText)};
+            const char* field = line.data() + origin;
+            for (int k = 0; k < values; ++k, field += 3) {
+                const std::string_view text(field, 3);
+                const int column = firstColumn + k;
+                const bool addSuffix = NeedsDecimalSuffix(text);
+                if (!CellPasses(grid.Longitude(column), latitude, text, addSuffix, bounds, flags) ||
+                    (!drops.Empty() && drops.Drops(text))) {
                     continue;
                 }
-                writer.WriteRow(nextId, longitudeTexts.Get(column), latitudeText, field, addSuffix);
-                ++nextId;
+                const std::string_view id = nextId.Text();
+                writer.WriteRow(PaddedText{id.data(), id.size()}, longitudeTexts.Get(column), latitudeText,
+                                text, addSuffix);
+                nextId.Next();
             }
             progress.LineDone(index);
-        }
-    }
+        });
 }
 
 }  // namespace varnolt

@@ -44,8 +44,9 @@ class HeaderGrid {
     std::size_t LineCount() const { return LineIndex(bands_, 0); }
     long long CellCount() const { return static_cast<long long>(columns_) * bands_; }
 
-    // Throws ConversionError when `lines` is too short to hold every band.
-    void CheckLineCount(const GridLines& lines) const;
+    // Throws ConversionError naming the first missing line when a file of `count` lines is too short to
+    // hold every band.
+    void CheckLineCount(std::size_t count) const;
 
     // Checks line `index` (line `lineInBand` of band `band`) against the layout and returns the offset of
     // its first field. Throws ConversionError naming the line's number when the line is too short for its
@@ -79,10 +80,44 @@ class DropValues {
 // The text with every blank (space) removed.
 std::string WithoutBlanks(std::string_view text);
 
+// Walks the data lines of `bytes` (a whole file, split into lines the way grid files are) by `grid`:
+// checks each line (HeaderGrid::CheckLine) and calls
+//   onLine(std::size_t index, int band, std::string_view line, std::size_t origin, int firstColumn, int
+//   values)
+// with the line's fields at origin + 3k, k < values, holding the cells firstColumn + k of band `band`.
+// Lines after the last band are not read. Throws ConversionError naming the line where the file departs
+// from the layout, or the first missing line. Returns the number of lines in the file.
+template <typename OnLine>
+std::size_t WalkHeaderGrid(std::string_view bytes, const HeaderGrid& grid, OnLine&& onLine) {
+    const std::size_t end = grid.LineCount();
+    std::size_t index = 0;
+    int band = 0;
+    int lineInBand = 0;
+    int column = 0;
+    const std::size_t count = ForEachGridLine(bytes, [&](std::string_view line) {
+        const std::size_t i = index++;
+        if (i < 3 || i >= end) {
+            return;
+        }
+        const std::size_t origin = grid.CheckLine(line, i, band, lineInBand);
+        const int values = grid.ValuesOnLine(lineInBand);
+        onLine(i, band, line, origin, column, values);
+        column += values;
+        if (++lineInBand == grid.LinesPerBand()) {
+            lineInBand = 0;
+            column = 0;
+            ++band;
+        }
+    });
+    grid.CheckLineCount(count);
+    return count;
+}
+
 // Writes the header and the row of every cell of a declared grid that passes the filters (the box and the
 // 999 rule as the pass applies them, then `drops`), calling LineDone(index) after each data line. Throws
-// ConversionError naming the line where the file departs from the layout. Leaves closing to the caller.
-void ConvertHeaderGrid(const GridLines& lines, const HeaderGrid& grid, const ConversionBounds& bounds,
+// ConversionError naming the line where the file departs from the layout; the rows before it are written.
+// Leaves closing the writer to the caller.
+void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
                        const ConversionFlags& flags, const DropValues& drops, const NumberFormat& format,
                        PointTableWriter& writer, ConversionProgress& progress);
 

@@ -83,7 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  {0, 180, -90, -80},
                                  true,
                                  true,
-                                 '.'}),
+                                 '.'},
+                      // The declared grid of a regular file is the window's grid: every mode writes the
+                      // pass's bytes.
+                      OptionCase{"grid toms", {"--grid", "toms"}, {}, false, false, '.'},
+                      OptionCase{"grid header", {"--grid=header", "--ignore-999"}, {}, false, true, '.'},
+                      OptionCase{"drop 999", {"--drop-value", "999"}, {}, false, true, '.'},
+                      OptionCase{
+                          "toms drop 999", {"--drop-value", "999", "--grid", "toms"}, {}, false, true, '.'}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -152,6 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "one character"},
         RefusalCase{"tab separator", nullptr, {"--decimal-separator", "\t", "day001.epr"}, 2, "tab"},
+        RefusalCase{"unknown grid", nullptr, {"--grid", "omi", "day001.epr"}, 2, "'omi'"},
+        RefusalCase{"info with an output", nullptr, {"--info", "-o", "x.txt", "day001.epr"}, 2, "--info"},
+        RefusalCase{"several inputs to one file",
+                    nullptr,
+                    {"-o", "x.txt", "day001.epr", "short.epr"},
+                    2,
+                    "--output-dir"},
+        RefusalCase{"jobs not a number", nullptr, {"-j", "two", "day001.epr"}, 2, "'two'"},
         RefusalCase{"output exists", nullptr, {"-o", "old.txt", "day001.epr"}, 2, "--force"},
         RefusalCase{
             "output is the input", nullptr, {"-o", "day001.epr", "day001.epr"}, 2, "input file itself"},
@@ -237,12 +252,39 @@ TEST(Tool, WriteErrorOfADeviceIsAFailure) {
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
+TEST(Tool, InfoTellsTheGridAndItsValues) {
+    TempDir dir;
+    examples::GridShape shape;
+    shape.longitudes = 360;
+    shape.westCentre = -179.5;
+    shape.longitudeStep = 1.0;
+    shape.latitudes = 2;
+    shape.southCentre = -0.5;
+    WriteBytes(
+        dir / "omi.txt", examples::MakeGridText(shape, [](int i, int) {
+            return i < 3 ? std::string("0") : i < 5 ? "***" : i < 6 ? "999" : std::to_string(i % 50 - 5);
+        }));
+    WriteBytes(dir / "day001.epr", RegularGrid().substr(0, 3000));
+    const ToolRun run = RunTool({"--info", "omi.txt", "day001.epr"}, dir.Path());
+    EXPECT_EQ(run.status, 1) << "the second file is short";
+    for (const char* part :
+         {"omi.txt\n", "  line 2: \" Longitudes:  360 bins centered on 179.5 W to 179.5 E",
+          "grid: the 360 x 2 grid that lines 2 and 3 declare",
+          "layout: 15 lines per band, the last with 10 values; 33 lines in all", "cells: 720\n",
+          "fill-like values: 0 in 20 cells, 999 in 2 cells, *** in 4 cells", "value range: -5 to 44 (",
+          "\nday001.epr\n", "problem: line 40 is short"}) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << " not in\n" << run.out;
+    }
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "omi.txt"})) << "nothing written";
+}
+
 TEST(Tool, HelpAndVersion) {
     TempDir dir;
     const ToolRun help = RunTool({"--help"}, dir.Path());
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"Usage:", "--output", "--force", "--west", "--ignore-999", "--decimal-separator",
-                             "Exit status", "Examples"}) {
+    for (const char* part :
+         {"Usage:", "--output", "--output-dir", "--force", "--west", "--ignore-999", "--drop-value",
+          "--decimal-separator", "--grid", "--info", "--jobs", "--quiet", "Exit status", "Examples"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     const ToolRun version = RunTool({"--version"}, dir.Path());

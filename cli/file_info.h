@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "grid_conversion.h"
+
+namespace varnolt::cli {
+
+// What a file holds, as --info tells it.
+struct GridFileInfo {
+    std::string headerLines[3];
+    std::size_t headerCount = 0;  // header lines present (at most 3)
+    GridChoice choice;
+    std::size_t lineCount = 0;
+    std::int64_t cells = 0;
+    std::int64_t zeros = 0;      // fields "0" (blanks aside): the fill of ozone files
+    std::int64_t nines = 0;      // fields "999": the fill of reflectivity, aerosol and UV files
+    std::int64_t overflows = 0;  // fields "***"
+    std::int64_t numbers = 0;    // other fields that read as numbers
+    std::int64_t others = 0;     // fields that are neither (empty, blank, other text)
+    double minimum = 0.0;
+    double maximum = 0.0;
+    std::string problem;  // why the file cannot be converted by the chosen grid; empty when it can
+};
+
+// Looks at the bytes of a grid file by the grid `mode` chooses, without converting anything.
+GridFileInfo InspectGridBytes(std::string_view bytes, GridMode mode);
+
+// The report of --info for the file `name`.
+std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info);
+
+}  // namespace varnolt::cli

@@ -1,0 +1,386 @@
+// Grids of the TOMS family declared on lines 2 and 3: reading the declaration, walking the bands,
+// refusing files that depart from it, and the drop values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "conversion_error.h"
+#include "grid_conversion.h"
+#include "grid_declaration.h"
+#include "grid_generator.h"
+#include "header_grid.h"
+
+namespace varnolt::cli::testing {
+namespace {
+
+using examples::GridShape;
+
+struct AxisCase {
+    const char* name;
+    std::string line2;
+    std::string line3;
+    int columns;
+    double west;
+    double lonStep;
+    int bands;
+    double south;
+    double latStep;
+};
+
+class DeclarationReadsAxes : public ::testing::TestWithParam<AxisCase> {};
+
+TEST_P(DeclarationReadsAxes, CountsCentresAndSteps) {
+    const AxisCase& c = GetParam();
+    const DeclarationReading reading = ReadGridDeclaration(c.line2, c.line3);
+    ASSERT_EQ(reading.status, DeclarationStatus::Declared) << reading.problem;
+    EXPECT_EQ(reading.grid.longitudes.count, c.columns);
+    EXPECT_DOUBLE_EQ(reading.grid.longitudes.Lowest(), c.west);
+    EXPECT_DOUBLE_EQ(reading.grid.longitudes.step, c.lonStep);
+    EXPECT_EQ(reading.grid.latitudes.count, c.bands);
+    EXPECT_DOUBLE_EQ(reading.grid.latitudes.Lowest(), c.south);
+    EXPECT_DOUBLE_EQ(reading.grid.latitudes.step, c.latStep);
+}
+
+const std::string kTomsLatitudes =
+    " Latitudes :  180 bins centered on  89.5   S to  89.5   N  (1.00 degree steps)  ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DeclarationReadsAxes,
+    ::testing::Values(
+        AxisCase{"toms", " Longitudes:  288 bins centered on 179.375 W to 179.375 E  (1.25 degree steps)  ",
+                 kTomsLatitudes, 288, -179.375, 1.25, 180, -89.5, 1.0},
+        AxisCase{"omi", " Longitudes:  360 bins centered on 179.5  W  to 179.5  E   (1.00 degree steps)  ",
+                 kTomsLatitudes, 360, -179.5, 1.0, 180, -89.5, 1.0},
+        AxisCase{"four digits, letters against the numbers",
+                 "Longitudes: 1440 bins centered on 179.875W to 179.875E (0.25 degree steps)",
+                 " Latitudes: 720 bins centered on 89.875S to 89.875N (0.25 degree steps)", 1440, -179.875,
+                 0.25, 720, -89.875, 0.25},
+        AxisCase{"nimbus bands, no step, other case",
+                 " longitudes:  288 bins centered on 179.375 w to 179.375 e",
+                 " LATITUDES :  130 bins centered on  64.5   s to  64.5   n\t ", 288, -179.375, 1.25, 130,
+                 -64.5, 1.0},
+        AxisCase{"declared north first",
+                 " Longitudes:  288 bins centered on 179.375 W to 179.375 E  (1.25 degree steps)",
+                 " Latitudes :  120 bins centered on  59.5   N to  59.5   S  (1.00 degree steps)", 288,
+                 -179.375, 1.25, 120, -59.5, 1.0}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name;
+    });
+
+struct BrokenCase {
+    const char* name;
+    std::string line2;
+    std::string line3;
+    const char* problem;  // part of the cause
+};
+
+class DeclarationRefused : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(DeclarationRefused, NamesTheLine) {
+    const BrokenCase& c = GetParam();
+    const DeclarationReading reading = ReadGridDeclaration(c.line2, c.line3);
+    EXPECT_EQ(reading.status, DeclarationStatus::Broken);
+    EXPECT_NE(reading.problem.find(c.problem), std::string::npos) << reading.problem;
+}
+
+const std::string kTomsLongitudes =
+    " Longitudes:  288 bins centered on 179.375 W to 179.375 E  (1.25 degree steps)  ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DeclarationRefused,
+    ::testing::Values(
+        BrokenCase{"no colon", " Longitudes   288 bins centered on 179.375 W to 179.375 E", kTomsLatitudes,
+                   "line 2"},
+        BrokenCase{"no count", " Longitudes: many bins centered on 179.375 W to 179.375 E", kTomsLatitudes,
+                   "line 2, column 14"},
+        BrokenCase{"latitude letter in longitudes",
+                   " Longitudes:  288 bins centered on 179.375 N to 179.375 E", kTomsLatitudes,
+                   "line 2: hemisphere letter 'N'"},
+        BrokenCase{"step against the span", kTomsLongitudes,
+                   " Latitudes :  180 bins centered on  89.5   S to  89.5   N  (1.25 degree steps)",
+                   "line 3: 180 bins"},
+        BrokenCase{"no bins", " Longitudes:  0 bins centered on 179.375 W to 179.375 E", kTomsLatitudes,
+                   "line 2"},
+        BrokenCase{"text after", kTomsLongitudes + " extra", kTomsLatitudes, "line 2, column"},
+        BrokenCase{"latitudes missing", kTomsLongitudes, " Day 2", "line 3 does not declare"},
+        BrokenCase{"longitudes missing", " Day 2", kTomsLatitudes, "line 2 does not declare"},
+        BrokenCase{"more cells than IDs", " Longitudes: 100000 bins centered on 179.999 W to 179.999 E",
+                   " Latitudes: 100000 bins centered on 89.999 S to 89.999 N",
+                   "more than a table can number"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name;
+    });
+
+TEST(Declaration, AbsentWhenNeitherLineStartsOne) {
+    EXPECT_EQ(ReadGridDeclaration(" Day: 1", "").status, DeclarationStatus::Absent);
+    EXPECT_EQ(ReadGridDeclaration("", "").status, DeclarationStatus::Absent);
+}
+
+// A field that tells its cell: distinct values, never 999 or 0.
+std::string CellCode(int i, int j) {
+    return std::to_string((i * 31 + j * 17) % 997 + 1);
+}
+
+std::string Table(const std::string& bytes, const TableSettings& settings) {
+    MemorySink sink;
+    ConversionProgress quiet;
+    ConvertGridBytes(bytes, sink, settings, quiet);
+    EXPECT_TRUE(sink.closed);
+    return sink.bytes;
+}
+
+std::vector<std::string> Rows(const std::string& table) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    for (std::size_t end; (end = table.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        rows.push_back(table.substr(start, end - start));
+    }
+    EXPECT_EQ(start, table.size()) << "a table ends with its last row's CR LF";
+    return rows;
+}
+
+std::string Fixed3(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+std::string Padded(const std::string& field) {
+    return std::string(3 - field.size(), ' ') + field;
+}
+
+struct ShapeCase {
+    const char* name;
+    GridShape shape;
+};
+
+GridShape Shape(int columns, double west, double lonStep, int bands, double south, double latStep) {
+    GridShape shape;
+    shape.longitudes = columns;
+    shape.westCentre = west;
+    shape.longitudeStep = lonStep;
+    shape.latitudes = bands;
+    shape.southCentre = south;
+    shape.latitudeStep = latStep;
+    return shape;
+}
+
+GridShape With(GridShape shape, void (*change)(GridShape&)) {
+    change(shape);
+    return shape;
+}
+
+class DeclaredGrid : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(DeclaredGrid, EveryCellAtItsCentreFirstMiddleLast) {
+    const GridShape& shape = GetParam().shape;
+    const std::string bytes = examples::MakeGridText(shape, CellCode);
+    const std::vector<std::string> rows = Rows(Table(bytes, {}));
+    const int cells = shape.longitudes * shape.latitudes;
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(cells) + 1);
+    EXPECT_EQ(rows[0], "ID\tLon\tLat\tValue");
+    const int middleBand = shape.latitudes / 2;
+    const int middleColumn = shape.longitudes / 2 + 1;
+    for (const auto& [i, j] : {std::pair{0, 0}, std::pair{middleColumn, middleBand},
+                               std::pair{shape.longitudes - 1, shape.latitudes - 1}}) {
+        const int id = j * shape.longitudes + i + 1;
+        const std::string expected =
+            std::to_string(id) + "\t" + Fixed3(shape.westCentre + i * shape.longitudeStep) + "\t" +
+            Fixed3(shape.southCentre + j * shape.latitudeStep) + "\t" + Padded(CellCode(i, j)) + ".0";
+        EXPECT_EQ(rows[static_cast<std::size_t>(id)], expected) << "cell " << i << " of band " << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, DeclaredGrid,
+    ::testing::Values(ShapeCase{"omi_daily_15_line_bands", Shape(360, -179.5, 1.0, 180, -89.5, 1.0)},
+                      ShapeCase{"omi_high_resolution_band", Shape(1440, -179.875, 0.25, 3, -0.375, 0.25)},
+                      ShapeCase{"nimbus_130_bands", Shape(288, -179.375, 1.25, 130, -64.5, 1.0)},
+                      ShapeCase{"tropospheric_120_bands", Shape(288, -179.375, 1.25, 120, -59.5, 1.0)},
+                      ShapeCase{"lf_and_no_final_line_end", With(Shape(360, -179.5, 1.0, 4, -1.5, 1.0),
+                                                                 [](GridShape& s) {
+                                                                     s.lineEnd = "\n";
+                                                                     s.finalLineEnd = false;
+                                                                 })},
+                      ShapeCase{"no_labels", With(Shape(360, -179.5, 1.0, 4, -1.5, 1.0),
+                                                  [](GridShape& s) { s.labels = false; })},
+                      ShapeCase{
+                          "letters_in_other_columns",
+                          With(Shape(360, -179.5, 1.0, 3, 10.5, 1.0),
+                               [](GridShape& s) {
+                                   s.longitudeLine =
+                                       "Longitudes: 360 bins centered on 179.5W to 179.5E(1.00 degree steps)";
+                                   s.latitudeLine = "   Latitudes :   3 bins centered on 10.5 N   to 12.5 N";
+                               })}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeclaredGrid, RegularTomsFileGivesThePassBytesInEveryMode) {
+    const std::string bytes = examples::MakeGridText();
+    MemorySink pass;
+    ConversionProgress quiet;
+    RunConversionPass(bytes, pass, ConversionBounds::WholeWorld(), {}, {}, quiet);
+    for (const GridMode mode : {GridMode::Auto, GridMode::Toms, GridMode::Header}) {
+        TableSettings settings;
+        settings.grid = mode;
+        EXPECT_EQ(Table(bytes, settings), pass.bytes) << static_cast<int>(mode);
+        settings.boundsEnabled = true;
+        settings.bounds = {-10, 10, -5, 5};
+        settings.ignore999 = true;
+        settings.decimalSeparator = ',';
+        ConversionFlags flags;
+        flags.BoundsEnabled = true;
+        flags.Ignore999 = true;
+        NumberFormat comma;
+        comma.DecimalSeparator = ',';
+        MemorySink filtered;
+        RunConversionPass(bytes, filtered, settings.bounds, flags, comma, quiet);
+        EXPECT_EQ(Table(bytes, settings), filtered.bytes) << static_cast<int>(mode);
+    }
+}
+
+// A 360 x 4 grid whose text is changed before it is read: the cause must name the line.
+struct DepartureCase {
+    const char* name;
+    std::string (*change)(std::string);
+    const char* cause;
+};
+
+class Departure : public ::testing::TestWithParam<DepartureCase> {};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+}
+
+TEST_P(Departure, FailsNamingTheLine) {
+    GridShape shape = Shape(360, -179.5, 1.0, 4, -1.5, 1.0);
+    shape.lineEnd = "\n";
+    const std::string bytes = GetParam().change(examples::MakeGridText(shape, CellCode));
+    MemorySink sink;
+    ConversionProgress quiet;
+    try {
+        ConvertGridBytes(bytes, sink, {}, quiet);
+        FAIL() << "converted";
+    } catch (const ConversionError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().cause), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(sink.closed);
+}
+
+// Offset of the start of line `number` (1-based) of a text with LF line ends.
+std::size_t LineStart(const std::string& text, int number) {
+    std::size_t at = 0;
+    for (int line = 1; line < number; ++line) {
+        at = text.find('\n', at) + 1;
+    }
+    return at;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, Departure,
+    ::testing::Values(
+        // Band 2 (latitude -0.5) ends on line 3 + 2 * 15 = 33.
+        DepartureCase{"wrong_label", [](std::string t) { return Replace(t, "lat =   -0.5", "lat =   -1.5"); },
+                      "line 33: the latitude label"},
+        DepartureCase{"short_line", [](std::string t) { return t.erase(LineStart(t, 20) + 60, 16); },
+                      "line 20 is short"},
+        DepartureCase{"missing_lines", [](std::string t) { return t.substr(0, LineStart(t, 61)); },
+                      "line 61 is missing"},
+        DepartureCase{"text_after_full_line",
+                      [](std::string t) { return t.insert(LineStart(t, 4) + 76, " 12"); },
+                      "line 4: unexpected text"},
+        DepartureCase{"broken_declaration", [](std::string t) { return Replace(t, "360 bins", "360 cells"); },
+                      "line 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeclaredGrid, HeaderModeNeedsADeclaration) {
+    GridShape shape;
+    shape.longitudeLine = " no declaration here";
+    shape.latitudeLine = " nor here";
+    const std::string bytes = examples::MakeGridText(shape);
+    TableSettings header;
+    header.grid = GridMode::Header;
+    EXPECT_THROW(Table(bytes, header), ConversionError);
+    // Auto falls back to the window's rules, which read this regular file as the pass does.
+    MemorySink pass;
+    ConversionProgress quiet;
+    RunConversionPass(bytes, pass, ConversionBounds::WholeWorld(), {}, {}, quiet);
+    EXPECT_EQ(Table(bytes, {}), pass.bytes);
+}
+
+std::string FillField(int i, int j) {
+    switch ((i + j) % 5) {
+        case 0:
+            return "***";
+        case 1:
+            return "-5";
+        case 2:
+            return "0";
+        case 3:
+            return "999";
+        default:
+            return CellCode(i, j);
+    }
+}
+
+TEST(DropValues, OverflowNegativeAndFillFieldsKeptOrDroppedWithGapFreeIds) {
+    const std::string bytes = examples::MakeGridText(Shape(360, -179.5, 1.0, 2, 0.5, 1.0), FillField);
+    const std::vector<std::string> all = Rows(Table(bytes, {}));
+    ASSERT_EQ(all.size(), 721u);
+    EXPECT_EQ(all[1], "1\t-179.500\t0.500\t***.0");
+    EXPECT_EQ(all[2], "2\t-178.500\t0.500\t -5.0");
+    EXPECT_EQ(all[3], "3\t-177.500\t0.500\t  0.0");
+
+    TableSettings settings;
+    settings.drops = DropValues({"***", " 0", "999"});
+    const std::vector<std::string> kept = Rows(Table(bytes, settings));
+    ASSERT_EQ(kept.size(), 1u + 720u * 2 / 5);
+    EXPECT_EQ(kept[1], "1\t-178.500\t0.500\t -5.0");
+    for (std::size_t id = 1; id < kept.size(); ++id) {
+        EXPECT_EQ(kept[id].substr(0, kept[id].find('\t')), std::to_string(id));
+    }
+    // --ignore-999 keeps its meaning beside them.
+    TableSettings ignore;
+    ignore.ignore999 = true;
+    EXPECT_EQ(Rows(Table(bytes, ignore)).size(), 1u + 720u * 4 / 5);
+}
+
+TEST(DropValues, OnTheTomsRulesDroppingNineNineNineIsIgnore999) {
+    const std::string bytes = examples::MakeGridText();
+    TableSettings drop;
+    drop.grid = GridMode::Toms;
+    drop.drops = DropValues({"999"});
+    TableSettings ignore;
+    ignore.grid = GridMode::Toms;
+    ignore.ignore999 = true;
+    EXPECT_EQ(Table(bytes, drop), Table(bytes, ignore));
+}
+
+TEST(DropValues, BlanksAsidePerFieldOnly) {
+    const DropValues drops({"0", "- 5"});
+    EXPECT_TRUE(drops.Drops("  0"));
+    EXPECT_TRUE(drops.Drops("0  "));
+    EXPECT_TRUE(drops.Drops(" -5"));
+    EXPECT_FALSE(drops.Drops(" 00"));
+    EXPECT_FALSE(drops.Drops("0.0"));
+    EXPECT_FALSE(DropValues({"0"}).Drops(""));
+    EXPECT_TRUE(DropValues({""}).Drops("   "));
+}
+
+}  // namespace
+}  // namespace varnolt::cli::testing
