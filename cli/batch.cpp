@@ -72,8 +72,14 @@ BatchResult RunBatch(const std::vector<FileJob>& jobs, const BatchOptions& optio
             if (i >= jobs.size()) {
                 return;
             }
-            FileResult file = ConvertOneFile(jobs[i], options.settings, options.force, options.newFileMode,
-                                             stop, &counters.rows);
+            FileResult file;
+            try {
+                file = ConvertOneFile(jobs[i], options.settings, options.force, options.newFileMode, stop,
+                                      &counters.rows);
+            } catch (const std::exception& error) {
+                // Whatever escapes one file (memory exhausted while naming it, say) fails that file alone.
+                file = {Outcome::Failed, 0, error.what()};
+            }
             if (file.outcome == Outcome::Interrupted) {
                 result.files[i] = std::move(file);
                 return;

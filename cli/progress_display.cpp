@@ -80,13 +80,11 @@ ProgressBar::~ProgressBar() {
 void ProgressBar::Run() {
     constexpr auto kInterval = std::chrono::milliseconds(100);
     std::unique_lock<std::mutex> lock(mutex_);
-    // The first drawing waits one interval, so that a quick run shows nothing at all.
-    while (!wake_.wait_for(lock, kInterval, [this] { return finished_; })) {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    do {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         console_.Status(Format(counters_.filesDone.load(), total_, counters_.filesFailed.load(),
                                counters_.rows.load(), seconds, TerminalWidth()));
-    }
+    } while (!wake_.wait_for(lock, kInterval, [this] { return finished_; }));
 }
 
 std::string ProgressBar::Format(std::int64_t done, std::int64_t total, std::int64_t failed, std::int64_t rows,

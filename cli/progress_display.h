@@ -32,8 +32,8 @@ struct BatchCounters {
     std::atomic<std::int64_t> rows{0};
 };
 
-// The progress line of a batch: files done of total, rows written, rate and time left, redrawn in place
-// about ten times a second by a thread of its own while the batch runs.
+// The progress line of a batch: files done of total, rows written, rate and time left, drawn when the
+// batch starts and redrawn in place ten times a second by a thread of its own while it runs.
 class ProgressBar {
   public:
     ProgressBar(Console& console, const BatchCounters& counters, std::int64_t totalFiles);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,9 +227,8 @@ TEST(Batch, ProgressBarOnATerminal) {
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     const std::string terminal = ::ptsname(master);
-    // Enough files for the run to outlast the first redraw on any machine.
     std::vector<std::string> args = {"-j", "1", "-d", "out"};
-    const std::vector<std::string> inputs = LinkedInputs(dir.Path(), 150);
+    const std::vector<std::string> inputs = LinkedInputs(dir.Path(), 20);
     args.insert(args.end(), inputs.begin(), inputs.end());
     args.push_back("missing.epr");
     std::string screen;
@@ -248,10 +248,11 @@ TEST(Batch, ProgressBarOnATerminal) {
     reader.join();  // the read ends once no process holds the terminal
     ::close(master);
     EXPECT_NE(screen.find("\r\033[K["), std::string::npos) << screen;
-    EXPECT_NE(screen.find("/151 files"), std::string::npos) << screen;
-    // The bar is cleared before the summary, which stands on a line of its own.
-    EXPECT_NE(screen.find("\r\033[Kvarnolt-convert: converted 150 of 151 files"), std::string::npos)
+    // Drawn at least once, when the batch starts, whatever the speed of the machine.
+    EXPECT_TRUE(std::regex_search(screen, std::regex("\r\x1b\\[K\\[[#-]+\\] [0-9]+/21 files, [0-9,]+ rows")))
         << screen;
+    // The bar is cleared before the summary, which stands on a line of its own.
+    EXPECT_NE(screen.find("\r\033[Kvarnolt-convert: converted 20 of 21 files"), std::string::npos) << screen;
     EXPECT_NE(screen.find("cannot convert 'missing.epr'"), std::string::npos) << screen;
 }
 
