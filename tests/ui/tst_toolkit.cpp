@@ -2,6 +2,7 @@
 // exception that escapes a handler, the spin edit's rules, accelerators that leave the focus alone, check
 // boxes with the caption at the left, the progress bar's empty range and the three real message boxes.
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -326,10 +327,14 @@ class TestToolkit : public QObject {
         QCOMPARE(h.spin->value(), -1);
         // Held: one step at once, the next only after 400 ms, then one every 100 ms.
         h.spin->setValue(0);
+        QElapsedTimer held;
+        held.start();
         QTest::mousePress(up, Qt::LeftButton);
         QCOMPARE(h.spin->value(), 1);
         QTest::qWait(100);
-        QCOMPARE(h.spin->value(), 1);
+        if (held.elapsed() < TSpinEdit::kRepeatDelayMs - 50) {  // unless this machine stalled meanwhile
+            QCOMPARE(h.spin->value(), 1);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(h.spin->value() >= 3, 2000);
         QTest::mouseRelease(up, Qt::LeftButton);
         const int released = h.spin->value();
@@ -505,9 +510,15 @@ class TestToolkit : public QObject {
             if (box == nullptr) {
                 return false;
             }
+            if (key == Qt::Key_N && QApplication::activeWindow() != box) {
+                // An accelerator reaches only the active window: wait until the box is.
+                box->activateWindow();
+                return false;
+            }
             caption = box->windowTitle();
             text = box->text();
             icon = box->icon();
+            buttons.clear();
             for (QAbstractButton* b : box->buttons()) {
                 buttons << b->text();
             }
