@@ -44,7 +44,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
                           const std::atomic<bool>& stop, std::atomic<std::int64_t>* rowsSeen) {
     // Where the table goes: standard output, an existing device or pipe written in place (renaming over
     // it would replace the device node), or a new table put in place when complete.
-    enum class Destination { StandardOutput, SpecialFile, NewTable };
+    enum class Destination { StandardOutput, DeviceOrPipe, NewTable };
     Destination destination = Destination::NewTable;
     if (job.output == kStandardOutput) {
         destination = Destination::StandardOutput;
@@ -63,7 +63,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
                 return Refusal("the output file '" + job.output + "' exists; --force replaces it");
             }
             if (resolved && !S_ISREG(target.st_mode)) {
-                destination = Destination::SpecialFile;
+                destination = Destination::DeviceOrPipe;
             }
         }
     }
@@ -90,7 +90,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
                 convertInto(std::move(bytes), sink);
                 break;
             }
-            case Destination::SpecialFile: {
+            case Destination::DeviceOrPipe: {
                 const int fd = ::open(job.output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
                 if (fd < 0) {
                     throw ConversionError("cannot open output file '" + job.output +

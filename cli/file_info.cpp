@@ -78,7 +78,7 @@ std::string Cells(std::int64_t count) {
 
 }  // namespace
 
-GridFileInfo InspectGridBytes(std::string_view bytes, GridMode mode) {
+GridFileInfo ExamineGridBytes(std::string_view bytes, GridMode mode) {
     GridFileInfo info;
     const auto header = LeadingLines(bytes, 3);
     info.headerCount = header.size();

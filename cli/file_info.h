@@ -26,7 +26,7 @@ struct GridFileInfo {
 };
 
 // Looks at the bytes of a grid file by the grid `mode` chooses, without converting anything.
-GridFileInfo InspectGridBytes(std::string_view bytes, GridMode mode);
+GridFileInfo ExamineGridBytes(std::string_view bytes, GridMode mode);
 
 // The report of --info for the file `name`.
 std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info);

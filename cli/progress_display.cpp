@@ -81,7 +81,8 @@ void ProgressBar::Run() {
     constexpr auto kInterval = std::chrono::milliseconds(100);
     std::unique_lock<std::mutex> lock(mutex_);
     do {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         console_.Status(Format(counters_.filesDone.load(), total_, counters_.filesFailed.load(),
                                counters_.rows.load(), seconds, TerminalWidth()));
     } while (!wake_.wait_for(lock, kInterval, [this] { return finished_; }));

@@ -93,7 +93,7 @@ int DescribeInputs(const CliOptions& options) {
             anyProblem = true;
             continue;
         }
-        const GridFileInfo info = InspectGridBytes(bytes, options.settings.grid);
+        const GridFileInfo info = ExamineGridBytes(bytes, options.settings.grid);
         anyProblem = anyProblem || !info.problem.empty();
         if (!first) {
             WriteAll(STDOUT_FILENO, "\n");

@@ -190,7 +190,9 @@ TEST(Batch, StandardOutputCarriesTheTableAlone) {
     EXPECT_EQ(RunTool({"-o", "-", "day001.epr", "day001.epr"}, dir.Path()).status, 2);
 }
 
-TEST(Batch, InterruptedBatchLeavesCompleteTablesOnly) {
+class Interrupted : public ::testing::TestWithParam<int> {};
+
+TEST_P(Interrupted, BatchLeavesCompleteTablesOnly) {
     TempDir dir;
     std::vector<std::string> args = {"-j", "2", "-d", "out"};
     const std::vector<std::string> inputs = LinkedInputs(dir.Path(), 400);
@@ -206,9 +208,9 @@ TEST(Batch, InterruptedBatchLeavesCompleteTablesOnly) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the batch did not start";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    tool.Signal(SIGINT);
+    tool.Signal(GetParam());
     const ToolRun run = tool.Wait();
-    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_EQ(run.status, 128 + GetParam()) << run.err;
     EXPECT_NE(run.err.find("interrupted: converted "), std::string::npos) << run.err;
     const std::vector<std::string> left = Listing(dir / "out");
     EXPECT_LT(left.size(), inputs.size()) << "the batch ended before the interruption";
@@ -219,6 +221,9 @@ TEST(Batch, InterruptedBatchLeavesCompleteTablesOnly) {
     EXPECT_NE(run.err.find("converted " + std::to_string(left.size()) + " of 400 files"), std::string::npos)
         << run.err;
 }
+
+// Ctrl+C, and a termination or hang-up handled the same way.
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 TEST(Batch, ProgressBarOnATerminal) {
     TempDir dir;
