@@ -153,10 +153,15 @@ int RunTool(int argc, const char* const* argv) {
     BatchCounters counters;
     BatchResult result;
     {
+        // No bar beside a table on standard output, which may be the same terminal.
         std::unique_ptr<ProgressBar> bar;
-        if (!options.quiet && StandardErrorIsTerminal()) {
-            bar =
-                std::make_unique<ProgressBar>(console, counters, static_cast<std::int64_t>(plan.jobs.size()));
+        if (!options.quiet && StandardErrorIsTerminal() && options.output != kStandardOutput) {
+            try {
+                bar = std::make_unique<ProgressBar>(console, counters,
+                                                    static_cast<std::int64_t>(plan.jobs.size()));
+            } catch (const std::system_error&) {
+                // No thread for the bar: the batch runs without one.
+            }
         }
         result = RunBatch(plan.jobs, batch, stopRequested, counters);
     }
