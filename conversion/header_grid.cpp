@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include "conversion_error.h"
 #include "grid_walk.h"
@@ -69,9 +70,11 @@ bool ReadLatitudeLabel(std::string_view text, double& value, double& rounding) {
     if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value)) {
         return false;
     }
+    // Half a unit of the last decimal written: the label may be rounded by that much.
+    static constexpr double kHalfUnit[] = {0.5, 0.05, 0.005, 0.0005, 0.00005, 0.000005, 0.0000005};
     const std::size_t dot = text.find('.');
-    const int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(text.size() - dot - 1);
-    rounding = 0.5 * std::pow(10.0, -decimals) + 1e-9;
+    const std::size_t decimals = dot == std::string_view::npos ? 0 : text.size() - dot - 1;
+    rounding = (decimals < std::size(kHalfUnit) ? kHalfUnit[decimals] : 0.0) + 1e-9;
     return true;
 }
 

@@ -102,6 +102,28 @@ TEST(AtomicTableFile, UncreatableNamesTheTarget) {
     }
 }
 
+TEST(DescriptorSink, CountsEveryLineEndWhereverItFalls) {
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    DescriptorSink sink(fd, "null", true);
+    // More than 255 blocks of 16 bytes, with line ends at block edges, in runs and in the tail.
+    std::string bytes(16 * 300 + 7, 'x');
+    std::int64_t expected = 0;
+    for (const std::size_t at : {0, 15, 16, 17, 31, 100, 101, 102, 4079, 4080, 4081, 4799, 4800, 4806}) {
+        bytes[at] = '\n';
+        ++expected;
+    }
+    for (std::size_t at = 2000; at < 2000 + 16 * 3; ++at) {
+        bytes[at] = '\n';
+        ++expected;
+    }
+    sink.Write(bytes.data(), bytes.size());
+    sink.Write(bytes.data() + 15, 2);  // two more
+    EXPECT_EQ(sink.LineEnds(), expected + 2);
+    EXPECT_EQ(sink.Rows(), expected + 1) << "the first line end is the header's";
+    sink.Close();
+}
+
 TEST(DescriptorSink, WriteErrorNamesTheOutput) {
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
