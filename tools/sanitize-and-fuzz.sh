@@ -13,7 +13,10 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 
 echo "== sanitizer build (build-asan)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOLT_SANITIZE=ON -DVARNOLT_BUILD_BENCH=OFF
+# GCC warns falsely of maybe-uninitialized values when the sanitizers instrument optimised code (its
+# manual says so, e.g. inside <regex>); the ordinary build keeps that warning.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOLT_SANITIZE=ON -DVARNOLT_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="-Wno-maybe-uninitialized"
 cmake --build build-asan -j "$jobs"
 
 echo "== tests under the sanitizers"
