@@ -77,8 +77,9 @@ void ExpectGapFreeIds(const std::vector<Row>& rows) {
 class TempDir {
   public:
     TempDir() {
-        path_ = fs::temp_directory_path() / ("varnolt-pass-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests are named "Case/0"
+        path_ = fs::temp_directory_path() / ("varnolt-pass-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
