@@ -1,4 +1,4 @@
-// The desktop program varnolt (Part 2.1): the application object, the main window (whose creation runs
+// The desktop program varnolt: the application object, the main window (whose creation runs
 // FormCreate), the about box created hidden, and the event loop until the main window closes. The program
 // takes no command line.
 #include "FormMain.h"

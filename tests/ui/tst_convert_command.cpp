@@ -1,4 +1,4 @@
-// The Convert command of Part 2.3 (issue 4): the checks and the question before a run, the busy and idle
+// The Convert command: the checks and the question before a run, the busy and idle
 // states, the two endings, and what the controls that stay enabled do during a run (the check boxes, the
 // about box, a close request, a change of the decimal separator). The message boxes are answered through
 // the window's interface; one test closes real ones.

@@ -91,7 +91,7 @@ class TestFormMain : public QObject {
         }
     }
 
-    // ---- Part 2.1: the window and its controls
+    // ---- the window and its controls
 
     void windowProperties() {
         QCOMPARE(Form()->windowTitle(), QStringLiteral("Varnolt data converter"));
@@ -333,7 +333,7 @@ class TestFormMain : public QObject {
         }
     }
 
-    // ---- Part 2.2: file selection
+    // ---- file selection
 
     void outputName_data() {
         QTest::addColumn<QString>("input");
@@ -498,7 +498,7 @@ class TestFormMain : public QObject {
         form.close();
     }
 
-    // ---- Part 2.2: the filter options
+    // ---- the filter options
 
     void boundsSwitchingKeepsTheValues() {
         auto* bounds = Get<QCheckBox>("CheckBoxBounds");
@@ -589,7 +589,7 @@ class TestFormMain : public QObject {
         QCOMPARE(east->value(), -180);
     }
 
-    // ---- Part 2.4: the about box
+    // ---- the about box
 
     void aboutBoxIsModalAndReused() {
         TFrmAbout about(Form());

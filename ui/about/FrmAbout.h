@@ -8,7 +8,7 @@ namespace Ui {
 class TFrmAbout;
 }
 
-// The about box FrmAbout (Part 2.4): created hidden at start-up and shown modally by "&About...", the same
+// The about box FrmAbout: created hidden at start-up and shown modally by "&About...", the same
 // window every time, centred on the primary screen the first time and where it was last after that. OK
 // (also Enter) and the close box close it; Esc does not.
 class TFrmAbout : public QDialog {

@@ -21,7 +21,7 @@ using varnolt::ui::ArrowCursorWhileModal;
 
 namespace {
 
-// The filter lists of the two dialogs (Part 2.1), in the toolkit's "text|patterns" form.
+// The filter lists of the two dialogs, in the toolkit's "text|patterns" form.
 const char* const kOpenFilter =
     "ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)|*.epa; *.epe; *.epr; *.ept; *.txt|all files "
     "(*.*)|*.*";
@@ -29,7 +29,7 @@ const char* const kSaveFilter = "text files (*.txt)|*.txt";
 
 }  // namespace
 
-// The three notifications the Convert command gives the conversion pass (Part 2.3, step 6); each
+// The three notifications the Convert command gives the conversion pass; each
 // processes pending window events last. Events posted inside the program (queued clicks and signals,
 // repaints, a change of the locale) are delivered at every notification. Asking the window system for new
 // input costs more than converting a whole line, so after a data line it is asked only once at least
@@ -101,7 +101,7 @@ void TFormMain::FormCreate() {
     m_flags.Ignore999 = false;
 }
 
-// ---- Part 2.2: file selection and filter options
+// ---- file selection and filter options
 
 void TFormMain::ButtonInputFileClick() {
     {
@@ -148,7 +148,7 @@ void TFormMain::BtnBoundsResetClick() {
     m_ui->Editwest->setValue(-180);
 }
 
-// ---- Part 2.4: about box; Part 2.1: exit
+// ---- about box and exit
 
 void TFormMain::ButtonAboutClick() {
     if (m_about == nullptr) {
@@ -176,7 +176,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-// ---- the user's decimal separator (Part 1.2), read at start and at every change of the locale
+// ---- the user's decimal separator, read at start and at every change of the locale
 
 void TFormMain::ReadDecimalSeparator() {
     const QString separator =
@@ -203,7 +203,7 @@ void TFormMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-// ---- Part 2.3: the Convert command
+// ---- the Convert command
 
 void TFormMain::ShowError(const QString& text) {
     ArrowCursorWhileModal arrow;

@@ -33,7 +33,7 @@ class TFormMain : public QWidget {
     explicit TFormMain(Services services = {}, QWidget* parent = nullptr);
     ~TFormMain() override;
 
-    // The about box that "&About..." shows (created after the main window, Part 2.1).
+    // The about box that "&About..." shows (created after the main window).
     void SetAboutBox(TFrmAbout* box) { m_about = box; }
 
     // The paths of the last click of "&Convert", as typed.

@@ -6,12 +6,12 @@
 
 namespace varnolt::ui {
 
-// The output name that choosing an input proposes (Part 2.2): the input text with its last three
+// The output name that choosing an input proposes: the input text with its last three
 // characters replaced by "txt", whatever they are; "txt" alone for a text of one to three characters.
 // The caller leaves the output field alone when the input text is empty.
 QString OutputNameFor(const QString& inputText);
 
-// The last component of a path as the replacement question names it (Part 2.3): the text after the last
+// The last component of a path as the replacement question names it: the text after the last
 // "\" or ":", and after the last "/" where that separates folders; the whole text if it has none.
 QString LastPathComponent(const QString& path);
 
@@ -25,7 +25,7 @@ enum class CaseRule {
     Insensitive,
 };
 
-// Whether two paths name one file (Part 2.3, step 2): equal text; or equal once both are made absolute and
+// Whether two paths name one file: equal text; or equal once both are made absolute and
 // normalised ("." and ".." and links resolved), letter case ignored where the file system ignores it; or,
 // when both exist, one and the same file. An empty path names no file, so only two empty paths match.
 bool SameFile(const std::string& first, const std::string& second, CaseRule rule = CaseRule::FileSystem);

@@ -37,7 +37,7 @@ QString ErrorReportText(const QString& message) {
 
 namespace {
 
-// The style of the program: the platform's own, with the tooltip timing of Part 2.1.
+// The style of the program: the platform's own, with the program's tooltip timing.
 class ToolkitStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;

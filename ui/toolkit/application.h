@@ -5,7 +5,7 @@
 
 #include <functional>
 
-// The application object of the toolkit layer (Part 2.1): the title derived from the program file's
+// The application object of the toolkit layer: the title derived from the program file's
 // name, the error report for every exception that escapes an event handler, the look (font substitute,
 // style, tooltip timing) and the "terminated" mark that a close request during a conversion leaves.
 class TApplication : public QApplication {
@@ -61,7 +61,7 @@ QString ErrorReportText(const QString& message);
 // The family standing in for "MS Sans Serif" where that font is missing.
 inline constexpr const char* kSubstituteFamily = "Liberation Sans Narrow";
 
-// Tooltip timing of Part 2.1: shown after 500 ms, for 2500 ms.
+// Tooltip timing: shown after 500 ms, for 2500 ms.
 inline constexpr int kHintPauseMs = 500;
 inline constexpr int kHintHidePauseMs = 2500;
 

@@ -6,7 +6,7 @@
 namespace varnolt::ui {
 
 // While a modal box is up the pointer shows the normal arrow, also when the application has set the busy
-// cursor; the cursor that was set comes back when the box closes (Part 2.3).
+// cursor; the cursor that was set comes back when the box closes.
 class ArrowCursorWhileModal {
   public:
     ArrowCursorWhileModal() : m_active(QApplication::overrideCursor() != nullptr) {

@@ -6,7 +6,7 @@
 
 class QToolButton;
 
-// The integer spin edit of Part 2.2 (the toolkit's TSpinEdit), which Qt's QSpinBox does not match: an edit
+// The integer spin edit of the bounds fields, which Qt's QSpinBox does not match: an edit
 // box whose text is kept as typed or pasted, read as the integer in it even outside the limits (text that
 // is no integer reads as the minimum), with two arrow buttons and the Up and Down keys stepping by 1 within
 // the limits, and the correction to the nearest limit made only when the focus leaves it.
