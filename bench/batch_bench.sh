@@ -28,7 +28,7 @@ done
 echo "$files grids, $(du -sh grids | cut -f1) in, $(du -sh expected | cut -f1) of tables out; $(nproc) processors"
 
 hyperfine --style basic --warmup 1 --runs "$runs" --export-csv times.csv \
-    --prepare "rm -rf out cat-out.txt" \
+    --prepare "rm -rf out cat-out.txt; sync" \
     -n cat "cat expected/*.txt > cat-out.txt" \
     -n "jobs1" "'$tool' -q -j 1 -d out grids/*.ept" \
     -n "jobs2" "'$tool' -q -j 2 -d out grids/*.ept"

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# One varnolt-convert run on a regular 288 x 180 grid against `cat` writing the same table bytes to a file,
-# both timed by hyperfine in one go. Prints the ratio of the medians (goal: at most 1.5).
-#   bench/cli_vs_cat.sh [BUILD_DIR]      (default: build)
+# One varnolt-convert run on a regular 288 x 180 grid against `cat` writing the same table bytes to a new
+# file, both timed by hyperfine (the files of the previous run are removed before each run, untimed: both
+# write a new file, and neither pays for replacing an old one). Runs of a few milliseconds are at the mercy of whatever else the machine does,
+# so the pair is timed in three rounds; each round's ratio of the medians is printed, then the median of the
+# three (goal: at most 1.5).
+#   bench/cli_vs_cat.sh [BUILD_DIR]      (default: build; RUNS=300 runs per command and round)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 tool="$build/bin/varnolt-convert"
 generator="$build/bin/make_sample_grid"
+runs="${RUNS:-300}"
 for program in "$tool" "$generator"; do
     [[ -x "$program" ]] || { echo "missing $program: build first" >&2; exit 2; }
 done
@@ -19,14 +23,20 @@ cd "$work"
 "$tool" -q -o expected.txt grid.epr
 echo "input $(stat -c %s grid.epr) bytes, table $(stat -c %s expected.txt) bytes"
 
-hyperfine --style basic --warmup 20 --runs "${RUNS:-300}" --export-csv times.csv \
-    -n cat "cat expected.txt > cat-out.txt" \
-    -n varnolt-convert "'$tool' -q -f -o tool-out.txt grid.epr"
-cmp expected.txt cat-out.txt
-cmp expected.txt tool-out.txt
-
-median() { awk -F, -v name="$1" '$1 == name { print $4 }' times.csv; }
-awk -v tool="$(median varnolt-convert)" -v cat="$(median cat)" 'BEGIN {
-    printf "median: varnolt-convert %.2f ms, cat %.2f ms\n", tool * 1000, cat * 1000
-    printf "varnolt-convert / cat = %.2f (goal: at most 1.5)\n", tool / cat
-}'
+median() { awk -F, -v name="$1" '$1 == name { print $4 }' "$2"; }
+ratios=()
+for round in 1 2 3; do
+    hyperfine --style none --warmup 30 --runs "$runs" --export-csv "round$round.csv" \
+        --prepare "rm -f cat-out.txt" --prepare "rm -f tool-out.txt" \
+        -n cat "cat expected.txt > cat-out.txt" \
+        -n varnolt-convert "'$tool' -q -o tool-out.txt grid.epr" 2>/dev/null
+    cmp expected.txt cat-out.txt
+    cmp expected.txt tool-out.txt
+    ratio="$(awk -v tool="$(median varnolt-convert "round$round.csv")" -v cat="$(median cat "round$round.csv")" \
+        'BEGIN { printf "%.2f", tool / cat }')"
+    awk -v tool="$(median varnolt-convert "round$round.csv")" -v cat="$(median cat "round$round.csv")" \
+        -v round="$round" -v ratio="$ratio" \
+        'BEGIN { printf "round %d: median varnolt-convert %.2f ms, cat %.2f ms, ratio %s\n", round, tool * 1000, cat * 1000, ratio }'
+    ratios+=("$ratio")
+done
+printf '%s\n' "${ratios[@]}" | sort -n | awk 'NR == 2 { printf "varnolt-convert / cat = %s (median of 3 rounds; goal: at most 1.5)\n", $1 }'

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "conversion_error.h"
-#include "grid_lines.h"
+#include "input_bytes.h"
 #include "output_naming.h"
 #include "table_file.h"
 
@@ -73,9 +73,9 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
 
     StopCheck progress(stop);
     std::int64_t rows = 0;
-    const auto convertInto = [&](std::string bytes, DescriptorSink& sink) {
+    const auto convertInto = [&](std::string_view bytes, DescriptorSink& sink) {
         try {
-            ConvertGridBytes(std::move(bytes), sink, settings, progress);
+            ConvertGridBytes(bytes, sink, settings, progress);
         } catch (...) {
             rows = sink.Rows();
             throw;
@@ -83,11 +83,11 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         rows = sink.Rows();
     };
     try {
-        std::string bytes = ReadWholeFile(job.input);
+        const InputBytes input = ReadInputBytes(job.input);
         switch (destination) {
             case Destination::StandardOutput: {
                 DescriptorSink sink(STDOUT_FILENO, "standard output", false, rowsSeen);
-                convertInto(std::move(bytes), sink);
+                convertInto(input.View(), sink);
                 break;
             }
             case Destination::DeviceOrPipe: {
@@ -97,13 +97,13 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
                                           "': " + std::strerror(errno));
                 }
                 DescriptorSink sink(fd, job.output, true, rowsSeen);
-                convertInto(std::move(bytes), sink);
+                convertInto(input.View(), sink);
                 break;
             }
             case Destination::NewTable: {
                 AtomicTableFile file(job.output, newFileMode);
                 DescriptorSink sink(file.TakeDescriptor(), job.output, true, rowsSeen);
-                convertInto(std::move(bytes), sink);
+                convertInto(input.View(), sink);
                 file.Commit(force);
                 break;
             }

@@ -102,7 +102,7 @@ GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
     return choice;
 }
 
-void ConvertGridBytes(std::string bytes, OutputSink& sink, const TableSettings& settings,
+void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSettings& settings,
                       ConversionProgress& progress) {
     ConversionFlags flags;
     flags.BoundsEnabled = settings.boundsEnabled;
@@ -124,7 +124,7 @@ void ConvertGridBytes(std::string bytes, OutputSink& sink, const TableSettings& 
             const HeaderGrid grid(choice.declaration);
             ConvertHeaderGrid(bytes, grid, settings.bounds, flags, settings.drops, format, writer, progress);
         } else {
-            GridLines lines(std::move(bytes), kGridLineCount);
+            GridLines lines(std::string(bytes), kGridLineCount);
             progress.LinesLoaded(lines.Count());
             if (settings.drops.Empty()) {
                 ConvertGridLines(lines, settings.bounds, flags, format, writer, progress);

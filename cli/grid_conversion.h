@@ -41,7 +41,7 @@ GridChoice ChooseGrid(std::string_view bytes, GridMode mode);
 // conversion pass (Started, load, LinesLoaded, the walk, close) with its writer and filters, the walk
 // being the pass's own on the TOMS rules (with --drop-value applied after the pass's filters) or that of
 // the declared grid. Every failure leaves as an exception after the sink has been closed.
-void ConvertGridBytes(std::string bytes, OutputSink& sink, const TableSettings& settings,
+void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSettings& settings,
                       ConversionProgress& progress);
 
 }  // namespace varnolt::cli

@@ -2,11 +2,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "conversion_error.h"
+#include "input_bytes.h"
 #include "output_naming.h"
 #include "table_file.h"
 #include "tool_process.h"
@@ -99,6 +102,47 @@ TEST(AtomicTableFile, UncreatableNamesTheTarget) {
         FAIL() << "created a file in a missing directory";
     } catch (const ConversionError& error) {
         EXPECT_NE(std::string(error.what()).find("'/nonexistent-dir-of-varnolt/t.txt'"), std::string::npos);
+    }
+}
+
+TEST(InputBytes, RegularEmptyAndPipedFilesWhole) {
+    TempDir dir;
+    std::string grid(200000, 'x');
+    grid[0] = '\0';  // bytes as they are, NUL included
+    WriteBytes(dir / "grid.epr", grid);
+    EXPECT_EQ(ReadInputBytes((dir / "grid.epr").string()).View(), grid);
+    WriteBytes(dir / "empty.epr", "");
+    EXPECT_EQ(ReadInputBytes((dir / "empty.epr").string()).View(), "");
+
+    const fs::path fifo = dir / "pipe.epr";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { WriteBytes(fifo, grid); });
+    const InputBytes piped = ReadInputBytes(fifo.string());
+    writer.join();
+    EXPECT_EQ(piped.View(), grid);
+
+    InputBytes moved = ReadInputBytes((dir / "grid.epr").string());
+    InputBytes target;
+    target = std::move(moved);
+    EXPECT_EQ(target.View(), grid);
+}
+
+TEST(InputBytes, FailuresNameTheFileAndTheCause) {
+    TempDir dir;
+    const std::string missing = (dir / "missing.epr").string();
+    try {
+        ReadInputBytes(missing);
+        FAIL() << "read a missing file";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot open input file '" + missing + "': No such file or directory");
+    }
+    try {
+        ReadInputBytes(dir.Path().string());
+        FAIL() << "read a directory";
+    } catch (const ConversionError& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot read input file"), std::string::npos)
+            << error.what();
     }
 }
 
