@@ -83,11 +83,13 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         rows = sink.Rows();
     };
     try {
-        const InputBytes input = ReadInputBytes(job.input);
+        // One reader per thread: its memory serves every file the thread converts.
+        thread_local InputReader reader;
+        const std::string_view input = reader.Read(job.input);
         switch (destination) {
             case Destination::StandardOutput: {
                 DescriptorSink sink(STDOUT_FILENO, "standard output", false, rowsSeen);
-                convertInto(input.View(), sink);
+                convertInto(input, sink);
                 break;
             }
             case Destination::DeviceOrPipe: {
@@ -97,13 +99,13 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
                                           "': " + std::strerror(errno));
                 }
                 DescriptorSink sink(fd, job.output, true, rowsSeen);
-                convertInto(input.View(), sink);
+                convertInto(input, sink);
                 break;
             }
             case Destination::NewTable: {
                 AtomicTableFile file(job.output, newFileMode);
                 DescriptorSink sink(file.TakeDescriptor(), job.output, true, rowsSeen);
-                convertInto(input.View(), sink);
+                convertInto(input, sink);
                 file.Commit(force);
                 break;
             }

@@ -20,101 +20,91 @@ std::string Describe(const char* what, const std::string& path, int error) {
     return std::string(what) + " '" + path + "': " + std::strerror(error);
 }
 
-}  // namespace
-
-InputBytes::~InputBytes() {
-    Release();
-}
-
-InputBytes::InputBytes(InputBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)),
-      text_(std::move(other.text_)) {
-    if (mapped_ == 0) {
-        data_ = text_.data();
-    }
-}
-
-InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
-    if (this != &other) {
-        Release();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        mapped_ = std::exchange(other.mapped_, 0);
-        text_ = std::move(other.text_);
-        if (mapped_ == 0) {
-            data_ = text_.data();
+// Closes the descriptor on every way out of a read.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
     }
-    return *this;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    int Close() { return ::close(std::exchange(fd_, -1)); }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+InputReader::~InputReader() {
+    if (data_ != nullptr) {
+        ::munmap(data_, capacity_);
+    }
 }
 
-void InputBytes::Release() noexcept {
-    if (mapped_ > 0) {
-        ::munmap(data_, mapped_);
+void InputReader::Reserve(std::size_t bytes, const std::string& path) {
+    if (bytes <= capacity_) {
+        return;
     }
-    data_ = nullptr;
-    size_ = 0;
-    mapped_ = 0;
-    std::string().swap(text_);
-}
-
-InputBytes ReadInputBytes(const std::string& path) {
-    InputBytes input;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw ConversionError(Describe("cannot open input file", path, errno));
+    std::size_t capacity = 64 * 1024;
+    while (capacity < bytes) {
+        capacity *= 2;
     }
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
-    if (!regular) {
-        // A pipe, a device or an empty file: the conversion's own reading, which grows as it goes.
-        ::close(fd);
-        input.text_ = ReadWholeFile(path);
-        input.data_ = input.text_.data();
-        input.size_ = input.text_.size();
-        return input;
-    }
-    // One byte more than the size, so that the read that finds the end needs no growth.
-    std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
     void* memory =
         ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (memory == MAP_FAILED) {
-        ::close(fd);
         throw ConversionError("not enough memory to load input file '" + path + "'");
     }
-    input.data_ = static_cast<char*>(memory);
-    input.mapped_ = capacity;
+    if (data_ != nullptr) {
+        ::munmap(data_, capacity_);
+    }
+    data_ = static_cast<char*>(memory);
+    capacity_ = capacity;
+}
+
+std::string_view InputReader::Read(const std::string& path) {
+    std::string().swap(text_);
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        throw ConversionError(Describe("cannot open input file", path, errno));
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        // A pipe, a device or an empty file: the conversion's own reading, which grows as it goes.
+        fd.Close();
+        text_ = ReadWholeFile(path);
+        return text_;
+    }
+    // One byte more than the size, so that the read that finds the end needs no growth.
+    Reserve(static_cast<std::size_t>(info.st_size) + 1, path);
+    std::size_t size = 0;
     for (;;) {
-        if (input.size_ == input.mapped_) {
-            // The file grew while it was read.
-            void* larger = ::mremap(input.data_, input.mapped_, input.mapped_ * 2, MREMAP_MAYMOVE);
-            if (larger == MAP_FAILED) {
-                ::close(fd);
-                throw ConversionError("not enough memory to load input file '" + path + "'");
-            }
-            input.data_ = static_cast<char*>(larger);
-            input.mapped_ *= 2;
+        if (size == capacity_) {
+            // The file grew while it was read: keep what was read in a larger block.
+            const std::string sofar(data_, size);
+            Reserve(capacity_ * 2, path);
+            std::memcpy(data_, sofar.data(), size);
         }
-        const ssize_t got = ::read(fd, input.data_ + input.size_, input.mapped_ - input.size_);
+        const ssize_t got = ::read(fd.Get(), data_ + size, capacity_ - size);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            const int error = errno;
-            ::close(fd);
-            throw ConversionError(Describe("cannot read input file", path, error));
+            throw ConversionError(Describe("cannot read input file", path, errno));
         }
         if (got == 0) {
             break;
         }
-        input.size_ += static_cast<std::size_t>(got);
+        size += static_cast<std::size_t>(got);
     }
-    if (::close(fd) != 0) {
+    if (fd.Close() != 0) {
         throw ConversionError(Describe("cannot close input file", path, errno));
     }
-    return input;
+    return {data_, size};
 }
 
 }  // namespace varnolt::cli

@@ -6,32 +6,27 @@
 
 namespace varnolt::cli {
 
-// The whole content of an input file, read into memory that is mapped in one step rather than page by
-// page as it is first written (a run converts one file and exits, and first touches of fresh pages are
-// a large share of its time).
-class InputBytes {
+// Reads input files whole into memory that it keeps for the next file. The memory is mapped in one step
+// rather than page by page as it is first written, and reused afterwards: first touches of fresh pages
+// are a large share of the time of a run that converts one file, and a batch touches them once.
+class InputReader {
   public:
-    InputBytes() = default;
-    ~InputBytes();
-    InputBytes(InputBytes&& other) noexcept;
-    InputBytes& operator=(InputBytes&& other) noexcept;
-    InputBytes(const InputBytes&) = delete;
-    InputBytes& operator=(const InputBytes&) = delete;
+    InputReader() = default;
+    ~InputReader();
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
 
-    std::string_view View() const { return {data_, size_}; }
+    // The whole content of the file at `path` (open, read, close, each step checked), valid until the
+    // next Read. Throws ConversionError naming the file and the cause, as the conversion's own loading
+    // does.
+    std::string_view Read(const std::string& path);
 
   private:
-    friend InputBytes ReadInputBytes(const std::string& path);
-    void Release() noexcept;
+    void Reserve(std::size_t bytes, const std::string& path);
 
     char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t mapped_ = 0;  // bytes mapped; 0 when `text_` holds the content
-    std::string text_;
+    std::size_t capacity_ = 0;
+    std::string text_;  // the content of a pipe, a device or an empty file
 };
-
-// Reads the file at `path` whole (open, read, close, each step checked). Throws ConversionError naming the
-// file and the cause, as the conversion's own loading does.
-InputBytes ReadInputBytes(const std::string& path);
 
 }  // namespace varnolt::cli

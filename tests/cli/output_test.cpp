@@ -105,40 +105,40 @@ TEST(AtomicTableFile, UncreatableNamesTheTarget) {
     }
 }
 
-TEST(InputBytes, RegularEmptyAndPipedFilesWhole) {
+TEST(InputReader, RegularEmptyAndPipedFilesWholeOneAfterAnother) {
     TempDir dir;
     std::string grid(200000, 'x');
     grid[0] = '\0';  // bytes as they are, NUL included
     WriteBytes(dir / "grid.epr", grid);
-    EXPECT_EQ(ReadInputBytes((dir / "grid.epr").string()).View(), grid);
+    WriteBytes(dir / "small.epr", "abc");
     WriteBytes(dir / "empty.epr", "");
-    EXPECT_EQ(ReadInputBytes((dir / "empty.epr").string()).View(), "");
+    InputReader reader;
+    EXPECT_EQ(reader.Read((dir / "small.epr").string()), "abc");
+    EXPECT_EQ(reader.Read((dir / "grid.epr").string()), grid);  // larger than the memory of the first
+    EXPECT_EQ(reader.Read((dir / "small.epr").string()), "abc");
+    EXPECT_EQ(reader.Read((dir / "empty.epr").string()), "");
 
     const fs::path fifo = dir / "pipe.epr";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] { WriteBytes(fifo, grid); });
-    const InputBytes piped = ReadInputBytes(fifo.string());
+    const std::string piped(reader.Read(fifo.string()));
     writer.join();
-    EXPECT_EQ(piped.View(), grid);
-
-    InputBytes moved = ReadInputBytes((dir / "grid.epr").string());
-    InputBytes target;
-    target = std::move(moved);
-    EXPECT_EQ(target.View(), grid);
+    EXPECT_EQ(piped, grid);
 }
 
-TEST(InputBytes, FailuresNameTheFileAndTheCause) {
+TEST(InputReader, FailuresNameTheFileAndTheCause) {
     TempDir dir;
+    InputReader reader;
     const std::string missing = (dir / "missing.epr").string();
     try {
-        ReadInputBytes(missing);
+        reader.Read(missing);
         FAIL() << "read a missing file";
     } catch (const ConversionError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "cannot open input file '" + missing + "': No such file or directory");
     }
     try {
-        ReadInputBytes(dir.Path().string());
+        reader.Read(dir.Path().string());
         FAIL() << "read a directory";
     } catch (const ConversionError& error) {
         EXPECT_NE(std::string(error.what()).find("cannot read input file"), std::string::npos)
