@@ -20,10 +20,17 @@ std::size_t ForEachGridLine(std::string_view bytes, Visit&& visit) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     std::size_t count = 0;
+    // The next LF at or after p (end when there is none), kept so that a file whose lines end in CR alone
+    // is not searched to its end for every line.
+    const char* nextLf = nullptr;
     while (p != end && *p != '\0') {
         // The line ends at the first CR, LF or NUL: look for the LF first, then for the other two before it.
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* stop = lf != nullptr ? lf : end;
+        if (nextLf == nullptr || nextLf < p) {
+            const auto* lf =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            nextLf = lf != nullptr ? lf : end;
+        }
+        const char* stop = nextLf;
         const std::size_t span = static_cast<std::size_t>(stop - p);
         if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', span))) {
             stop = cr;
