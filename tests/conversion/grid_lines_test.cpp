@@ -32,16 +32,19 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Terminators, SplitGridLinesTest,
-    ::testing::Values(
-        SplitCase{"empty_file", "", {}}, SplitCase{"no_terminator", "abc", {"abc"}},
-        SplitCase{"crlf", "a\r\nb\r\n", {"a", "b"}}, SplitCase{"lf", "a\nb\n", {"a", "b"}},
-        SplitCase{"cr", "a\rb\r", {"a", "b"}}, SplitCase{"lf_cr_adds_empty_line", "a\n\rb", {"a", "", "b"}},
-        SplitCase{"cr_cr_lf_adds_empty_line", "a\r\r\nb", {"a", "", "b"}},
-        SplitCase{"last_line_without_terminator", "a\r\nb", {"a", "b"}},
-        SplitCase{"lone_terminator", "\n", {""}}, SplitCase{"empty_lines", "\r\n\r\n", {"", ""}},
-        SplitCase{"nul_ends_the_text", "ab\0cd\nef"s, {"ab"}},
-        SplitCase{"nul_at_line_start", "ab\n\0cd"s, {"ab"}}, SplitCase{"nul_first", "\0ab"s, {}},
-        SplitCase{"blanks_and_tabs_kept", "  a \t\r\n\t", {"  a \t", "\t"}}),
+    ::testing::Values(SplitCase{"empty_file", "", {}}, SplitCase{"no_terminator", "abc", {"abc"}},
+                      SplitCase{"crlf", "a\r\nb\r\n", {"a", "b"}}, SplitCase{"lf", "a\nb\n", {"a", "b"}},
+                      SplitCase{"cr", "a\rb\r", {"a", "b"}},
+                      SplitCase{"cr_before_a_later_lf", "a\rb\rc\nd\re", {"a", "b", "c", "d", "e"}},
+                      SplitCase{"lf_cr_adds_empty_line", "a\n\rb", {"a", "", "b"}},
+                      SplitCase{"cr_cr_lf_adds_empty_line", "a\r\r\nb", {"a", "", "b"}},
+                      SplitCase{"last_line_without_terminator", "a\r\nb", {"a", "b"}},
+                      SplitCase{"lone_terminator", "\n", {""}},
+                      SplitCase{"empty_lines", "\r\n\r\n", {"", ""}},
+                      SplitCase{"nul_ends_the_text", "ab\0cd\nef"s, {"ab"}},
+                      SplitCase{"nul_at_line_start", "ab\n\0cd"s, {"ab"}},
+                      SplitCase{"nul_first", "\0ab"s, {}},
+                      SplitCase{"blanks_and_tabs_kept", "  a \t\r\n\t", {"  a \t", "\t"}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 TEST(GridLinesTest, KeepsOnlyTheRetainedLinesButCountsAll) {
