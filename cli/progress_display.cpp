@@ -11,22 +11,6 @@ namespace varnolt::cli {
 
 namespace {
 
-void WriteAll(const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t done = ::write(STDERR_FILENO, p, left);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        p += done;
-        left -= static_cast<std::size_t>(done);
-    }
-}
-
 constexpr const char* kClearLine = "\r\033[K";
 
 std::string Clock(double seconds) {
@@ -44,20 +28,20 @@ std::string Clock(double seconds) {
 
 void Console::Line(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    WriteAll((statusShown_ ? std::string(kClearLine) : std::string()) + text + "\n");
+    WriteAll(STDERR_FILENO, (statusShown_ ? std::string(kClearLine) : std::string()) + text + "\n");
     statusShown_ = false;
 }
 
 void Console::Status(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    WriteAll(kClearLine + text);
+    WriteAll(STDERR_FILENO, kClearLine + text);
     statusShown_ = true;
 }
 
 void Console::ClearStatus() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (statusShown_) {
-        WriteAll(kClearLine);
+        WriteAll(STDERR_FILENO, kClearLine);
         statusShown_ = false;
     }
 }
@@ -150,6 +134,22 @@ std::string Grouped(std::int64_t value) {
         grouped += digits[i];
     }
     return grouped;
+}
+
+void WriteAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, p, left);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        p += done;
+        left -= static_cast<std::size_t>(done);
+    }
 }
 
 }  // namespace varnolt::cli

@@ -66,4 +66,8 @@ int TerminalWidth();
 // 18921600 as "18,921,600".
 std::string Grouped(std::int64_t value);
 
+// Writes the whole text to the descriptor, going on after interrupted writes; a failure is dropped, since
+// there is nowhere left to report it.
+void WriteAll(int fd, const std::string& text);
+
 }  // namespace varnolt::cli

@@ -36,22 +36,6 @@ extern "C" void OnStopSignal(int signal) {
     stopRequested.store(true);
 }
 
-void WriteAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t done = ::write(fd, p, left);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        p += done;
-        left -= static_cast<std::size_t>(done);
-    }
-}
-
 // Ctrl+C (and a termination or hang-up) stops the batch cleanly; the handler then falls back to the
 // default, so that a second Ctrl+C ends the process at once. A signal that the starting shell set to be
 // ignored stays ignored.
