@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "conversion_error.h"
-#include "grid_lines.h"
 
 namespace varnolt::cli {
 
@@ -67,20 +66,16 @@ void InputReader::Reserve(std::size_t bytes, const std::string& path) {
 }
 
 std::string_view InputReader::Read(const std::string& path) {
-    std::string().swap(text_);
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) {
         throw ConversionError(Describe("cannot open input file", path, errno));
     }
+    // A pipe, a device or a file that tells no size is read through the same opening, growing as it goes:
+    // opening a pipe a second time would leave its writer without a reader in between.
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
-        // A pipe, a device or an empty file: the conversion's own reading, which grows as it goes.
-        fd.Close();
-        text_ = ReadWholeFile(path);
-        return text_;
-    }
+    const bool sized = ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
     // One byte more than the size, so that the read that finds the end needs no growth.
-    Reserve(static_cast<std::size_t>(info.st_size) + 1, path);
+    Reserve(sized ? static_cast<std::size_t>(info.st_size) + 1 : 64 * 1024, path);
     std::size_t size = 0;
     for (;;) {
         if (size == capacity_) {

@@ -26,7 +26,6 @@ class InputReader {
 
     char* data_ = nullptr;
     std::size_t capacity_ = 0;
-    std::string text_;  // the content of a pipe, a device or an empty file
 };
 
 }  // namespace varnolt::cli
