@@ -78,22 +78,10 @@ std::ostream& operator<<(std::ostream& os, const Outcome& outcome) {
 
 class ToolTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        grid_ = new std::string(examples::MakeGridText());
-        MemorySink sink;
-        ConversionProgress progress;
-        const ConversionFlags flags;
-        const NumberFormat format;
-        RunConversionPass(*grid_, sink, ConversionBounds::WholeWorld(), flags, format, progress);
-        table_ = new std::string(std::move(sink.bytes));
-    }
-    static void TearDownTestSuite() {
-        delete grid_;
-        delete table_;
-    }
+    static void SetUpTestSuite() { RegularGridAndTable(); }
 
-    static const std::string& Grid() { return *grid_; }
-    static const std::string& Table() { return *table_; }
+    static const std::string& Grid() { return RegularGridAndTable().grid; }
+    static const std::string& Table() { return RegularGridAndTable().table; }
 
     // A grid of the first 100 lines only: the conversion fails at line 101.
     static std::string ShortGrid() {
@@ -105,14 +93,7 @@ class ToolTest : public ::testing::Test {
     }
 
     TempDir dir_;
-
-  private:
-    static std::string* grid_;
-    static std::string* table_;
 };
-
-std::string* ToolTest::grid_ = nullptr;
-std::string* ToolTest::table_ = nullptr;
 
 // ---------------------------------------------------------------------------------------------------
 // Hostile names: each one is converted under exactly that name and nothing else appears.

@@ -83,26 +83,12 @@ std::string FirstRows(const std::string& table, std::size_t rows) {
 
 class PassFaultTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        grid_ = new std::string(examples::MakeGridText());
-        MemorySink sink;
-        Progress progress;
-        const ConversionFlags flags;
-        const NumberFormat format;
-        RunConversionPass(*grid_, sink, ConversionBounds::WholeWorld(), flags, format, progress);
-        table_ = new std::string(std::move(sink.bytes));
-    }
-    static void TearDownTestSuite() {
-        delete grid_;
-        delete table_;
-        grid_ = nullptr;
-        table_ = nullptr;
-    }
+    static void SetUpTestSuite() { RegularGridAndTable(); }
 
     void SetUp() override {
         input_ = dir_ / "grid day.epr";
         output_ = dir_ / "table.txt";
-        WriteFile(input_, *grid_);
+        WriteFile(input_, Grid());
         descriptorsBefore_ = OpenDescriptorCount();
         ASSERT_GT(descriptorsBefore_, 0);
     }
@@ -119,21 +105,14 @@ class PassFaultTest : public ::testing::Test {
         return std::nullopt;
     }
 
-    static const std::string& Grid() { return *grid_; }
-    static const std::string& Table() { return *table_; }
+    static const std::string& Grid() { return RegularGridAndTable().grid; }
+    static const std::string& Table() { return RegularGridAndTable().table; }
 
     TempDir dir_;
     std::string input_;
     std::string output_;
     int descriptorsBefore_ = 0;
-
-  private:
-    static std::string* grid_;
-    static std::string* table_;
 };
-
-std::string* PassFaultTest::grid_ = nullptr;
-std::string* PassFaultTest::table_ = nullptr;
 
 // ---------------------------------------------------------------------------------------------------
 // Files that cannot be created, opened, read or written.

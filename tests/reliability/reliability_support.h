@@ -11,8 +11,33 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "conversion_pass.h"
+#include "grid_generator.h"
 
 namespace varnolt::reliability {
+
+// The regular generated grid and the table the pass writes of it, made once for the whole test program.
+// Fixtures call it before their tests so that a test that makes allocations fail never makes it.
+struct GridAndTable {
+    std::string grid;
+    std::string table;
+};
+
+inline const GridAndTable& RegularGridAndTable() {
+    static const GridAndTable made = [] {
+        GridAndTable result{examples::MakeGridText(), {}};
+        MemorySink sink;
+        ConversionProgress progress;
+        const ConversionFlags flags;
+        const NumberFormat format;
+        RunConversionPass(result.grid, sink, ConversionBounds::WholeWorld(), flags, format, progress);
+        result.table = std::move(sink.bytes);
+        return result;
+    }();
+    return made;
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end of scope.
 class TempDir {
