@@ -75,7 +75,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
     std::int64_t rows = 0;
     const auto convertInto = [&](std::string_view bytes, DescriptorSink& sink) {
         try {
-            ConvertGridBytes(bytes, sink, settings, progress);
+            ConvertGridBytes(bytes, sink, settings, progress, job.input);
         } catch (...) {
             rows = sink.Rows();
             throw;

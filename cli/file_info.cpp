@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "conversion_error.h"
+#include "grid_contents.h"
 #include "grid_lines.h"
 #include "grid_walk.h"
 #include "header_grid.h"
@@ -72,39 +73,61 @@ std::string Number(double value) {
     return std::string(text, result.ptr);
 }
 
+constexpr std::size_t kShownDepartures = 10;
+
+std::string HowRecognised(const ProductInfo& product) {
+    switch (product.source) {
+        case ProductSource::FirstLine:
+            return " (recognised by the first line)";
+        case ProductSource::FileName:
+            return " (recognised by the file name)";
+        case ProductSource::Override:
+            return " (as --product asks)";
+        case ProductSource::Default:
+            break;
+    }
+    return " (neither the first line nor the file name names one)";
+}
+
 std::string Cells(std::int64_t count) {
     return Grouped(count) + (count == 1 ? " cell" : " cells");
 }
 
 }  // namespace
 
-GridFileInfo ExamineGridBytes(std::string_view bytes, GridMode mode) {
+GridFileInfo ExamineGridBytes(std::string_view bytes, std::string_view fileName,
+                              const TableSettings& settings) {
     GridFileInfo info;
     const auto header = LeadingLines(bytes, 3);
     info.headerCount = header.size();
     for (std::size_t i = 0; i < header.size(); ++i) {
         info.headerLines[i] = std::string(header[i]);
     }
+    info.date = RecogniseDate(
+        info.headerCount > 0 ? std::string_view(info.headerLines[0]) : std::string_view(), fileName);
     try {
-        info.choice = ChooseGrid(bytes, mode);
-        if (info.choice.byDeclaration) {
-            const HeaderGrid grid(info.choice.declaration);
-            info.lineCount = WalkHeaderGrid(
-                bytes, grid,
-                [&](std::size_t, int, std::string_view line, std::size_t origin, int, int values) {
-                    for (int k = 0; k < values; ++k) {
-                        Count(info, line.substr(origin + 3 * k, 3));
-                    }
-                });
-        } else {
-            const GridLines lines{std::string(bytes), kGridLineCount};
-            info.lineCount = lines.Count();
-            GridWalk walk;
-            for (std::size_t index = kFirstDataLine; index <= kLastDataLine; ++index) {
-                walk.ReadLine(lines.At(index),
-                              [&](double, double, std::string_view field, int) { Count(info, field); });
-            }
+        info.product = ProductOfFile(bytes, fileName, settings.product);
+        info.choice = ChooseGrid(bytes, settings.grid);
+        if (info.choice.declared) {
+            info.departures =
+                FindLayoutDepartures(bytes, info.choice.declaration, kShownDepartures, info.departureCount);
         }
+        const CodeDecoder& decoder = DecoderFor(info.product.product);
+        info.lineCount = ForEachGridCell(bytes, info.choice, [&](int, int, std::string_view field) {
+            Count(info, field);
+            const DecodedCode& code = decoder.Decode(field);
+            if (code.fill) {
+                ++info.fills;
+            } else if (code.number) {
+                if (info.decoded == 0 || code.value < info.lowest) {
+                    info.lowest = code.value;
+                }
+                if (info.decoded == 0 || code.value > info.highest) {
+                    info.highest = code.value;
+                }
+                ++info.decoded;
+            }
+        });
     } catch (const ConversionError& error) {
         info.problem = error.what();
     }
@@ -133,6 +156,33 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
     if (info.lineCount > 0) {
         text += "  lines in the file: " + Grouped(static_cast<std::int64_t>(info.lineCount)) + "\n";
     }
+    if (info.departureCount > 0) {
+        text += "  lines departing from the declared layout: " +
+                Grouped(static_cast<std::int64_t>(info.departureCount)) + "\n";
+        for (const LayoutDeparture& departure : info.departures) {
+            text += "    " + departure.problem + "\n";
+        }
+        if (info.departureCount > info.departures.size()) {
+            text += "    ... and " +
+                    Grouped(static_cast<std::int64_t>(info.departureCount - info.departures.size())) +
+                    " more\n";
+        }
+    }
+    const ProductInfo& product = info.product;
+    text += "  product: " + std::string(product.Name()) + HowRecognised(product) + "\n";
+    if (info.date.date) {
+        text += "  date: " + info.date.date->Text() +
+                (info.date.date->Monthly() ? " (monthly)" : " (daily)") + ", from the " +
+                (info.date.source == DateSource::FirstLine ? "first line" : "file name") + "\n";
+        if (info.date.nameDisagrees) {
+            text += "  date warning: the file name says " + info.date.nameDisagrees->Text() +
+                    "; the first line's date is used\n";
+        }
+    } else {
+        text += "  date: unknown (neither the first line nor the file name gives one)\n";
+    }
+    text += "  units: " + (product.units.empty() ? std::string("none") : std::string(product.units)) + "\n";
+    text += "  fill code: " + std::to_string(product.fillCode) + "\n";
     if (info.problem.empty()) {
         text += "  cells: " + Grouped(info.cells) + "\n";
         text += "  fill-like values: 0 in " + Cells(info.zeros) + ", 999 in " + Cells(info.nines) +
@@ -142,6 +192,13 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
                     Cells(info.numbers) + " other than 0, 999 and ***)\n";
         } else {
             text += "  value range: none (no cell other than 0, 999 and *** holds a number)\n";
+        }
+        if (info.decoded > 0) {
+            text += "  decoded range: " + Number(info.lowest) + " to " + Number(info.highest) +
+                    (product.units.empty() ? std::string() : " " + std::string(product.units)) + " (" +
+                    Cells(info.decoded) + "; " + Cells(info.fills) + " of fill)\n";
+        } else {
+            text += "  decoded range: none (" + Cells(info.fills) + " of fill)\n";
         }
         if (info.others > 0) {
             text += "  other fields: " + Cells(info.others) + " that are not numbers (empty or other text)\n";

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grid_conversion.h"
+#include "grid_reading.h"
+#include "product.h"
 
 namespace varnolt::cli {
 
@@ -23,10 +26,20 @@ struct GridFileInfo {
     double minimum = 0.0;
     double maximum = 0.0;
     std::string problem;  // why the file cannot be converted by the chosen grid; empty when it can
+    ProductInfo product;
+    DateReading date;
+    std::int64_t fills = 0;    // cells holding the product's fill code
+    std::int64_t decoded = 0;  // cells holding a quantity
+    double lowest = 0.0;       // range of the decoded quantities
+    double highest = 0.0;
+    std::vector<LayoutDeparture> departures;  // lines departing from the declared layout (the first ten)
+    std::size_t departureCount = 0;
 };
 
-// Looks at the bytes of a grid file by the grid `mode` chooses, without converting anything.
-GridFileInfo ExamineGridBytes(std::string_view bytes, GridMode mode);
+// Looks at the bytes of a grid file (named `fileName`) by the grid `settings` choose, without converting
+// anything.
+GridFileInfo ExamineGridBytes(std::string_view bytes, std::string_view fileName,
+                              const TableSettings& settings);
 
 // The report of --info for the file `name`.
 std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info);

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "product.h"
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
@@ -87,10 +89,34 @@ Filters (row numbers stay without gaps):
   --decimal-separator C  The character between whole degrees and decimals of
                          Lon and Lat (default ".").
 
+Products and quantities:
+  --decode               Value holds the quantity the code stands for, not the
+                         code: plain decimals, no exponent, the fewest digits
+                         that give it exactly ("4200", "2.3", "-0.5"). A fill
+                         cell's Value is empty, and so is a field that is no
+                         code ("***"). Without it, Value is the field as is.
+  --drop-fill            With --decode: leave the product's fill cells out.
+  --product NAME         Read every INPUT as this product: ozone, aerosol,
+                         reflectivity, erythemal or unknown. Otherwise the
+                         first line names it (any letter case), or else the
+                         file name:
+
+  Product        First line says          Names                   Code -> quantity            Fill  Units
+  total ozone    OZONE, TO3               *.ept *.n7t *.m3t        the code                    0     DU
+                                          L3_ozone_omi_*
+  aerosol index  AEROSOL                  *.epa *.n7a              code / 10 (" -5" is -0.5)   999   none
+                                          L3_aersl_omi_*
+  reflectivity   REFLECTIVITY             *.epr *.n7r              the code                    999   %
+  erythemal UV   Erythemal, UV            *.epe *.erx              digits E M M: M/10 x 10^E   999   J/m2 or
+                                                                   ("342" is 4200)                   mW/m2/nm
+  unknown        anything else            anything else            the code                    999   none
+
 Grids:
   --grid MODE            auto (default): by the grid that lines 2 and 3
-                         declare, and by the 288 x 180 TOMS rules when they
-                         declare none; header: always by the declaration;
+                         declare; a file that declares the 288 x 180 TOMS
+                         grid, or none, by the TOMS rules as the desktop
+                         program reads it; header: always strictly by the
+                         declaration;
                          toms: always by the TOMS rules, as the desktop program
                          reads. By a declaration every line is checked: a
                          missing or short line, other text after a line's
@@ -98,8 +124,12 @@ Grids:
                          band's latitude fails the file, naming the line.
   --info                 Describe each INPUT instead of converting it: its
                          header lines, the grid that would be used and why, the
-                         cell count, the cells holding 0, 999 and "***", and
-                         the range of the other values.
+                         lines that depart from a declared layout (the first
+                         ten and a count), the cell count, the cells holding 0,
+                         999 and "***", the range of the other values, and the
+                         product (and how it was recognised), the date
+                         (YYYY-MM-DD, or YYYY-MM for a monthly file), the
+                         units, the fill code and the range of the quantities.
 
 Running:
   -j, --jobs N           Convert N files at a time (default: the number of
@@ -126,6 +156,8 @@ Examples:
   varnolt-convert --west -10 --east 10 --south -5 --north 5 -o box.txt d1.epr
   varnolt-convert -j 2 --ignore-999 -d tables/ data/*.ept
   varnolt-convert --drop-value 0 -o - L3_ozone_omi_20050101.txt | head
+  varnolt-convert --decode --drop-fill -o ozone.txt ga930815.ept
+  varnolt-convert --info ga930815.epe
 )";
 }
 
@@ -159,6 +191,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--grid", grid);
     app.add_flag("--info", options.info);
     app.add_option("--decimal-separator", separator);
+    std::string product;
+    app.add_flag("--decode", options.settings.decode);
+    app.add_flag("--drop-fill", options.settings.dropFill);
+    app.add_option("--product", product);
     app.add_option("INPUT", options.inputs);
 
     try {
@@ -251,6 +287,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
     }
     settings.drops = DropValues(dropValues);
+    if (app.count("--product") > 0) {
+        if (!ProductByKey(product)) {
+            return UsageError("--product: '" + product + "' is none of " + std::string(ProductKeys()));
+        }
+        settings.product = product;
+    }
+    if (settings.dropFill && !settings.decode) {
+        return UsageError("--drop-fill goes with --decode (without it, --drop-value CODE drops a fill code)");
+    }
     if (options.info && (options.output || options.outputDirectory || options.force)) {
         return UsageError("--info writes no table: --output, --output-dir and --force do not go with it");
     }

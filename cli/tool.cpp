@@ -77,7 +77,7 @@ int DescribeInputs(const CliOptions& options) {
             anyProblem = true;
             continue;
         }
-        const GridFileInfo info = ExamineGridBytes(bytes, options.settings.grid);
+        const GridFileInfo info = ExamineGridBytes(bytes, input, options.settings);
         anyProblem = anyProblem || !info.problem.empty();
         if (!first) {
             WriteAll(STDOUT_FILENO, "\n");

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "grid_reading.h"
 #include "grid_walk.h"
 #include "number_format.h"
 
@@ -39,14 +40,6 @@ class LongitudeTexts {
     char scratch_[kMaxFixed3Length];
 };
 
-GridLines LoadInMemory(std::string bytes) {
-    try {
-        return GridLines(std::move(bytes), kGridLineCount);
-    } catch (const std::bad_alloc&) {
-        throw ConversionError("not enough memory to load the input");
-    }
-}
-
 // The output of a run and its writer are its first allocations: running out of memory there is a failure
 // like any other, with the output closed.
 FileSink CreateOutput(const std::string& path) {
@@ -72,11 +65,16 @@ void RunWithSink(OutputSink& sink, ConversionProgress& progress, Load&& load, co
     PointTableWriter writer = MakeWriter(sink);
     try {
         progress.Started();
-        GridLines lines = load();
-        progress.LinesLoaded(lines.Count());
-        ConvertGridLines(lines, bounds, flags, format, writer, progress);
+        std::string bytes = load();
+        const GridChoice choice = ChooseGrid(bytes, GridMode::Auto);
+        if (choice.byDeclaration) {
+            ConvertGridBytes(bytes, choice, bounds, flags, TableRules{}, format, writer, progress);
+        } else {
+            GridLines lines(std::move(bytes), kGridLineCount);
+            progress.LinesLoaded(lines.Count());
+            ConvertGridLines(lines, bounds, flags, format, writer, progress);
+        }
         writer.Close();
-        lines.Release();
     } catch (const std::bad_alloc&) {
         writer.Abandon();
         throw ConversionError("not enough memory to convert the input");
@@ -90,6 +88,13 @@ void RunWithSink(OutputSink& sink, ConversionProgress& progress, Load&& load, co
 
 void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, const ConversionFlags& flags,
                       const NumberFormat& format, PointTableWriter& writer, ConversionProgress& progress) {
+    ConvertGridLines(lines, bounds, flags, TableRules{}, format, writer, progress);
+}
+
+void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, const ConversionFlags& flags,
+                      const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,
+                      ConversionProgress& progress) {
+    const bool plain = rules.Plain();
     auto longitudeTexts = std::make_unique<LongitudeTexts>();
     GridWalk walk;
     writer.WriteHeader();
@@ -107,11 +112,16 @@ void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, co
             if (!CellPasses(longitude, latitude, field, addSuffix, bounds, flags)) {
                 return;
             }
-            const std::string_view id = nextId.Text();
-            writer.WriteRow(PaddedText{id.data(), id.size()},
-                            longitudeTexts->Get(longitude, cellInBand, format.DecimalSeparator), latitudeText,
-                            field, addSuffix);
-            nextId.Next();
+            const PaddedText longitudeText =
+                longitudeTexts->Get(longitude, cellInBand, format.DecimalSeparator);
+            if (plain) {
+                const std::string_view id = nextId.Text();
+                writer.WriteRow(PaddedText{id.data(), id.size()}, longitudeText, latitudeText, field,
+                                addSuffix);
+                nextId.Next();
+            } else {
+                WriteRuledRow(writer, nextId, longitudeText, latitudeText, field, addSuffix, rules);
+            }
         });
         progress.LineDone(index);
     }
@@ -122,14 +132,14 @@ void RunConversionPass(const std::string& InputFileName, const std::string& Outp
                        const NumberFormat& format, ConversionProgress& progress) {
     FileSink sink = CreateOutput(OutputFileName);
     RunWithSink(
-        sink, progress, [&] { return LoadGridLines(InputFileName, kGridLineCount); }, bounds, flags, format);
+        sink, progress, [&] { return ReadWholeFile(InputFileName); }, bounds, flags, format);
 }
 
 void RunConversionPass(std::string inputBytes, OutputSink& sink, const ConversionBounds& bounds,
                        const ConversionFlags& flags, const NumberFormat& format,
                        ConversionProgress& progress) {
     RunWithSink(
-        sink, progress, [&] { return LoadInMemory(std::move(inputBytes)); }, bounds, flags, format);
+        sink, progress, [&] { return std::move(inputBytes); }, bounds, flags, format);
 }
 
 }  // namespace varnolt

@@ -6,6 +6,7 @@
 #include "conversion_error.h"
 #include "grid_lines.h"
 #include "point_table_writer.h"
+#include "table_rules.h"
 
 namespace varnolt {
 
@@ -63,8 +64,15 @@ inline bool CellPasses(double longitude, double latitude, std::string_view field
 // Leaves closing the writer to the caller.
 void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, const ConversionFlags& flags,
                       const NumberFormat& format, PointTableWriter& writer, ConversionProgress& progress);
+// The same walk with the rows made by `rules` (drops, decoded values) after the filters.
+void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, const ConversionFlags& flags,
+                      const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,
+                      ConversionProgress& progress);
 
 // One whole run: creates the output, calls Started, loads the input, calls LinesLoaded, converts, closes.
+// The input is read by the grid its lines 2 and 3 declare: by the TOMS rules when they declare the 288 x 180
+// TOMS grid or nothing, strictly by the declared layout otherwise (a line departing from it, or a
+// declaration that cannot be read, fails the run).
 // Every failure leaves the pass as one exception (a ConversionError, or whatever a notification threw),
 // after both files have been closed, the rows written so far flushed to disk and the lines released.
 void RunConversionPass(const std::string& InputFileName, const std::string& OutputFileName,

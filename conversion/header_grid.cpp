@@ -161,46 +161,8 @@ std::size_t HeaderGrid::CheckLine(std::string_view line, std::size_t index, int 
     return origin;
 }
 
-DropValues::DropValues(const std::vector<std::string>& values) {
-    values_.reserve(values.size());
-    for (const std::string& value : values) {
-        values_.push_back(WithoutBlanks(value));
-    }
-}
-
-bool DropValues::Drops(std::string_view field) const {
-    // Fields hold at most three characters; the check stays off the heap.
-    char kept[3];
-    std::size_t n = 0;
-    for (const char c : field) {
-        if (c != ' ') {
-            if (n == sizeof kept) {
-                return false;
-            }
-            kept[n++] = c;
-        }
-    }
-    const std::string_view compact(kept, n);
-    for (const std::string& value : values_) {
-        if (value == compact) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string WithoutBlanks(std::string_view text) {
-    std::string kept;
-    for (const char c : text) {
-        if (c != ' ') {
-            kept += c;
-        }
-    }
-    return kept;
-}
-
 void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const DropValues& drops, const NumberFormat& format,
+                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
                        PointTableWriter& writer, ConversionProgress& progress) {
     ColumnTexts longitudeTexts(grid);
     writer.WriteHeader();
@@ -219,14 +181,18 @@ void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const Con
                 const std::string_view text(field, 3);
                 const int column = firstColumn + k;
                 const bool addSuffix = NeedsDecimalSuffix(text);
-                if (!CellPasses(grid.Longitude(column), latitude, text, addSuffix, bounds, flags) ||
-                    (!drops.Empty() && drops.Drops(text))) {
+                if (!CellPasses(grid.Longitude(column), latitude, text, addSuffix, bounds, flags)) {
                     continue;
                 }
-                const std::string_view id = nextId.Text();
-                writer.WriteRow(PaddedText{id.data(), id.size()}, longitudeTexts.Get(column), latitudeText,
-                                text, addSuffix);
-                nextId.Next();
+                if (rules.Plain()) {
+                    const std::string_view id = nextId.Text();
+                    writer.WriteRow(PaddedText{id.data(), id.size()}, longitudeTexts.Get(column),
+                                    latitudeText, text, addSuffix);
+                    nextId.Next();
+                } else {
+                    WriteRuledRow(writer, nextId, longitudeTexts.Get(column), latitudeText, text, addSuffix,
+                                  rules);
+                }
             }
             progress.LineDone(index);
         });

@@ -9,6 +9,7 @@
 #include "grid_declaration.h"
 #include "grid_lines.h"
 #include "point_table_writer.h"
+#include "table_rules.h"
 
 namespace varnolt {
 
@@ -63,23 +64,6 @@ class HeaderGrid {
     double latitudeStep_;
 };
 
-// The fields that --drop-value names: a cell is dropped when its field, blanks removed, equals one of them
-// (blanks are removed from the given values too).
-class DropValues {
-  public:
-    DropValues() = default;
-    explicit DropValues(const std::vector<std::string>& values);
-
-    bool Empty() const { return values_.empty(); }
-    bool Drops(std::string_view field) const;
-
-  private:
-    std::vector<std::string> values_;
-};
-
-// The text with every blank (space) removed.
-std::string WithoutBlanks(std::string_view text);
-
 // Walks the data lines of `bytes` (a whole file, split into lines the way grid files are) by `grid`:
 // checks each line (HeaderGrid::CheckLine) and calls
 //   onLine(std::size_t index, int band, std::string_view line, std::size_t origin, int firstColumn, int
@@ -114,11 +98,12 @@ std::size_t WalkHeaderGrid(std::string_view bytes, const HeaderGrid& grid, OnLin
 }
 
 // Writes the header and the row of every cell of a declared grid that passes the filters (the box and the
-// 999 rule as the pass applies them, then `drops`), calling LineDone(index) after each data line. Throws
+// 999 rule as the pass applies them, then the rules' drops and fill), calling LineDone(index) after each
+// data line. Throws
 // ConversionError naming the line where the file departs from the layout; the rows before it are written.
 // Leaves closing the writer to the caller.
 void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const DropValues& drops, const NumberFormat& format,
+                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
                        PointTableWriter& writer, ConversionProgress& progress);
 
 }  // namespace varnolt

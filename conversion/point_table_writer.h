@@ -175,6 +175,33 @@ class PointTableWriter {
         used_ = static_cast<std::size_t>(p - buffer_.get());
     }
 
+    // A row whose Value is a ready text (a decoded quantity, possibly empty), copied as it stands.
+    void WriteRow(PaddedText id, PaddedText lon, PaddedText lat, PaddedText value) {
+        if (id.size > 16 || lon.size > 16 || lat.size > 16 || value.size > 16) {
+            WriteRow(std::string_view(id.data, id.size), std::string_view(lon.data, lon.size),
+                     std::string_view(lat.data, lat.size), std::string_view(value.data, value.size), false);
+            return;
+        }
+        if (capacity_ - used_ < kMaxRow) {
+            Flush();
+        }
+        char* p = buffer_.get() + used_;
+        std::memcpy(p, id.data, 16);
+        p += id.size;
+        *p++ = '\t';
+        std::memcpy(p, lon.data, 16);
+        p += lon.size;
+        *p++ = '\t';
+        std::memcpy(p, lat.data, 16);
+        p += lat.size;
+        *p++ = '\t';
+        std::memcpy(p, value.data, 16);
+        p += value.size;
+        *p++ = '\r';
+        *p++ = '\n';
+        used_ = static_cast<std::size_t>(p - buffer_.get());
+    }
+
     // Writes what is buffered, then closes the sink; throws on failure.
     void Close();
     // On a failed run: writes what is still buffered if the sink takes it, closes, reports nothing.

@@ -272,7 +272,8 @@ TEST(Tool, InfoTellsTheGridAndItsValues) {
           "grid: the 360 x 2 grid that lines 2 and 3 declare",
           "layout: 15 lines per band, the last with 10 values; 33 lines in all", "cells: 720\n",
           "fill-like values: 0 in 20 cells, 999 in 2 cells, *** in 4 cells", "value range: -5 to 44 (",
-          "\nday001.epr\n", "problem: line 40 is short"}) {
+          "\nday001.epr\n", "lines departing from the declared layout: 2\n    line 40 is short",
+          "problem: input has 40 lines; a grid needs 2163"}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part << " not in\n" << run.out;
     }
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "omi.txt"})) << "nothing written";

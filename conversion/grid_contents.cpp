@@ -1,0 +1,86 @@
+#include "grid_contents.h"
+
+#include <new>
+
+#include "conversion_error.h"
+
+namespace varnolt {
+
+const CodeDecoder& DecoderFor(Product product) {
+    switch (product) {
+        case Product::TotalOzone: {
+            static const CodeDecoder decoder(Product::TotalOzone);
+            return decoder;
+        }
+        case Product::AerosolIndex: {
+            static const CodeDecoder decoder(Product::AerosolIndex);
+            return decoder;
+        }
+        case Product::Reflectivity: {
+            static const CodeDecoder decoder(Product::Reflectivity);
+            return decoder;
+        }
+        case Product::ErythemalUV: {
+            static const CodeDecoder decoder(Product::ErythemalUV);
+            return decoder;
+        }
+        case Product::Unknown:
+            break;
+    }
+    static const CodeDecoder decoder(Product::Unknown);
+    return decoder;
+}
+
+ProductInfo ProductOfFile(std::string_view bytes, std::string_view fileName,
+                          const std::optional<std::string>& productKey) {
+    const std::vector<std::string_view> first = LeadingLines(bytes, 1);
+    const std::string_view firstLine = first.empty() ? std::string_view() : first[0];
+    if (productKey) {
+        if (auto info = ProductByKey(*productKey, firstLine)) {
+            return *info;
+        }
+        throw ConversionError("unknown product '" + *productKey + "' (known: " + std::string(ProductKeys()) +
+                              ")");
+    }
+    return RecogniseProduct(firstLine, fileName);
+}
+
+GridContents ReadGridContents(std::string_view bytes, std::string_view fileName,
+                              const GridReadOptions& options) {
+    GridContents contents;
+    for (const std::string_view line : LeadingLines(bytes, 3)) {
+        contents.headerLines.emplace_back(line);
+    }
+    const std::string_view firstLine =
+        contents.headerLines.empty() ? std::string_view() : std::string_view(contents.headerLines[0]);
+    contents.product = ProductOfFile(bytes, fileName, options.productKey);
+    contents.date = RecogniseDate(firstLine, fileName);
+    contents.choice = ChooseGrid(bytes, options.mode);
+    contents.geometry = GeometryOf(contents.choice);
+    if (contents.choice.byDeclaration) {
+        // Every cell takes three bytes of the file: check the length before the cells are allocated, so
+        // that a declaration of a huge grid in a small file costs nothing.
+        HeaderGrid(contents.choice.declaration).CheckLineCount(ForEachGridLine(bytes, [](std::string_view) {
+        }));
+    }
+    const CodeDecoder& decoder = contents.Decoder();
+    const int columns = contents.geometry.columns;
+    const int bands = contents.geometry.bands;
+    try {
+        contents.cells.assign(static_cast<std::size_t>(contents.geometry.CellCount()),
+                              CodeDecoder::kNoCodeIndex);
+    } catch (const std::bad_alloc&) {
+        throw ConversionError("not enough memory for a grid of " + std::to_string(columns) + " x " +
+                              std::to_string(bands) + " cells");
+    }
+    contents.lineCount =
+        ForEachGridCell(bytes, contents.choice, [&](int column, int band, std::string_view field) {
+            if (column < columns && band < bands) {
+                contents.cells[static_cast<std::size_t>(band) * static_cast<std::size_t>(columns) +
+                               static_cast<std::size_t>(column)] = decoder.IndexOf(field);
+            }
+        });
+    return contents;
+}
+
+}  // namespace varnolt

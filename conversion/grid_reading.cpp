@@ -1,0 +1,148 @@
+#include "grid_reading.h"
+
+#include <cmath>
+
+namespace varnolt {
+
+namespace {
+
+std::string Shape(const GridDeclaration& grid) {
+    return std::to_string(grid.longitudes.count) + " x " + std::to_string(grid.latitudes.count);
+}
+
+bool Near(double a, double b) {
+    return std::fabs(a - b) < 1e-9;
+}
+
+constexpr const char* kTomsHint = "; --grid toms reads it by the 288 x 180 rules";
+
+}  // namespace
+
+bool IsTomsGrid(const GridDeclaration& declaration) {
+    const AxisDeclaration& lon = declaration.longitudes;
+    const AxisDeclaration& lat = declaration.latitudes;
+    return lon.count == 288 && Near(lon.Lowest(), -179.375) && Near(lon.step, 1.25) && lat.count == 180 &&
+           Near(lat.Lowest(), -89.5) && Near(lat.step, 1.0);
+}
+
+std::vector<std::string_view> LeadingLines(std::string_view bytes, std::size_t count) {
+    // Header lines are short: split a prefix, and the whole only when the prefix did not hold them all
+    // with a line after them (which shows the last one complete).
+    constexpr std::size_t kPrefix = 4096;
+    std::vector<std::string_view> lines;
+    const auto collect = [&](std::string_view text) {
+        lines.clear();
+        ForEachGridLine(text, [&](std::string_view line) {
+            if (lines.size() <= count) {
+                lines.push_back(line);
+            }
+        });
+    };
+    collect(bytes.substr(0, kPrefix));
+    if (bytes.size() > kPrefix && lines.size() <= count) {
+        collect(bytes);
+    }
+    if (lines.size() > count) {
+        lines.resize(count);
+    }
+    return lines;
+}
+
+GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
+    GridChoice choice;
+    if (mode == GridMode::Toms) {
+        choice.reason = "the 288 x 180 TOMS grid, as --grid toms asks (lines 2 and 3 are not read)";
+        return choice;
+    }
+    const std::vector<std::string_view> header = LeadingLines(bytes, 3);
+    const DeclarationReading reading =
+        ReadGridDeclaration(header.size() > 1 ? header[1] : std::string_view(),
+                            header.size() > 2 ? header[2] : std::string_view());
+    switch (reading.status) {
+        case DeclarationStatus::Declared:
+            choice.declared = true;
+            choice.declaration = reading.grid;
+            if (mode == GridMode::Auto && IsTomsGrid(reading.grid)) {
+                choice.reason = "the 288 x 180 TOMS grid that lines 2 and 3 declare, read by the TOMS rules";
+                return choice;
+            }
+            choice.byDeclaration = true;
+            choice.reason = "the " + Shape(reading.grid) + " grid that lines 2 and 3 declare";
+            return choice;
+        case DeclarationStatus::Broken:
+            throw ConversionError("the grid declaration cannot be read: " + reading.problem + kTomsHint);
+        case DeclarationStatus::Absent:
+            break;
+    }
+    if (mode == GridMode::Header) {
+        throw ConversionError(std::string("lines 2 and 3 declare no grid (--grid header)") + kTomsHint);
+    }
+    choice.reason = "the 288 x 180 TOMS grid, since lines 2 and 3 declare none";
+    return choice;
+}
+
+GridGeometry GeometryOf(const GridChoice& choice) {
+    GridGeometry geometry;
+    if (choice.byDeclaration) {
+        const HeaderGrid grid(choice.declaration);
+        geometry.columns = grid.Columns();
+        geometry.bands = grid.Bands();
+        geometry.west = grid.Longitude(0);
+        geometry.south = grid.Latitude(0);
+        geometry.longitudeStep = grid.LongitudeStep();
+        geometry.latitudeStep = grid.LatitudeStep();
+    }
+    return geometry;
+}
+
+std::vector<LayoutDeparture> FindLayoutDepartures(std::string_view bytes, const GridDeclaration& declaration,
+                                                  std::size_t limit, std::size_t& total) {
+    const HeaderGrid grid(declaration);
+    std::vector<LayoutDeparture> found;
+    total = 0;
+    const auto add = [&](std::size_t index, std::string problem) {
+        ++total;
+        if (found.size() < limit) {
+            found.push_back({index + 1, std::move(problem)});
+        }
+    };
+    const std::size_t end = grid.LineCount();
+    std::size_t index = 0;
+    const std::size_t count = ForEachGridLine(bytes, [&](std::string_view line) {
+        const std::size_t i = index++;
+        if (i < kFirstDataLine || i >= end) {
+            return;
+        }
+        const std::size_t dataLine = i - kFirstDataLine;
+        const int lines = grid.LinesPerBand();
+        const int band = static_cast<int>(dataLine / static_cast<std::size_t>(lines));
+        const int lineInBand = static_cast<int>(dataLine % static_cast<std::size_t>(lines));
+        try {
+            grid.CheckLine(line, i, band, lineInBand);
+        } catch (const ConversionError& error) {
+            add(i, error.what());
+        }
+    });
+    try {
+        grid.CheckLineCount(count);
+    } catch (const ConversionError& error) {
+        add(count, error.what());
+    }
+    return found;
+}
+
+void ConvertGridBytes(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
+                      const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
+                      PointTableWriter& writer, ConversionProgress& progress) {
+    if (choice.byDeclaration) {
+        progress.LinesLoaded(ForEachGridLine(bytes, [](std::string_view) {}));
+        ConvertHeaderGrid(bytes, HeaderGrid(choice.declaration), bounds, flags, rules, format, writer,
+                          progress);
+        return;
+    }
+    GridLines lines(std::string(bytes), kGridLineCount);
+    progress.LinesLoaded(lines.Count());
+    ConvertGridLines(lines, bounds, flags, rules, format, writer, progress);
+}
+
+}  // namespace varnolt

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion_error.h"
+#include "grid_declaration.h"
+#include "grid_lines.h"
+#include "grid_walk.h"
+#include "header_grid.h"
+
+namespace varnolt {
+
+// How a file's grid is chosen: by the declaration of lines 2 and 3 when there is one (auto), always by it
+// (header), or always by the rules of the 288 x 180 TOMS grid (toms).
+enum class GridMode { Auto, Toms, Header };
+
+// The 288 x 180 TOMS grid: 1.25 x 1 degree cells centred from 179.375 W and 89.5 S.
+bool IsTomsGrid(const GridDeclaration& declaration);
+
+struct GridChoice {
+    // True: the file is read strictly by its declared layout. False: by the TOMS rules, where a line's kind
+    // follows from its length and odd lines are read as they fall.
+    bool byDeclaration = false;
+    bool declared = false;        // lines 2 and 3 declare a grid (then `declaration` holds it)
+    GridDeclaration declaration;  // when declared
+    std::string reason;           // why, in words
+};
+
+// The first `count` lines of a file's bytes (fewer when the file has fewer), split as grid files are.
+std::vector<std::string_view> LeadingLines(std::string_view bytes, std::size_t count);
+
+// Chooses the grid of a file by `mode`. In auto mode a file that declares the TOMS grid, or declares
+// nothing, is read by the TOMS rules, and one that declares another grid strictly by its declaration.
+// Throws ConversionError when the mode needs a declaration that is missing, or lines 2 and 3 begin one that
+// cannot be read.
+GridChoice ChooseGrid(std::string_view bytes, GridMode mode);
+
+// The cells of a grid as a raster: columns from the west edge eastwards, bands from the south northwards,
+// positions given by their centres.
+struct GridGeometry {
+    int columns = 288;
+    int bands = 180;
+    double west = -179.375;  // centre of the first column
+    double south = -89.5;    // centre of the first band
+    double longitudeStep = 1.25;
+    double latitudeStep = 1.0;
+
+    double Longitude(int column) const { return west + column * longitudeStep; }
+    double Latitude(int band) const { return south + band * latitudeStep; }
+    long long CellCount() const { return static_cast<long long>(columns) * bands; }
+};
+
+GridGeometry GeometryOf(const GridChoice& choice);
+
+// Reads every cell of a file by its chosen grid and calls onCell(int column, int band, std::string_view
+// field) for each, in file order. By the declaration, every cell of the grid comes once and a line that
+// departs from the layout throws a ConversionError naming it. By the TOMS rules the cells fall where the
+// window's walk puts them: an odd line may give a band more or fewer than 288 cells, or more than 180 bands,
+// so a column or band may lie outside GeometryOf(choice) (the caller skips those) and a cell of the
+// geometry may get no field. Throws ConversionError when the file has too few lines. Returns the number
+// of lines in the file.
+template <typename OnCell>
+std::size_t ForEachGridCell(std::string_view bytes, const GridChoice& choice, OnCell&& onCell) {
+    if (choice.byDeclaration) {
+        const HeaderGrid grid(choice.declaration);
+        return WalkHeaderGrid(bytes, grid,
+                              [&](std::size_t, int band, std::string_view line, std::size_t origin,
+                                  int firstColumn, int values) {
+                                  for (int k = 0; k < values; ++k) {
+                                      onCell(firstColumn + k, band, line.substr(origin + 3 * k, 3));
+                                  }
+                              });
+    }
+    GridWalk walk;
+    int band = 0;
+    std::size_t index = 0;
+    const std::size_t count = ForEachGridLine(bytes, [&](std::string_view line) {
+        const std::size_t i = index++;
+        if (i < kFirstDataLine || i > kLastDataLine) {
+            return;
+        }
+        walk.ReadLine(line, [&](double, double, std::string_view field, int cellInBand) {
+            onCell(cellInBand, band, field);
+        });
+        if (ClassifyLine(line) == LineKind::Closing) {
+            ++band;
+        }
+    });
+    if (count < kGridLineCount) {
+        throw ConversionError("input has " + std::to_string(count) + " lines; a grid needs " +
+                              std::to_string(kGridLineCount));
+    }
+    return count;
+}
+
+// A line of a file that departs from its declared layout.
+struct LayoutDeparture {
+    std::size_t line = 0;  // 1-based
+    std::string problem;   // what is wrong, naming the line
+};
+
+// Every line of `bytes` that departs from the layout of `declaration`, in file order, at most `limit` of
+// them kept; `total` gets the number found (missing lines at the end count as one departure).
+std::vector<LayoutDeparture> FindLayoutDepartures(std::string_view bytes, const GridDeclaration& declaration,
+                                                  std::size_t limit, std::size_t& total);
+
+// Converts the bytes of a grid file by `choice` into a table: the header, then every cell that passes the
+// filters and the rules, calling LinesLoaded once and LineDone after each data line. Leaves closing the
+// writer to the caller; a failure leaves as an exception with the rows before it written.
+void ConvertGridBytes(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
+                      const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
+                      PointTableWriter& writer, ConversionProgress& progress);
+
+}  // namespace varnolt

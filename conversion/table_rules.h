@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "point_table_writer.h"
+#include "product.h"
+
+namespace varnolt {
+
+// The fields that --drop-value names: a cell is dropped when its field, blanks removed, equals one of them
+// (blanks are removed from the given values too).
+class DropValues {
+  public:
+    DropValues() = default;
+    explicit DropValues(const std::vector<std::string>& values);
+
+    bool Empty() const { return values_.empty(); }
+    bool Drops(std::string_view field) const;
+
+  private:
+    std::vector<std::string> values_;
+};
+
+// The text with every blank (space) removed.
+std::string WithoutBlanks(std::string_view text);
+
+// What a table run adds to the two filters of the window: fields to drop, and a Value column that holds
+// the quantity a product's code stands for rather than the code itself.
+struct TableRules {
+    DropValues drops;
+    // With a decoder, Value holds the decoded quantity: empty for a fill and for a field that is no code.
+    const CodeDecoder* decoder = nullptr;
+    // With a decoder: leave the product's fill cells out instead.
+    bool dropFill = false;
+
+    bool Plain() const { return drops.Empty() && decoder == nullptr; }
+};
+
+// Writes the row of a cell that passed the window's filters as `rules` make it, or nothing when they drop
+// it; advances `id` past a written row.
+inline void WriteRuledRow(PointTableWriter& writer, RowId& id, PaddedText lon, PaddedText lat,
+                          std::string_view field, bool addDecimalSuffix, const TableRules& rules) {
+    if (!rules.drops.Empty() && rules.drops.Drops(field)) {
+        return;
+    }
+    const std::string_view idText = id.Text();
+    if (rules.decoder == nullptr) {
+        writer.WriteRow(PaddedText{idText.data(), idText.size()}, lon, lat, field, addDecimalSuffix);
+    } else {
+        const DecodedCode& decoded = rules.decoder->Decode(field);
+        if (decoded.fill && rules.dropFill) {
+            return;
+        }
+        writer.WriteRow(PaddedText{idText.data(), idText.size()}, lon, lat,
+                        PaddedText{decoded.text.data(), decoded.textLength});
+    }
+    id.Next();
+}
+
+}  // namespace varnolt
