@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <chrono>
 #include <filesystem>
@@ -57,6 +58,11 @@ struct PlanCase {
     OutputChoice choice;
     std::vector<std::string> outputs;  // empty: refused
 };
+
+// Keeps the listing of the cases short: the case, not the bytes of its parameter.
+void PrintTo(const PlanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Planning : public ::testing::TestWithParam<PlanCase> {};
 

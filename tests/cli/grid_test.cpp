@@ -1,6 +1,7 @@
 // Grids of the TOMS family declared on lines 2 and 3: reading the declaration, walking the bands,
 // refusing files that depart from it, and the drop values.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cmath>
 #include <string>
@@ -28,6 +29,11 @@ struct AxisCase {
     double south;
     double latStep;
 };
+
+// Keeps the listing of the cases short: the case, not the bytes of its parameter.
+void PrintTo(const AxisCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeclarationReadsAxes : public ::testing::TestWithParam<AxisCase> {};
 
@@ -81,6 +87,11 @@ struct BrokenCase {
     std::string line3;
     const char* problem;  // part of the cause
 };
+
+// Keeps the listing of the cases short: the case, not the bytes of its parameter.
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeclarationRefused : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -167,6 +178,11 @@ struct ShapeCase {
     const char* name;
     GridShape shape;
 };
+
+// Keeps the listing of the cases short: the case, not the bytes of its parameter.
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 GridShape Shape(int columns, double west, double lonStep, int bands, double south, double latStep) {
     GridShape shape;
@@ -258,6 +274,11 @@ struct DepartureCase {
     std::string (*change)(std::string);
     const char* cause;
 };
+
+// Keeps the listing of the cases short: the case, not the bytes of its parameter.
+void PrintTo(const DepartureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Departure : public ::testing::TestWithParam<DepartureCase> {};
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <filesystem>
 #include <thread>
@@ -23,6 +24,11 @@ struct NameCase {
     const char* input;
     const char* output;
 };
+
+// Keeps the listing of the cases short: the case, not the bytes of its parameter.
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.input;
+}
 
 class DerivedName : public ::testing::TestWithParam<NameCase> {};
 

@@ -1,6 +1,7 @@
 // The built varnolt-convert, run as a user runs it: tables, exit statuses, refusals, atomic output.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,11 @@ struct OptionCase {
     bool ignore999;
     char separator;
 };
+
+// Keeps the listing of the cases short: the case, not the bytes of its parameter.
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TableMatchesPass : public ::testing::TestWithParam<OptionCase> {};
 
@@ -120,6 +126,11 @@ struct RefusalCase {
     int status;
     const char* message;  // part of standard error
 };
+
+// Keeps the listing of the cases short: the case, not the bytes of its parameter.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NothingWritten : public ::testing::TestWithParam<RefusalCase> {};
 

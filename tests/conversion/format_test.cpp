@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 
@@ -13,6 +14,11 @@ struct FormatCase {
     char separator;
     const char* text;
 };
+
+// Keeps the listing of the cases short: the case, not the bytes of its parameter.
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class FormatFixed3Test : public ::testing::TestWithParam<FormatCase> {};
 

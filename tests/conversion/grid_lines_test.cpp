@@ -1,6 +1,7 @@
 #include "grid_lines.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -15,6 +16,11 @@ struct SplitCase {
     std::string bytes;
     std::vector<std::string> lines;
 };
+
+// Keeps the listing of the cases short: the case, not the bytes of its parameter.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SplitGridLinesTest : public ::testing::TestWithParam<SplitCase> {};
 

@@ -1,6 +1,7 @@
 #include "grid_walk.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ struct KindCase {
     std::size_t cells;
     bool endsBand;
 };
+
+// Keeps the listing of the cases short: the case, not the bytes of its parameter.
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.length << (c.leadingBlank ? "_chars_leading_blank" : "_chars");
+}
 
 class LineKindTest : public ::testing::TestWithParam<KindCase> {};
 
