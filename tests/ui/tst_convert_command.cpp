@@ -461,6 +461,48 @@ class TestConvertCommand : public QObject {
         QFile::remove(shortGrid);
     }
 
+    // ---- grids other than the TOMS grid are read by the grid lines 2 and 3 declare
+
+    void omiDailyFileConvertsByItsDeclaration() {
+        varnolt::examples::GridShape omi;
+        omi.longitudes = 360;
+        omi.westCentre = -179.5;
+        omi.longitudeStep = 1.0;
+        const QString grid = Path("L3_ozone_omi_20070601.txt");
+        WriteAll(grid, QByteArray::fromStdString(varnolt::examples::MakeGridText(
+                           omi, [](int i, int j) { return std::to_string((i + j) % 400 + 100); })));
+        SetPaths(grid, m_output);
+        Convert();
+        QCOMPARE(Shown().size(), std::size_t(1));
+        QCOMPARE(Shown()[0].text, QStringLiteral("Conversion successful!"));
+        const QList<QByteArray> rows = Rows(m_output);
+        QCOMPARE(rows.size(), 360 * 180 + 1);
+        QCOMPARE(rows[1], QByteArray("1\t-179.500\t-89.500\t100.0"));
+        QCOMPARE(rows[360], QByteArray("360\t179.500\t-89.500\t459.0"));
+        QCOMPARE(rows[361], QByteArray("361\t-179.500\t-88.500\t101.0"));
+        QCOMPARE(rows.back(), QByteArray("64800\t179.500\t89.500\t238.0"));
+        VerifyIdle();
+        QFile::remove(grid);
+    }
+
+    void fileDepartingFromItsDeclarationFails() {
+        varnolt::examples::GridShape omi;
+        omi.longitudes = 360;
+        omi.westCentre = -179.5;
+        omi.longitudeStep = 1.0;
+        QList<QByteArray> lines = QByteArray::fromStdString(varnolt::examples::MakeGridText(omi)).split('\n');
+        lines[40] = " 12 13\r";
+        const QString grid = Path("L3_ozone_omi_20070602.txt");
+        WriteAll(grid, lines.join('\n'));
+        SetPaths(grid, m_output);
+        Convert();
+        QCOMPARE(Shown().size(), std::size_t(1));
+        QCOMPARE(Shown()[0].kind, ShownBox::Error);
+        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: ") + grid);
+        VerifyIdle();
+        QFile::remove(grid);
+    }
+
     // ---- the options
 
     void ignore999TickedBeforeConvert() {

@@ -1,0 +1,266 @@
+// One reading rule for the window and the tool, and tables of decoded quantities.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "conversion_error.h"
+#include "conversion_pass.h"
+#include "grid_contents.h"
+#include "grid_conversion.h"
+#include "grid_generator.h"
+
+namespace varnolt::cli::testing {
+namespace {
+
+using examples::GridShape;
+
+std::string WindowTable(const std::string& bytes) {
+    MemorySink sink;
+    ConversionProgress quiet;
+    RunConversionPass(bytes, sink, ConversionBounds::WholeWorld(), {}, {}, quiet);
+    return sink.bytes;
+}
+
+std::string ToolTable(const std::string& bytes, const TableSettings& settings = {},
+                      const std::string& name = {}) {
+    MemorySink sink;
+    ConversionProgress quiet;
+    ConvertGridBytes(bytes, sink, settings, quiet, name);
+    EXPECT_TRUE(sink.closed);
+    return sink.bytes;
+}
+
+std::vector<std::string> Rows(const std::string& table) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    for (std::size_t end; (end = table.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        rows.push_back(table.substr(start, end - start));
+    }
+    return rows;
+}
+
+// Index in the file's bytes of the start of line `line` (0-based).
+std::size_t LineStart(const std::string& bytes, std::size_t line) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < line; ++i) {
+        at = bytes.find("\r\n", at) + 2;
+    }
+    return at;
+}
+
+std::string ReplaceLine(std::string bytes, std::size_t line, const std::string& text) {
+    const std::size_t start = LineStart(bytes, line);
+    const std::size_t end = bytes.find("\r\n", start);
+    return bytes.replace(start, end - start, text);
+}
+
+// ---- a TOMS file with odd lines reads the same in the window and in --grid auto
+
+struct OddCase {
+    const char* name;
+    std::string (*change)(std::string);
+};
+
+void PrintTo(const OddCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OddTomsFile : public ::testing::TestWithParam<OddCase> {};
+
+TEST_P(OddTomsFile, AutoGivesTheWindowsBytesWhileHeaderRefusesIt) {
+    const std::string bytes = GetParam().change(examples::MakeGridText());
+    const std::string window = WindowTable(bytes);
+    ASSERT_GT(window.size(), 100u);
+    EXPECT_EQ(ToolTable(bytes), window) << "--grid auto";
+    TableSettings toms;
+    toms.grid = GridMode::Toms;
+    EXPECT_EQ(ToolTable(bytes, toms), window) << "--grid toms";
+    TableSettings header;
+    header.grid = GridMode::Header;
+    EXPECT_THROW(ToolTable(bytes, header), ConversionError) << "--grid header stays strict";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OddTomsFile,
+    ::testing::Values(
+        OddCase{"inert_sixty_character_line",
+                [](std::string b) { return ReplaceLine(std::move(b), 40, std::string(60, '1')); }},
+        OddCase{"lf_cr_pair",
+                [](std::string b) {
+                    const std::size_t at = LineStart(b, 100) - 2;
+                    return b.replace(at, 2, "\n\r");
+                }},
+        OddCase{"tab_for_a_blank",
+                [](std::string b) {
+                    b[LineStart(b, 3)] = '\t';
+                    return b;
+                }},
+        OddCase{"short_full_line",
+                [](std::string b) { return ReplaceLine(std::move(b), 7, std::string(61, '2')); }},
+        OddCase{"closing_line_early", [](std::string b) { return ReplaceLine(std::move(b), 5, " 12 13"); }},
+        OddCase{"long_label", [](std::string b) {
+                    const std::size_t start = LineStart(b, 14);
+                    return b.insert(b.find("\r\n", start), "  extra words after the label");
+                }}));
+
+// ---- the window reads a file by the grid it declares
+
+GridShape OmiDaily() {
+    GridShape shape;
+    shape.longitudes = 360;
+    shape.westCentre = -179.5;
+    shape.longitudeStep = 1.0;
+    shape.dateLine = " Day: 152 Jun  1, 2007    OMI TO3    STD OZONE    GEN:07.153 Asc LECT: 01:45 PM ";
+    return shape;
+}
+
+std::string CellCode(int i, int j) {
+    return std::to_string((i * 7 + j * 13) % 400 + 100);
+}
+
+TEST(WindowPass, ReadsAnOmiDailyFileByItsDeclaration) {
+    const std::string bytes = examples::MakeGridText(OmiDaily(), CellCode);
+    const std::string table = WindowTable(bytes);
+    TableSettings header;
+    header.grid = GridMode::Header;
+    EXPECT_EQ(table, ToolTable(bytes, header));
+    const std::vector<std::string> rows = Rows(table);
+    ASSERT_EQ(rows.size(), 360u * 180u + 1);
+    EXPECT_EQ(rows[1], "1\t-179.500\t-89.500\t" + CellCode(0, 0) + ".0");
+    EXPECT_EQ(rows.back(), "64800\t179.500\t89.500\t" + CellCode(359, 179) + ".0");
+}
+
+TEST(WindowPass, RefusesAFileDepartingFromItsDeclarationNamingTheLine) {
+    const std::string bytes = ReplaceLine(examples::MakeGridText(OmiDaily(), CellCode), 20, " 12 13");
+    try {
+        WindowTable(bytes);
+        FAIL() << "a departing file converted";
+    } catch (const ConversionError& error) {
+        EXPECT_NE(std::string(error.what()).find("line 21 is short"), std::string::npos) << error.what();
+    }
+}
+
+// ---- decoded tables
+
+struct ProductFile {
+    const char* name;
+    const char* firstLine;
+    const char* fileName;
+    // Fields of the first cells of the southernmost band, and what --decode writes for them.
+    std::vector<std::string> fields;
+    std::vector<std::string> values;
+    std::size_t fills;  // how many of the fields are the product's fill
+};
+
+void PrintTo(const ProductFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string ProductGrid(const ProductFile& file) {
+    GridShape shape;
+    shape.dateLine = file.firstLine;
+    return examples::MakeGridText(shape, [&](int i, int j) {
+        if (j == 0 && i < static_cast<int>(file.fields.size())) {
+            return file.fields[static_cast<std::size_t>(i)];
+        }
+        return std::string("12");
+    });
+}
+
+class DecodedTable : public ::testing::TestWithParam<ProductFile> {};
+
+TEST_P(DecodedTable, ValueHoldsTheQuantityAndFillIsEmptyOrDropped) {
+    const ProductFile& file = GetParam();
+    const std::string bytes = ProductGrid(file);
+    TableSettings decode;
+    decode.decode = true;
+    const std::vector<std::string> rows = Rows(ToolTable(bytes, decode, file.fileName));
+    ASSERT_EQ(rows.size(), 288u * 180u + 1);
+    EXPECT_EQ(rows[0], "ID\tLon\tLat\tValue");
+    for (std::size_t k = 0; k < file.values.size(); ++k) {
+        const std::string row = rows[k + 1];
+        EXPECT_EQ(row.substr(row.rfind('\t') + 1), file.values[k]) << "field \"" << file.fields[k] << "\"";
+    }
+
+    // Dropping fill: the rows of fill cells go, the IDs stay without gaps.
+    decode.dropFill = true;
+    const std::vector<std::string> dropped = Rows(ToolTable(bytes, decode, file.fileName));
+    EXPECT_EQ(dropped.size(), rows.size() - file.fills);
+    EXPECT_EQ(dropped.back().substr(0, dropped.back().find('\t')), std::to_string(dropped.size() - 1));
+
+    // Without --decode nothing changes.
+    EXPECT_EQ(ToolTable(bytes, {}, file.fileName), WindowTable(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, DecodedTable,
+    ::testing::Values(
+        ProductFile{"ozone_zero_fill",
+                    " Day: 355 Dec 21, 1997    EP/TOMS    NRT OZONE    GEN:97.356 Asc LECT: 11:16 AM ",
+                    "ga971221.ept",
+                    {"262", "0", "999", "***", "455"},
+                    {"262", "", "999", "", "455"},
+                    1},
+        ProductFile{"aerosol_negative_and_999",
+                    " Day: 227 Aug 15, 1993    EP/TOMS    AEROSOL INDEX    GEN:93.230 Asc LECT: 11:00 AM ",
+                    "ga930815.epa",
+                    {"12", "-5", "999", "0", "-10", "999"},
+                    {"1.2", "-0.5", "", "0", "-1", ""},
+                    2},
+        ProductFile{"reflectivity",
+                    " Day: 1 Jan  1, 1997 EP/TOMS    REFLECTIVITY   GEN:97.009",
+                    "ga970101.epr",
+                    {"83", "999", "0"},
+                    {"83", "", "0"},
+                    1},
+        ProductFile{"erythemal_codes",
+                    " Day: 1 Jan  1, 1997 EP/TOMS    Erythemal UV Exposure",
+                    "ga970101.epe",
+                    {"342", "123", "23", "3", "999", "500"},
+                    {"4200", "23", "2.3", "0.3", "", "0"},
+                    1},
+        ProductFile{"by_name_when_the_line_says_nothing",
+                    " Day: 1 Jan  1, 1997",
+                    "ga970101.epa",
+                    {"-5", "999"},
+                    {"-0.5", ""},
+                    1}));
+
+TEST(DecodedTable, ProductOverridesTheFileAndTheBoxStillApplies) {
+    const ProductFile file{"", " Day: 1 Jan  1, 1997 EP/TOMS REFLECTIVITY", "x.epr", {"-5", "999"}, {}, 0};
+    TableSettings settings;
+    settings.decode = true;
+    settings.product = "aerosol";
+    settings.boundsEnabled = true;
+    settings.bounds = {-180, -177, -90, -89};
+    EXPECT_EQ(ToolTable(ProductGrid(file), settings, file.fileName),
+              "ID\tLon\tLat\tValue\r\n1\t-179.375\t-89.500\t-0.5\r\n2\t-178.125\t-89.500\t\r\n");
+}
+
+// ---- one reader for the writers of rasters
+
+TEST(GridContents, HoldsProductDateAndEveryCellOfTheDeclaredGrid) {
+    const GridContents contents =
+        ReadGridContents(examples::MakeGridText(OmiDaily(), CellCode), "L3_ozone_omi_20070601.txt");
+    EXPECT_EQ(contents.product.product, Product::TotalOzone);
+    ASSERT_TRUE(contents.date.date);
+    EXPECT_EQ(contents.date.date->Text(), "2007-06-01");
+    EXPECT_EQ(contents.geometry.columns, 360);
+    EXPECT_EQ(contents.geometry.bands, 180);
+    EXPECT_DOUBLE_EQ(contents.geometry.west, -179.5);
+    for (const auto& [i, j] : {std::pair{0, 0}, std::pair{181, 90}, std::pair{359, 179}}) {
+        EXPECT_EQ(contents.Cell(i, j).Text(), CellCode(i, j)) << i << "," << j;
+    }
+}
+
+TEST(GridContents, AHugeDeclarationInASmallFileIsRefusedBeforeAnyCellIsHeld) {
+    GridShape shape;
+    shape.longitudeLine = " Longitudes:  1000000 bins centered on 179.9999 W to 179.9999 E";
+    shape.latitudeLine = " Latitudes :  2000 bins centered on  89.9 S to  89.9 N";
+    EXPECT_THROW(ReadGridContents(examples::MakeGridText(shape), "x.epr"), ConversionError);
+}
+
+}  // namespace
+}  // namespace varnolt::cli::testing
