@@ -101,15 +101,15 @@ Products and quantities:
                          first line names it (any letter case), or else the
                          file name:
 
-  Product        First line says          Names                   Code -> quantity            Fill  Units
-  total ozone    OZONE, TO3               *.ept *.n7t *.m3t        the code                    0     DU
-                                          L3_ozone_omi_*
-  aerosol index  AEROSOL                  *.epa *.n7a              code / 10 (" -5" is -0.5)   999   none
-                                          L3_aersl_omi_*
-  reflectivity   REFLECTIVITY             *.epr *.n7r              the code                    999   %
-  erythemal UV   Erythemal, UV            *.epe *.erx              digits E M M: M/10 x 10^E   999   J/m2 or
-                                                                   ("342" is 4200)                   mW/m2/nm
-  unknown        anything else            anything else            the code                    999   none
+  Product       First line     File names         Code -> quantity   Fill Units
+  total ozone   OZONE, TO3     *.ept *.n7t *.m3t  the code           0    DU
+                               L3_ozone_omi_*
+  aerosol index AEROSOL        *.epa *.n7a        code / 10          999  none
+                               L3_aersl_omi_*     (" -5" is -0.5)
+  reflectivity  REFLECTIVITY   *.epr *.n7r        the code           999  %
+  erythemal UV  Erythemal, UV  *.epe *.erx        EMM: MM/10 x 10^E  999  J/m2, or
+                                                  ("342" is 4200)         mW/m2/nm
+  unknown       anything else  any other          the code           999  none
 
 Grids:
   --grid MODE            auto (default): by the grid that lines 2 and 3

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "conversion_pass.h"
+#include "grid_reading.h"
 
 namespace {
 
@@ -347,6 +348,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         injected = true;
     } catch (...) {
         Fail("an exception of another kind left the pass");
+    }
+
+    // A file whose lines 2 and 3 declare another grid (or begin a declaration that cannot be read) is not
+    // read by the TOMS rules that the model knows: check what holds for every table.
+    bool otherRules = false;
+    try {
+        otherRules = varnolt::ChooseGrid(grid, varnolt::GridMode::Auto).byDeclaration;
+    } catch (const varnolt::ConversionError&) {
+        otherRules = true;
+    }
+    if (otherRules) {
+        Check(run.fault == Fault::SinkFails ? failing.closed : memory.closed, "output left open");
+        const std::string& written = run.fault == Fault::SinkFails ? failing.bytes : memory.bytes;
+        Check(written.empty() || written.rfind("ID\tLon\tLat\tValue\r\n", 0) == 0,
+              "table without its header");
+        Check(run.fault != Fault::None || conversionError || !written.empty(),
+              "a finished run wrote nothing");
+        return 0;
     }
 
     const std::vector<std::string> lines = ModelLines(grid);

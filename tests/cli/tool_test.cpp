@@ -172,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"tab separator", nullptr, {"--decimal-separator", "\t", "day001.epr"}, 2, "tab"},
         RefusalCase{"unknown grid", nullptr, {"--grid", "omi", "day001.epr"}, 2, "'omi'"},
         RefusalCase{"info with an output", nullptr, {"--info", "-o", "x.txt", "day001.epr"}, 2, "--info"},
+        RefusalCase{"unknown product", nullptr, {"--decode", "--product", "o3", "day001.epr"}, 2, "'o3'"},
+        RefusalCase{"drop fill without decode", nullptr, {"--drop-fill", "day001.epr"}, 2, "--decode"},
         RefusalCase{"several inputs to one file",
                     nullptr,
                     {"-o", "x.txt", "day001.epr", "short.epr"},
@@ -290,13 +292,59 @@ TEST(Tool, InfoTellsTheGridAndItsValues) {
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "omi.txt"})) << "nothing written";
 }
 
+TEST(Tool, InfoNamesProductDateUnitsFillAndDecodedRange) {
+    TempDir dir;
+    examples::GridShape ozone;
+    ozone.dateLine = " Day: 355 Dec 21, 1997    EP/TOMS    NRT OZONE    GEN:97.356 Asc LECT: 11:16 AM ";
+    WriteBytes(dir / "ga971222.ept", examples::MakeGridText(ozone, [](int i, int j) {
+                   return i == 0 ? std::string("0") : std::to_string(200 + (i + j) % 250);
+               }));
+    examples::GridShape monthly;
+    monthly.dateLine = " Month: January 1982   Nimbus-7 TOMS   Erythemal UV Exposure";
+    WriteBytes(dir / "gm8201.n7e", examples::MakeGridText(monthly, [](int i, int) {
+                   return i == 5 ? std::string("999") : i % 2 == 0 ? "342" : "  3";
+               }));
+    WriteBytes(dir / "grid.txt", RegularGrid());
+    const ToolRun run = RunTool({"--info", "ga971222.ept", "gm8201.n7e", "grid.txt"}, dir.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* part :
+         {"ga971222.ept\n", "  product: total ozone (recognised by the first line)\n",
+          "  date: 1997-12-21 (daily), from the first line\n",
+          "  date warning: the file name says 1997-12-22; the first line's date is used\n", "  units: DU\n",
+          "  fill code: 0\n", "  decoded range: 200 to 449 DU (51,660 cells; 180 cells of fill)\n",
+          "gm8201.n7e\n", "  product: erythemal UV (recognised by the first line)\n",
+          "  date: 1982-01 (monthly), from the first line\n", "  units: J/m²\n", "  fill code: 999\n",
+          "  decoded range: 0.3 to 4200 J/m²", "grid.txt\n  line 1",
+          "  product: reflectivity (recognised by the first line)\n", "  units: %\n"}) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << " not in\n" << run.out;
+    }
+    const ToolRun forced = RunTool({"--info", "--product", "aerosol", "grid.txt"}, dir.Path());
+    EXPECT_NE(forced.out.find("  product: aerosol index (as --product asks)\n"), std::string::npos)
+        << forced.out;
+}
+
+TEST(Tool, DecodeWritesQuantitiesToStandardOutput) {
+    TempDir dir;
+    examples::GridShape aerosol;
+    aerosol.dateLine = " Day: 227 Aug 15, 1993    EP/TOMS    AEROSOL INDEX";
+    WriteBytes(dir / "ga930815.epa", examples::MakeGridText(aerosol, [](int i, int) {
+                   return i == 0 ? std::string("-5") : i == 1 ? "999" : "12";
+               }));
+    const ToolRun run = RunTool({"--decode", "--drop-fill", "--west", "-180", "--east", "-176", "--north",
+                                 "-89", "-o", "-", "ga930815.epa"},
+                                dir.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "ID\tLon\tLat\tValue\r\n1\t-179.375\t-89.500\t-0.5\r\n2\t-176.875\t-89.500\t1.2\r\n");
+}
+
 TEST(Tool, HelpAndVersion) {
     TempDir dir;
     const ToolRun help = RunTool({"--help"}, dir.Path());
     EXPECT_EQ(help.status, 0);
     for (const char* part :
          {"Usage:", "--output", "--output-dir", "--force", "--west", "--ignore-999", "--drop-value",
-          "--decimal-separator", "--grid", "--info", "--jobs", "--quiet", "Exit status", "Examples"}) {
+          "--decimal-separator", "--grid", "--info", "--jobs", "--quiet", "Exit status", "Examples",
+          "--decode", "--drop-fill", "--product", "L3_aersl_omi_*", "EMM: MM/10 x 10^E"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     const ToolRun version = RunTool({"--version"}, dir.Path());
