@@ -7,10 +7,15 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVARNOLT_BUILD_TESTS=OFF -DVARNOLT_BUILD_BENCH=OFF
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
 
-if [[ -x build/bin/varnolt ]]; then
+# The desktop program needs a display; without one (e.g. over ssh) convert the sample instead.
+if [[ -x build/bin/varnolt && ( -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ) ]]; then
     exec build/bin/varnolt
 fi
-# Without the desktop program, convert the sample with the command-line tool.
+if [[ -x build/bin/varnolt ]]; then
+    echo "No display found (DISPLAY and WAYLAND_DISPLAY are not set): the desktop program cannot open its"
+    echo "window, so the sample is converted with the command-line tool instead."
+fi
 out="${TMPDIR:-/tmp}/varnolt-sample.txt"
 build/bin/varnolt-convert --force -o "$out" examples/sample_day001.epr
-echo "table written to $out: $(($(wc -l < "$out") )) rows, header included"
+echo "Table of examples/sample_day001.epr written to $out ($(($(wc -l < "$out") - 1)) rows after the header)."
+echo "Try also: build/bin/varnolt-convert --info examples/sample_day001.epr"

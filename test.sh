@@ -10,7 +10,7 @@ echo "== format check"
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run -Werror
 
 echo "== build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVARNOLT_BUILD_TESTS=ON -DVARNOLT_BUILD_BENCH=ON
 cmake --build build -j "$jobs"
 
 echo "== tests"
