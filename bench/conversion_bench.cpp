@@ -1,5 +1,6 @@
 // The conversion pass on a regular 288 x 180 grid against the floor: writing the same number of bytes to
-// a file through a plain buffered write. Prints the ratio of the two at the end.
+// a file through a plain buffered write; and a table of decoded quantities against the table of codes of
+// the same file. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <string>
 
 #include "conversion_pass.h"
+#include "grid_contents.h"
 #include "grid_generator.h"
+#include "grid_reading.h"
 
 namespace {
 
@@ -66,6 +69,47 @@ void BM_FloorBufferedWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorBufferedWrite)->Unit(benchmark::kMicrosecond);
 
+// The same erythemal-like file (codes of every exponent, fill over the polar caps) to a table of codes
+// and to a table of the quantities they stand for.
+const std::string& ErythemalGrid() {
+    static const std::string text = [] {
+        varnolt::examples::GridShape shape;
+        shape.dateLine = " Day: 1 Jan  1, 1997 EP/TOMS    Erythemal UV Exposure";
+        return varnolt::examples::MakeGridText(shape, [](int i, int j) {
+            return j < 10 || j > 170 ? std::string("999") : std::to_string((i * 7 + j * 3) % 600 + 100);
+        });
+    }();
+    return text;
+}
+
+void ConvertTable(benchmark::State& state, bool decode) {
+    Files& files = TheFiles();
+    const std::string& bytes = ErythemalGrid();
+    varnolt::TableRules rules;
+    if (decode) {
+        rules.decoder = &varnolt::DecoderFor(varnolt::Product::ErythemalUV);
+    }
+    varnolt::ConversionProgress quiet;
+    for (auto _ : state) {
+        const varnolt::GridChoice choice = varnolt::ChooseGrid(bytes, varnolt::GridMode::Auto);
+        varnolt::FileSink sink(files.output);
+        varnolt::PointTableWriter writer(sink);
+        varnolt::ConvertGridBytes(bytes, choice, varnolt::ConversionBounds::WholeWorld(), {}, rules, {},
+                                  writer, quiet);
+        writer.Close();
+    }
+}
+
+void BM_RawTable(benchmark::State& state) {
+    ConvertTable(state, false);
+}
+BENCHMARK(BM_RawTable)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodedTable(benchmark::State& state) {
+    ConvertTable(state, true);
+}
+BENCHMARK(BM_DecodedTable)->Unit(benchmark::kMicrosecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -87,6 +131,11 @@ int main(int argc, char** argv) {
     const auto floor = reporter.times.find("BM_FloorBufferedWrite");
     if (pass != reporter.times.end() && floor != reporter.times.end() && floor->second > 0) {
         std::printf("pass / floor = %.2f (goal: at most 3)\n", pass->second / floor->second);
+    }
+    const auto raw = reporter.times.find("BM_RawTable");
+    const auto decoded = reporter.times.find("BM_DecodedTable");
+    if (raw != reporter.times.end() && decoded != reporter.times.end() && raw->second > 0) {
+        std::printf("decoded / raw = %.2f (goal: at most 1.2)\n", decoded->second / raw->second);
     }
     benchmark::Shutdown();
     return 0;
