@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -139,19 +140,7 @@ class PointTableWriter {
                      std::string_view(lat.data, lat.size), field, addDecimalSuffix);
             return;
         }
-        if (capacity_ - used_ < kMaxRow) {
-            Flush();
-        }
-        char* p = buffer_.get() + used_;
-        std::memcpy(p, id.data, 16);
-        p += id.size;
-        *p++ = '\t';
-        std::memcpy(p, lon.data, 16);
-        p += lon.size;
-        *p++ = '\t';
-        std::memcpy(p, lat.data, 16);
-        p += lat.size;
-        *p++ = '\t';
+        char* p = BeginPaddedRow(id, lon, lat);
         switch (field.size()) {
             case 3:
                 p[2] = field[2];
@@ -182,19 +171,7 @@ class PointTableWriter {
                      std::string_view(lat.data, lat.size), std::string_view(value.data, value.size), false);
             return;
         }
-        if (capacity_ - used_ < kMaxRow) {
-            Flush();
-        }
-        char* p = buffer_.get() + used_;
-        std::memcpy(p, id.data, 16);
-        p += id.size;
-        *p++ = '\t';
-        std::memcpy(p, lon.data, 16);
-        p += lon.size;
-        *p++ = '\t';
-        std::memcpy(p, lat.data, 16);
-        p += lat.size;
-        *p++ = '\t';
+        char* p = BeginPaddedRow(id, lon, lat);
         std::memcpy(p, value.data, 16);
         p += value.size;
         *p++ = '\r';
@@ -209,6 +186,21 @@ class PointTableWriter {
 
   private:
     static constexpr std::size_t kMaxRow = 256;
+
+    // Makes room for a row and writes its first three columns and their tabs from padded texts; returns
+    // where the value goes.
+    char* BeginPaddedRow(PaddedText id, PaddedText lon, PaddedText lat) {
+        if (capacity_ - used_ < kMaxRow) {
+            Flush();
+        }
+        char* p = buffer_.get() + used_;
+        for (const PaddedText& text : {id, lon, lat}) {
+            std::memcpy(p, text.data, 16);
+            p += text.size;
+            *p++ = '\t';
+        }
+        return p;
+    }
 
     static char* Append(char* p, std::string_view text) {
         const std::size_t n = text.size() < 64 ? text.size() : 64;

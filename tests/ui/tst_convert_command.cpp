@@ -53,6 +53,15 @@ QList<QByteArray> Rows(const QString& path) {
     return rows;
 }
 
+// The 360 x 180 grid of OMI daily files.
+varnolt::examples::GridShape OmiDaily() {
+    varnolt::examples::GridShape omi;
+    omi.longitudes = 360;
+    omi.westCentre = -179.5;
+    omi.longitudeStep = 1.0;
+    return omi;
+}
+
 // What the window showed when a box came up.
 struct Snapshot {
     bool converting = false;      // LabelConverting visible
@@ -464,10 +473,7 @@ class TestConvertCommand : public QObject {
     // ---- grids other than the TOMS grid are read by the grid lines 2 and 3 declare
 
     void omiDailyFileConvertsByItsDeclaration() {
-        varnolt::examples::GridShape omi;
-        omi.longitudes = 360;
-        omi.westCentre = -179.5;
-        omi.longitudeStep = 1.0;
+        const varnolt::examples::GridShape omi = OmiDaily();
         const QString grid = Path("L3_ozone_omi_20070601.txt");
         WriteAll(grid, QByteArray::fromStdString(varnolt::examples::MakeGridText(
                            omi, [](int i, int j) { return std::to_string((i + j) % 400 + 100); })));
@@ -486,10 +492,7 @@ class TestConvertCommand : public QObject {
     }
 
     void fileDepartingFromItsDeclarationFails() {
-        varnolt::examples::GridShape omi;
-        omi.longitudes = 360;
-        omi.westCentre = -179.5;
-        omi.longitudeStep = 1.0;
+        const varnolt::examples::GridShape omi = OmiDaily();
         QList<QByteArray> lines = QByteArray::fromStdString(varnolt::examples::MakeGridText(omi)).split('\n');
         lines[40] = " 12 13\r";
         const QString grid = Path("L3_ozone_omi_20070602.txt");
