@@ -36,6 +36,77 @@ ParsedCommandLine UsageError(std::string message) {
     return parsed;
 }
 
+// A word of a command line as a shell would take it back: quoted when it holds anything but plain
+// characters.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789-_./=:,+@%") == std::string::npos;
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// --cube, --site and --site-interp, and the options that do not go with them. An error text, or empty.
+std::string ReadSeriesOptions(const CLI::App& app, const std::string& cube,
+                              const std::vector<std::string>& sites, const std::string& siteInterpolation,
+                              CliOptions& options) {
+    const bool isCube = app.count("--cube") > 0;
+    const bool isSites = app.count("--site") > 0;
+    if (app.count("--site-interp") > 0) {
+        if (!isSites) {
+            return "--site-interp goes with --site";
+        }
+        if (siteInterpolation == "nearest") {
+            options.siteInterpolation = SiteInterpolation::Nearest;
+        } else if (siteInterpolation == "bilinear") {
+            options.siteInterpolation = SiteInterpolation::Bilinear;
+        } else {
+            return "--site-interp: '" + siteInterpolation + "' is neither nearest nor bilinear";
+        }
+    }
+    if (!isCube && !isSites) {
+        return {};
+    }
+    const char* mode = isCube ? "--cube" : "--site";
+    if (isCube && isSites) {
+        return "--cube and --site exclude each other";
+    }
+    for (const char* tableOnly : {"--output-dir", "--ignore-999", "--drop-value", "--decimal-separator",
+                                  "--decode", "--drop-fill", "--info"}) {
+        if (app.count(tableOnly) > 0) {
+            return std::string(tableOnly) + " shapes tables: it does not go with " + mode;
+        }
+    }
+    if (isCube) {
+        if (cube.empty()) {
+            return "--cube: the file name is empty";
+        }
+        if (app.count("--output") > 0) {
+            return "--cube names its output: --output does not go with it";
+        }
+        options.cube = cube;
+        return {};
+    }
+    if (options.settings.boundsEnabled) {
+        return "the box options restrict a table or a cube: they do not go with --site";
+    }
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        std::string problem;
+        const auto site = ParseSite(sites[i], "site" + std::to_string(i + 1), problem);
+        if (!site) {
+            return "--site: " + problem;
+        }
+        options.sites.push_back(*site);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string VersionText() {
@@ -195,6 +266,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--decode", options.settings.decode);
     app.add_flag("--drop-fill", options.settings.dropFill);
     app.add_option("--product", product);
+    std::string cube;
+    std::vector<std::string> sites;
+    std::string siteInterpolation;
+    app.add_option("--cube", cube);
+    app.add_option("--site", sites)->allow_extra_args(false);
+    app.add_option("--site-interp", siteInterpolation);
     app.add_option("INPUT", options.inputs);
 
     try {
@@ -300,10 +377,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         return UsageError("--info writes no table: --output, --output-dir and --force do not go with it");
     }
 
+    if (const std::string error = ReadSeriesOptions(app, cube, sites, siteInterpolation, options);
+        !error.empty()) {
+        return UsageError(error);
+    }
+    for (int i = 0; i < argc; ++i) {
+        options.commandLine += (i > 0 ? " " : "") + ShellWord(i == 0 ? "varnolt-convert" : argv[i]);
+    }
+
     if (options.inputs.empty()) {
         return UsageError("no INPUT given");
     }
-    if (options.output && options.inputs.size() > 1) {
+    if (options.output && options.inputs.size() > 1 && options.sites.empty()) {
         return UsageError("--output names the table of a single INPUT; --output-dir DIR takes several");
     }
     parsed.action = CliAction::Run;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "file_conversion.h"
+#include "site_series.h"
 
 namespace varnolt::cli {
 
@@ -18,6 +19,10 @@ struct CliOptions {
     bool quiet = false;  // errors only
     bool info = false;   // describe the inputs instead of converting them
     TableSettings settings;
+    std::optional<std::string> cube;  // --cube OUT: one NetCDF cube of all inputs
+    std::vector<Site> sites;          // --site: a CSV series of these places
+    SiteInterpolation siteInterpolation = SiteInterpolation::Nearest;
+    std::string commandLine;  // the command as typed, for a cube's history
 };
 
 enum class CliAction { Run, Help, Version, UsageError };

@@ -46,8 +46,13 @@ void Console::ClearStatus() {
     }
 }
 
-ProgressBar::ProgressBar(Console& console, const BatchCounters& counters, std::int64_t totalFiles)
-    : console_(console), counters_(counters), total_(totalFiles), start_(std::chrono::steady_clock::now()) {
+ProgressBar::ProgressBar(Console& console, const BatchCounters& counters, std::int64_t totalFiles,
+                         std::string rowsName)
+    : console_(console),
+      counters_(counters),
+      total_(totalFiles),
+      rowsName_(std::move(rowsName)),
+      start_(std::chrono::steady_clock::now()) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -68,12 +73,12 @@ void ProgressBar::Run() {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         console_.Status(Format(counters_.filesDone.load(), total_, counters_.filesFailed.load(),
-                               counters_.rows.load(), seconds, TerminalWidth()));
+                               counters_.rows.load(), seconds, TerminalWidth(), rowsName_));
     } while (!wake_.wait_for(lock, kInterval, [this] { return finished_; }));
 }
 
 std::string ProgressBar::Format(std::int64_t done, std::int64_t total, std::int64_t failed, std::int64_t rows,
-                                double seconds, int width) {
+                                double seconds, int width, const std::string& rowsName) {
     std::string figures(" ");
     figures += Grouped(done);
     figures += '/';
@@ -86,7 +91,8 @@ std::string ProgressBar::Format(std::int64_t done, std::int64_t total, std::int6
     }
     figures += ", ";
     figures += Grouped(rows < 0 ? 0 : rows);
-    figures += " rows";
+    figures += ' ';
+    figures += rowsName;
     if (done > 0 && seconds > 0) {
         const double rate = static_cast<double>(done) / seconds;
         char text[32];

@@ -36,14 +36,16 @@ struct BatchCounters {
 // batch starts and redrawn in place ten times a second by a thread of its own while it runs.
 class ProgressBar {
   public:
-    ProgressBar(Console& console, const BatchCounters& counters, std::int64_t totalFiles);
+    // `rowsName` names what counters.rows counts ("rows" of tables, "cells" of a cube).
+    ProgressBar(Console& console, const BatchCounters& counters, std::int64_t totalFiles,
+                std::string rowsName = "rows");
     ~ProgressBar();  // stops the thread and clears the line
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
     // The line for these figures in `width` columns.
     static std::string Format(std::int64_t done, std::int64_t total, std::int64_t failed, std::int64_t rows,
-                              double seconds, int width);
+                              double seconds, int width, const std::string& rowsName = "rows");
 
   private:
     void Run();
@@ -51,6 +53,7 @@ class ProgressBar {
     Console& console_;
     const BatchCounters& counters_;
     std::int64_t total_;
+    std::string rowsName_;
     std::chrono::steady_clock::time_point start_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -18,6 +18,7 @@
 #include "grid_lines.h"
 #include "options.h"
 #include "progress_display.h"
+#include "series_run.h"
 #include "table_file.h"
 
 namespace varnolt::cli {
@@ -109,6 +110,17 @@ int RunTool(int argc, const char* const* argv) {
     const CliOptions& options = parsed.options;
     if (options.info) {
         return DescribeInputs(options);
+    }
+    if (options.cube || !options.sites.empty()) {
+        CatchStopSignals();
+        Console console;
+        const SeriesOutcome outcome = options.cube ? RunCube(options, stopRequested, console)
+                                                   : RunSites(options, stopRequested, console);
+        if (outcome.interrupted) {
+            const int signal = stopSignal.load();
+            return 128 + (signal > 0 ? signal : SIGINT);
+        }
+        return outcome.status;
     }
     const BatchPlan plan = PlanBatch(options.inputs, OutputChoice{options.output, options.outputDirectory});
     if (!plan.error.empty()) {

@@ -1,0 +1,195 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <system_error>
+
+#include "conversion_error.h"
+#include "progress_display.h"
+#include "series_run.h"
+
+#ifdef VARNOLT_WITH_NETCDF
+#include "cube_writer.h"
+#include "input_bytes.h"
+#include "table_file.h"
+#endif
+
+namespace varnolt::cli {
+
+#ifndef VARNOLT_WITH_NETCDF
+
+SeriesOutcome RunCube(const CliOptions&, const std::atomic<bool>&, Console& console) {
+    console.Line(ToolMessage("--cube needs NetCDF, which this build of varnolt-convert lacks"));
+    return {2, false};
+}
+
+#else
+
+namespace {
+
+// The variable's name and what the product table says of it. Total ozone stays in Dobson units, as its
+// users and the atmospheric community's tools (HARP) give it; CF's standard name for it is defined in
+// metres of ozone at STP, so the variable carries none.
+CubeDescription Describe(const SeriesFile& first, const SeriesFile& last, std::size_t steps,
+                         const std::string& firstLine, const std::string& commandLine) {
+    CubeDescription description;
+    const ProductInfo& product = first.product;
+    switch (product.product) {
+        case Product::TotalOzone:
+            description.variableName = "total_ozone";
+            break;
+        case Product::AerosolIndex:
+            description.variableName = "aerosol_index";
+            break;
+        case Product::Reflectivity:
+            description.variableName = "reflectivity";
+            break;
+        case Product::ErythemalUV:
+            description.variableName = product.irradiance ? "erythemal_irradiance" : "erythemal_exposure";
+            break;
+        case Product::Unknown:
+            description.variableName = "value";
+            break;
+    }
+    description.longName = product.LongName();
+    description.units = std::string(product.udunits);
+    std::string name(product.Name());
+    if (!name.empty()) {
+        name[0] = static_cast<char>(name[0] - ('a' <= name[0] && name[0] <= 'z' ? 'a' - 'A' : 0));
+    }
+    description.title = name + ", " + std::to_string(steps) + (first.date.Monthly() ? " monthly" : " daily") +
+                        (steps == 1 ? " grid" : " grids") + " from " + first.date.Text() + " to " +
+                        last.date.Text();
+    std::string source = firstLine;
+    while (!source.empty() && source.back() == ' ') {
+        source.pop_back();
+    }
+    source.erase(0, source.find_first_not_of(' ') == std::string::npos ? source.size()
+                                                                       : source.find_first_not_of(' '));
+    description.source = source;
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    description.history = std::string(stamp) + ": " + commandLine;
+    return description;
+}
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return text;
+}
+
+}  // namespace
+
+SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, Console& console) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string& output = *options.cube;
+    const SeriesInputs inputs = ReadSeriesInputs(options, SeriesGrids::Same);
+    if (inputs.status != 0) {
+        console.Line(inputs.error);
+        return {inputs.status, false};
+    }
+    if (const std::string refusal = RefuseSeriesOutput(output, options); !refusal.empty()) {
+        console.Line(ToolMessage(refusal + "; nothing was written"));
+        return {2, false};
+    }
+    const std::vector<SeriesFile>& files = inputs.files;
+    const GridGeometry& geometry = files.front().geometry;
+    const TableSettings& settings = options.settings;
+    const GridWindow window = settings.boundsEnabled
+                                  ? WindowInside(geometry, settings.bounds.West, settings.bounds.East,
+                                                 settings.bounds.South, settings.bounds.North)
+                                  : WholeGrid(geometry);
+    if (window.CellCount() == 0) {
+        console.Line(ToolMessage("no cell of the grid (" + DescribeGeometry(geometry) +
+                                 ") lies inside the box; nothing was written"));
+        return {2, false};
+    }
+
+    BatchCounters counters;
+    std::string failure;
+    bool interrupted = false;
+    {
+        std::unique_ptr<ProgressBar> bar;
+        if (!options.quiet && StandardErrorIsTerminal()) {
+            try {
+                bar = std::make_unique<ProgressBar>(console, counters,
+                                                    static_cast<std::int64_t>(files.size()), "cells");
+            } catch (const std::system_error&) {
+                // No thread for the bar: the run goes on without one.
+            }
+        }
+        const SeriesFile* current = nullptr;
+        try {
+            AtomicTableFile file(output, NewFileMode());
+            ::close(file.TakeDescriptor());
+            std::unique_ptr<CubeWriter> writer;
+            InputReader reader;
+            std::vector<float> slice;
+            const GridReadOptions read{settings.grid, settings.product};
+            for (std::size_t i = 0; i < files.size() && !interrupted; ++i) {
+                if (stop.load()) {
+                    interrupted = true;
+                    break;
+                }
+                current = &files[i];
+                GridContents contents = ReadGridContents(reader.Read(current->path), current->path, read);
+                // The file's first lines were read once before: they must still say the same.
+                if (!contents.date.date || !(*contents.date.date == current->date) ||
+                    contents.product.product != current->product.product ||
+                    !SameGeometry(contents.geometry, geometry)) {
+                    throw ConversionError("it changed while the cube was written");
+                }
+                current = nullptr;
+                if (!writer) {
+                    const std::string firstLine = contents.headerLines.empty() ? "" : contents.headerLines[0];
+                    writer = std::make_unique<CubeWriter>(
+                        file.TemporaryPath(), geometry, window, files.size(),
+                        Describe(files.front(), files.back(), files.size(), firstLine, options.commandLine));
+                }
+                DecodedSlice(contents, window, kCubeFill, slice);
+                writer->WriteStep(i, TimeSpanOf(files[i].date), slice);
+                counters.rows.fetch_add(static_cast<std::int64_t>(slice.size()));
+                counters.filesDone.fetch_add(1);
+            }
+            if (!interrupted) {
+                writer->Close();
+                file.Commit(options.force);
+            }
+        } catch (const std::exception& error) {
+            const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+            const std::string cause = memory ? "not enough memory" : error.what();
+            failure = current != nullptr ? "cannot read '" + current->path + "': " + cause : cause;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (interrupted) {
+        if (!options.quiet) {
+            console.Line(ToolMessage("interrupted: no cube written (" + Grouped(counters.filesDone.load()) +
+                                     " of " + Grouped(static_cast<std::int64_t>(files.size())) +
+                                     " files read), in " + Seconds(seconds) + " s"));
+        }
+        return {0, true};
+    }
+    if (!failure.empty()) {
+        console.Line(ToolMessage(failure + "; no cube was written"));
+        return {1, false};
+    }
+    if (!options.quiet) {
+        console.Line(ToolMessage(
+            "wrote '" + output + "': " + Grouped(static_cast<std::int64_t>(files.size())) +
+            (files.size() == 1 ? " time step" : " time steps") + " of " + std::to_string(window.bandCount) +
+            " x " + std::to_string(window.columnCount) + " cells (lat x lon), " + files.front().date.Text() +
+            " to " + files.back().date.Text() + ", in " + Seconds(seconds) + " s"));
+    }
+    return {0, false};
+}
+
+#endif
+
+}  // namespace varnolt::cli

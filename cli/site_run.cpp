@@ -1,0 +1,175 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "conversion_error.h"
+#include "file_conversion.h"
+#include "input_bytes.h"
+#include "progress_display.h"
+#include "series_run.h"
+#include "site_series.h"
+#include "table_file.h"
+
+namespace varnolt::cli {
+
+namespace {
+
+// Rows go out in blocks of about this size.
+constexpr std::size_t kBlockBytes = 1 << 16;
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return text;
+}
+
+// Every site must lie inside the grid of every file: a refusal naming the first that does not, or empty.
+std::string RefuseSites(const std::vector<Site>& sites, const std::vector<SeriesFile>& files) {
+    const GridGeometry* checked = nullptr;
+    for (const SeriesFile& file : files) {
+        if (checked != nullptr && SameGeometry(*checked, file.geometry)) {
+            continue;
+        }
+        checked = &file.geometry;
+        for (const Site& site : sites) {
+            const std::string outside = SiteOutsideGrid(site, file.geometry);
+            if (!outside.empty()) {
+                return outside + " ('" + file.path + "')";
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop, Console& console) {
+    const auto start = std::chrono::steady_clock::now();
+    const SeriesInputs inputs = ReadSeriesInputs(options, SeriesGrids::Any);
+    if (inputs.status != 0) {
+        console.Line(inputs.error);
+        return {inputs.status, false};
+    }
+    const std::vector<SeriesFile>& files = inputs.files;
+    if (const std::string refusal = RefuseSites(options.sites, files); !refusal.empty()) {
+        console.Line(ToolMessage(refusal + "; nothing was written"));
+        return {2, false};
+    }
+    const bool toStandardOutput = !options.output || *options.output == kStandardOutput;
+    bool inPlace = false;  // an existing device or pipe, written where it is
+    if (!toStandardOutput) {
+        if (const std::string refusal = RefuseSeriesOutput(*options.output, options); !refusal.empty()) {
+            console.Line(ToolMessage(refusal + "; nothing was written"));
+            return {2, false};
+        }
+        struct stat info {};
+        inPlace = ::stat(options.output->c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    }
+
+    BatchCounters counters;
+    std::string failure;
+    bool interrupted = false;
+    {
+        std::unique_ptr<ProgressBar> bar;
+        if (!options.quiet && StandardErrorIsTerminal() && !toStandardOutput) {
+            try {
+                bar =
+                    std::make_unique<ProgressBar>(console, counters, static_cast<std::int64_t>(files.size()));
+            } catch (const std::system_error&) {
+                // No thread for the bar: the run goes on without one.
+            }
+        }
+        const SeriesFile* current = nullptr;
+        try {
+            std::optional<AtomicTableFile> file;
+            std::unique_ptr<DescriptorSink> sink;
+            if (toStandardOutput) {
+                sink = std::make_unique<DescriptorSink>(STDOUT_FILENO, "standard output", false);
+            } else if (inPlace) {
+                const int fd = ::open(options.output->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+                if (fd < 0) {
+                    throw ConversionError("cannot open output file '" + *options.output +
+                                          "': " + std::strerror(errno));
+                }
+                sink = std::make_unique<DescriptorSink>(fd, *options.output, true);
+            } else {
+                file.emplace(*options.output, NewFileMode());
+                sink = std::make_unique<DescriptorSink>(file->TakeDescriptor(), *options.output, true);
+            }
+            std::string block = SiteSeriesHeader();
+            InputReader reader;
+            const GridReadOptions read{options.settings.grid, options.settings.product};
+            for (const SeriesFile& series : files) {
+                if (stop.load()) {
+                    interrupted = true;
+                    break;
+                }
+                current = &series;
+                const GridContents contents = ReadGridContents(reader.Read(series.path), series.path, read);
+                if (!contents.date.date || !(*contents.date.date == series.date) ||
+                    !SameGeometry(contents.geometry, series.geometry)) {
+                    throw ConversionError("it changed while the series was written");
+                }
+                current = nullptr;
+                for (const Site& site : options.sites) {
+                    block += SiteSeriesRow(site, series.date,
+                                           SampleSite(contents, site, options.siteInterpolation));
+                }
+                counters.rows.fetch_add(static_cast<std::int64_t>(options.sites.size()));
+                counters.filesDone.fetch_add(1);
+                if (block.size() >= kBlockBytes) {
+                    sink->Write(block.data(), block.size());
+                    block.clear();
+                }
+            }
+            if (interrupted) {
+                sink->CloseQuietly();
+            } else {
+                sink->Write(block.data(), block.size());
+                sink->Close();
+                if (file) {
+                    file->Commit(options.force);
+                }
+            }
+        } catch (const std::exception& error) {
+            const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+            const std::string cause = memory ? "not enough memory" : error.what();
+            failure = current != nullptr ? "cannot read '" + current->path + "': " + cause : cause;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto total = static_cast<std::int64_t>(files.size());
+    if (interrupted) {
+        if (!options.quiet) {
+            console.Line(
+                ToolMessage("interrupted: " + std::string(toStandardOutput ? "" : "no series written, ") +
+                            Grouped(counters.filesDone.load()) + " of " + Grouped(total) +
+                            " files read, in " + Seconds(seconds) + " s"));
+        }
+        return {0, true};
+    }
+    if (!failure.empty()) {
+        console.Line(ToolMessage(
+            failure + (toStandardOutput ? "; the series stops there" : "; no series was written")));
+        return {1, false};
+    }
+    if (!options.quiet) {
+        const std::int64_t rows = counters.rows.load();
+        console.Line(ToolMessage("wrote " + Grouped(rows) + (rows == 1 ? " row" : " rows") + " of " +
+                                 Grouped(static_cast<std::int64_t>(options.sites.size())) +
+                                 (options.sites.size() == 1 ? " site" : " sites") + " over " +
+                                 Grouped(total) + (total == 1 ? " file" : " files") + ", in " +
+                                 Seconds(seconds) + " s"));
+    }
+    return {0, false};
+}
+
+}  // namespace varnolt::cli

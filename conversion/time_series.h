@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grid_contents.h"
+
+namespace varnolt {
+
+// One file of a time series, as its first three lines (and its name) describe it.
+struct SeriesFile {
+    std::string path;
+    GridDate date;
+    ProductInfo product;
+    GridGeometry geometry;
+};
+
+// Describes a file from its leading bytes (the first three lines are enough). Throws ConversionError when
+// its grid cannot be chosen or neither its first line nor its name gives a date.
+SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path, const GridReadOptions& options);
+
+// Whether every file of a series must share one grid (a cube) or may each have its own (a site series).
+enum class SeriesGrids { Same, Any };
+
+// Sorts the files by date and checks that they make one series: one product, no date twice, daily and
+// monthly files not mixed, and with SeriesGrids::Same one grid. Throws ConversionError naming the files
+// that break it.
+void OrderSeries(std::vector<SeriesFile>& files, SeriesGrids grids);
+
+// The time a file's values stand for, in days since 1970-01-01: a day from its 00:00 to the next day's
+// (the value is the day at 00:00); a month from its first day to the next month's first (the value is the
+// middle: the first day plus half the month's length).
+struct TimeSpan {
+    double value = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+};
+TimeSpan TimeSpanOf(const GridDate& date);
+
+// The part of a grid that a cube holds: `columnCount` columns from `firstColumn` and `bandCount` bands
+// from `firstBand` (band 0 the southernmost).
+struct GridWindow {
+    int firstColumn = 0;
+    int columnCount = 0;
+    int firstBand = 0;
+    int bandCount = 0;
+
+    std::size_t CellCount() const {
+        return static_cast<std::size_t>(columnCount) * static_cast<std::size_t>(bandCount);
+    }
+};
+
+// Every cell of `geometry`.
+GridWindow WholeGrid(const GridGeometry& geometry);
+// The cells of `geometry` whose centres lie inside the box (edges included), as the bounds filter of a
+// table keeps them; an empty window when none does.
+GridWindow WindowInside(const GridGeometry& geometry, double west, double east, double south, double north);
+
+// The decoded quantities of the window's cells, band by band from the south, each band from the west;
+// `fill` for a fill code and for a field that is no code.
+void DecodedSlice(const GridContents& contents, const GridWindow& window, float fill,
+                  std::vector<float>& values);
+
+// Two grids whose cells lie in the same places.
+bool SameGeometry(const GridGeometry& a, const GridGeometry& b);
+
+// "288 x 180 cells of 1.25 x 1 degrees from 179.375 W, 89.5 S" (centres of the first cell).
+std::string DescribeGeometry(const GridGeometry& geometry);
+
+}  // namespace varnolt

@@ -1,0 +1,156 @@
+#include "cube_writer.h"
+
+#include <netcdf.h>
+
+#include <cmath>
+
+#include "conversion_error.h"
+
+namespace varnolt {
+
+namespace {
+
+// Deflate level 1: most of the gain of higher levels on these smooth fields, at a fraction of the time.
+constexpr int kDeflateLevel = 1;
+
+class NetcdfCalls {
+  public:
+    explicit NetcdfCalls(const std::string& path) : path_(path) {}
+    void operator()(int status, const char* what) const {
+        if (status != NC_NOERR) {
+            throw ConversionError("cannot write NetCDF file '" + path_ + "' (" + what +
+                                  "): " + nc_strerror(status));
+        }
+    }
+
+  private:
+    const std::string& path_;
+};
+
+void PutText(const NetcdfCalls& check, int ncid, int var, const char* name, const std::string& text) {
+    check(nc_put_att_text(ncid, var, name, text.size(), text.c_str()), name);
+}
+
+// A coordinate variable and its bounds variable, CF style.
+struct Axis {
+    const char* name;
+    const char* boundsName;
+    const char* standardName;
+    const char* longName;
+    const char* units;
+    const char* axis;
+};
+
+void DefineAxis(const NetcdfCalls& check, int ncid, const Axis& axis, int dim, int boundsDim, int& var,
+                int& boundsVar) {
+    check(nc_def_var(ncid, axis.name, NC_DOUBLE, 1, &dim, &var), axis.name);
+    const int dims[2] = {dim, boundsDim};
+    check(nc_def_var(ncid, axis.boundsName, NC_DOUBLE, 2, dims, &boundsVar), axis.boundsName);
+    PutText(check, ncid, var, "standard_name", axis.standardName);
+    PutText(check, ncid, var, "long_name", axis.longName);
+    PutText(check, ncid, var, "units", axis.units);
+    PutText(check, ncid, var, "axis", axis.axis);
+    PutText(check, ncid, var, "bounds", axis.boundsName);
+}
+
+// Centres and edges of `count` cells from `first`, `step` apart.
+void PutCells(const NetcdfCalls& check, int ncid, int var, int boundsVar, double centreOfFirst, double step,
+              int count) {
+    std::vector<double> centres(static_cast<std::size_t>(count));
+    std::vector<double> edges(static_cast<std::size_t>(count) * 2);
+    for (int i = 0; i < count; ++i) {
+        const double centre = centreOfFirst + i * step;
+        centres[static_cast<std::size_t>(i)] = centre;
+        edges[2 * static_cast<std::size_t>(i)] = centre - step / 2;
+        edges[2 * static_cast<std::size_t>(i) + 1] = centre + step / 2;
+    }
+    check(nc_put_var_double(ncid, var, centres.data()), "cell centres");
+    check(nc_put_var_double(ncid, boundsVar, edges.data()), "cell bounds");
+}
+
+}  // namespace
+
+CubeWriter::CubeWriter(const std::string& path, const GridGeometry& geometry, const GridWindow& window,
+                       std::size_t timeSteps, const CubeDescription& description)
+    : path_(path), window_(window), timeSteps_(timeSteps) {
+    const NetcdfCalls check(path_);
+    check(nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &ncid_), "create");
+    try {
+        int timeDim = -1, latDim = -1, lonDim = -1, boundsDim = -1;
+        check(nc_def_dim(ncid_, "time", timeSteps, &timeDim), "time");
+        check(nc_def_dim(ncid_, "lat", static_cast<std::size_t>(window.bandCount), &latDim), "lat");
+        check(nc_def_dim(ncid_, "lon", static_cast<std::size_t>(window.columnCount), &lonDim), "lon");
+        check(nc_def_dim(ncid_, "nv", 2, &boundsDim), "nv");
+
+        int latVar = -1, latBounds = -1, lonVar = -1, lonBounds = -1;
+        DefineAxis(check, ncid_, {"time", "time_bnds", "time", "time", "days since 1970-01-01", "T"}, timeDim,
+                   boundsDim, timeVar_, timeBoundsVar_);
+        PutText(check, ncid_, timeVar_, "calendar", "standard");
+        DefineAxis(check, ncid_, {"lat", "lat_bnds", "latitude", "latitude", "degrees_north", "Y"}, latDim,
+                   boundsDim, latVar, latBounds);
+        DefineAxis(check, ncid_, {"lon", "lon_bnds", "longitude", "longitude", "degrees_east", "X"}, lonDim,
+                   boundsDim, lonVar, lonBounds);
+
+        const int dims[3] = {timeDim, latDim, lonDim};
+        check(nc_def_var(ncid_, description.variableName.c_str(), NC_FLOAT, 3, dims, &dataVar_),
+              "data variable");
+        const std::size_t chunk[3] = {1, static_cast<std::size_t>(window.bandCount),
+                                      static_cast<std::size_t>(window.columnCount)};
+        check(nc_def_var_chunking(ncid_, dataVar_, NC_CHUNKED, chunk), "chunking");
+        check(nc_def_var_deflate(ncid_, dataVar_, 1, 1, kDeflateLevel), "compression");
+        const float fill = kCubeFill;
+        check(nc_def_var_fill(ncid_, dataVar_, NC_FILL, &fill), "_FillValue");
+        PutText(check, ncid_, dataVar_, "long_name", description.longName);
+        PutText(check, ncid_, dataVar_, "units", description.units);
+        if (!description.standardName.empty()) {
+            PutText(check, ncid_, dataVar_, "standard_name", description.standardName);
+        }
+
+        PutText(check, ncid_, NC_GLOBAL, "Conventions", "CF-1.8");
+        PutText(check, ncid_, NC_GLOBAL, "title", description.title);
+        PutText(check, ncid_, NC_GLOBAL, "source", description.source);
+        PutText(check, ncid_, NC_GLOBAL, "history", description.history);
+        check(nc_enddef(ncid_), "definitions");
+
+        PutCells(check, ncid_, latVar, latBounds, geometry.Latitude(window.firstBand), geometry.latitudeStep,
+                 window.bandCount);
+        PutCells(check, ncid_, lonVar, lonBounds, geometry.Longitude(window.firstColumn),
+                 geometry.longitudeStep, window.columnCount);
+    } catch (...) {
+        nc_close(ncid_);
+        ncid_ = -1;
+        throw;
+    }
+}
+
+CubeWriter::~CubeWriter() {
+    if (ncid_ >= 0) {
+        nc_close(ncid_);
+    }
+}
+
+void CubeWriter::WriteStep(std::size_t index, const TimeSpan& time, const std::vector<float>& values) {
+    const NetcdfCalls check(path_);
+    if (ncid_ < 0 || index >= timeSteps_ || values.size() != window_.CellCount()) {
+        throw ConversionError("cannot write NetCDF file '" + path_ + "': time step out of place");
+    }
+    const std::size_t at[1] = {index};
+    check(nc_put_var1_double(ncid_, timeVar_, at, &time.value), "time");
+    const std::size_t boundsStart[2] = {index, 0};
+    const std::size_t boundsCount[2] = {1, 2};
+    const double bounds[2] = {time.low, time.high};
+    check(nc_put_vara_double(ncid_, timeBoundsVar_, boundsStart, boundsCount, bounds), "time_bnds");
+    const std::size_t start[3] = {index, 0, 0};
+    const std::size_t count[3] = {1, static_cast<std::size_t>(window_.bandCount),
+                                  static_cast<std::size_t>(window_.columnCount)};
+    check(nc_put_vara_float(ncid_, dataVar_, start, count, values.data()), "time step");
+}
+
+void CubeWriter::Close() {
+    const int ncid = ncid_;
+    ncid_ = -1;
+    const NetcdfCalls check(path_);
+    check(nc_close(ncid), "close");
+}
+
+}  // namespace varnolt

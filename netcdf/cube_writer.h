@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "time_series.h"
+
+namespace varnolt {
+
+// What a cube describes: its variable and the file's global attributes.
+struct CubeDescription {
+    std::string variableName;  // e.g. "total_ozone"
+    std::string longName;
+    std::string units;         // UDUNITS text
+    std::string standardName;  // empty: none
+    std::string title;
+    std::string source;
+    std::string history;
+};
+
+// The value that marks a cell without a quantity (a fill code, or a field that is no code) in a cube.
+inline constexpr float kCubeFill = -999.0f;
+
+// Writes a CF-1.8 NetCDF-4 file holding a cube (time, lat, lon) of float32, one time step at a time:
+// memory stays that of one slice however many steps there are. Each step is a chunk of its own,
+// compressed with deflate and shuffle. Every failure throws a ConversionError naming `path`.
+class CubeWriter {
+  public:
+    // Creates `path` (replacing a file there) and writes everything but the slices: the dimensions, the
+    // coordinates and their bounds, the attributes.
+    CubeWriter(const std::string& path, const GridGeometry& geometry, const GridWindow& window,
+               std::size_t timeSteps, const CubeDescription& description);
+    ~CubeWriter();  // closes an unclosed file; the caller removes it
+    CubeWriter(const CubeWriter&) = delete;
+    CubeWriter& operator=(const CubeWriter&) = delete;
+
+    // Writes step `index`: `values` holds window.CellCount() values, band by band from the south, each band
+    // from the west.
+    void WriteStep(std::size_t index, const TimeSpan& time, const std::vector<float>& values);
+    // Closes the file, reporting a failure to write what is left.
+    void Close();
+
+  private:
+    std::string path_;
+    GridWindow window_;
+    std::size_t timeSteps_;
+    int ncid_ = -1;
+    int timeVar_ = -1;
+    int timeBoundsVar_ = -1;
+    int dataVar_ = -1;
+};
+
+}  // namespace varnolt
