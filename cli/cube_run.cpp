@@ -10,22 +10,11 @@
 #include "progress_display.h"
 #include "series_run.h"
 
-#ifdef VARNOLT_WITH_NETCDF
 #include "cube_writer.h"
 #include "input_bytes.h"
 #include "table_file.h"
-#endif
 
 namespace varnolt::cli {
-
-#ifndef VARNOLT_WITH_NETCDF
-
-SeriesOutcome RunCube(const CliOptions&, const std::atomic<bool>&, Console& console) {
-    console.Line(ToolMessage("--cube needs NetCDF, which this build of varnolt-convert lacks"));
-    return {2, false};
-}
-
-#else
 
 namespace {
 
@@ -189,7 +178,5 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
     }
     return {0, false};
 }
-
-#endif
 
 }  // namespace varnolt::cli

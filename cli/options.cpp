@@ -381,6 +381,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         !error.empty()) {
         return UsageError(error);
     }
+    for (int i = 1; i < argc; ++i) {
+        options.arguments.emplace_back(argv[i]);
+    }
     for (int i = 0; i < argc; ++i) {
         options.commandLine += (i > 0 ? " " : "") + ShellWord(i == 0 ? "varnolt-convert" : argv[i]);
     }

@@ -22,7 +22,8 @@ struct CliOptions {
     std::optional<std::string> cube;  // --cube OUT: one NetCDF cube of all inputs
     std::vector<Site> sites;          // --site: a CSV series of these places
     SiteInterpolation siteInterpolation = SiteInterpolation::Nearest;
-    std::string commandLine;  // the command as typed, for a cube's history
+    std::string commandLine;             // the command as typed, for a cube's history
+    std::vector<std::string> arguments;  // the arguments after the program's name
 };
 
 enum class CliAction { Run, Help, Version, UsageError };

@@ -28,6 +28,15 @@ bool ParseNumber(std::string_view text, double& value) {
     return !text.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
 }
 
+// "'TEXT' is not " and what it should be.
+std::string NotA(std::string_view text, const char* what) {
+    std::string problem(1, '\'');
+    problem += text;
+    problem += "' is not ";
+    problem += what;
+    return problem;
+}
+
 std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", value);
@@ -105,19 +114,19 @@ int Nearest(double x, int count, bool round) {
 std::optional<Site> ParseSite(std::string_view text, const std::string& defaultName, std::string& problem) {
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos) {
-        problem = "'" + std::string(text) + "' is not LAT,LON[,NAME]";
+        problem = NotA(text, "LAT,LON[,NAME]");
         return std::nullopt;
     }
     const std::size_t second = text.find(',', comma + 1);
     Site site;
     if (!ParseNumber(text.substr(0, comma), site.latitude) || std::fabs(site.latitude) > 90.0) {
-        problem = "'" + std::string(text.substr(0, comma)) + "' is not a latitude from -90 to 90";
+        problem = NotA(text.substr(0, comma), "a latitude from -90 to 90");
         return std::nullopt;
     }
     const std::string_view longitude = text.substr(
         comma + 1, second == std::string_view::npos ? std::string_view::npos : second - comma - 1);
     if (!ParseNumber(longitude, site.longitude) || std::fabs(site.longitude) > 180.0) {
-        problem = "'" + std::string(longitude) + "' is not a longitude from -180 to 180";
+        problem = NotA(longitude, "a longitude from -180 to 180");
         return std::nullopt;
     }
     site.name = second == std::string_view::npos ? defaultName : std::string(text.substr(second + 1));

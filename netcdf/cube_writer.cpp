@@ -98,6 +98,10 @@ CubeWriter::CubeWriter(const std::string& path, const GridGeometry& geometry, co
                                       static_cast<std::size_t>(window.columnCount)};
         check(nc_def_var_chunking(ncid_, dataVar_, NC_CHUNKED, chunk), "chunking");
         check(nc_def_var_deflate(ncid_, dataVar_, 1, 1, kDeflateLevel), "compression");
+        // Each chunk is written once, whole: a cache of one chunk keeps memory that of a slice (the
+        // library's default cache would grow to many megabytes of chunks never read again).
+        check(nc_set_var_chunk_cache(ncid_, dataVar_, window.CellCount() * sizeof(float), 1, 1.0f),
+              "chunk cache");
         const float fill = kCubeFill;
         check(nc_def_var_fill(ncid_, dataVar_, NC_FILL, &fill), "_FillValue");
         PutText(check, ncid_, dataVar_, "long_name", description.longName);
