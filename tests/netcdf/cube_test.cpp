@@ -1,0 +1,386 @@
+// varnolt-convert --cube run as a process on generated days with known values, the cube read back with
+// the NetCDF library: dimensions, coordinates, time and its order, fill, attributes, storage; refusals;
+// interruption.
+#include <gtest/gtest.h>
+#include <netcdf.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "grid_generator.h"
+#include "tool_process.h"
+
+namespace varnolt::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using examples::GridShape;
+
+// A global ozone grid of 8 x 6 cells of 45 x 30 degrees (centres -157.5 ... 157.5, -75 ... 75) for the
+// day `day` of January 2005 (0 for the month as a whole).
+GridShape SmallShape(int day) {
+    GridShape shape;
+    shape.longitudes = 8;
+    shape.westCentre = -157.5;
+    shape.longitudeStep = 45.0;
+    shape.latitudes = 6;
+    shape.southCentre = -75.0;
+    shape.latitudeStep = 30.0;
+    char line[96];
+    if (day == 0) {
+        std::snprintf(line, sizeof line, " Month: January 2005 EP/TOMS    OZONE ");
+    } else {
+        std::snprintf(line, sizeof line, " Day: %d Jan %2d, 2005 EP/TOMS    OZONE    GEN:05.100 ", day, day);
+    }
+    shape.dateLine = line;
+    return shape;
+}
+
+// The code of cell (i, j) on `day`: 100 + 10 j + i + day; the fill (0) at (2, 3) on day 2, a field that
+// is no code at (5, 1) on day 3.
+std::string Field(int i, int j, int day) {
+    if (day == 2 && i == 2 && j == 3) {
+        return "0";
+    }
+    if (day == 3 && i == 5 && j == 1) {
+        return "***";
+    }
+    return std::to_string(100 + 10 * j + i + day);
+}
+
+void WriteDay(const fs::path& path, int day, const GridShape& shape) {
+    WriteBytes(path, examples::MakeGridText(shape, [day](int i, int j) { return Field(i, j, day); }));
+}
+
+void WriteDay(const fs::path& path, int day) {
+    WriteDay(path, day, SmallShape(day));
+}
+
+// The cube file, read through the NetCDF library.
+class Cube {
+  public:
+    explicit Cube(const fs::path& path) {
+        const int status = nc_open(path.c_str(), NC_NOWRITE, &ncid_);
+        if (status != NC_NOERR) {
+            ADD_FAILURE() << "cannot open " << path << ": " << nc_strerror(status);
+            ncid_ = -1;
+        }
+    }
+    ~Cube() {
+        if (ncid_ >= 0) {
+            nc_close(ncid_);
+        }
+    }
+    Cube(const Cube&) = delete;
+    Cube& operator=(const Cube&) = delete;
+
+    bool Open() const { return ncid_ >= 0; }
+    int Id() const { return ncid_; }
+
+    std::size_t Dimension(const char* name) const {
+        int dim = -1;
+        std::size_t length = 0;
+        EXPECT_EQ(nc_inq_dimid(ncid_, name, &dim), NC_NOERR) << name;
+        EXPECT_EQ(nc_inq_dimlen(ncid_, dim, &length), NC_NOERR) << name;
+        return length;
+    }
+    int Variable(const char* name) const {
+        int var = -1;
+        EXPECT_EQ(nc_inq_varid(ncid_, name, &var), NC_NOERR) << name;
+        return var;
+    }
+    std::vector<std::string> DimensionsOf(const char* name) const {
+        const int var = Variable(name);
+        int count = 0;
+        int dims[NC_MAX_VAR_DIMS];
+        EXPECT_EQ(nc_inq_var(ncid_, var, nullptr, nullptr, &count, dims, nullptr), NC_NOERR);
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            char dimName[NC_MAX_NAME + 1] = {};
+            nc_inq_dimname(ncid_, dims[i], dimName);
+            names.emplace_back(dimName);
+        }
+        return names;
+    }
+    std::vector<double> Doubles(const char* name, std::size_t count) const {
+        std::vector<double> values(count);
+        EXPECT_EQ(nc_get_var_double(ncid_, Variable(name), values.data()), NC_NOERR) << name;
+        return values;
+    }
+    std::vector<float> Floats(const char* name, std::size_t count) const {
+        std::vector<float> values(count);
+        EXPECT_EQ(nc_get_var_float(ncid_, Variable(name), values.data()), NC_NOERR) << name;
+        return values;
+    }
+    std::string Text(const char* variable, const char* attribute) const {
+        const int var = variable == nullptr ? NC_GLOBAL : Variable(variable);
+        std::size_t length = 0;
+        if (nc_inq_attlen(ncid_, var, attribute, &length) != NC_NOERR) {
+            return "(none)";
+        }
+        std::string text(length, '\0');
+        EXPECT_EQ(nc_get_att_text(ncid_, var, attribute, text.data()), NC_NOERR);
+        return text;
+    }
+
+  private:
+    int ncid_ = -1;
+};
+
+std::vector<double> Centres(double first, double step, int count) {
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i) {
+        values.push_back(first + i * step);
+    }
+    return values;
+}
+
+TEST(Cube, DaysInOrderWithFillAsMissingAndCfAttributes) {
+    TempDir dir;
+    // Given out of order; 4 January is a gap, not a time step.
+    for (const int day : {5, 1, 3, 2}) {
+        WriteDay(dir / ("day" + std::to_string(day) + ".ept"), day);
+    }
+    const ToolRun run =
+        RunTool({"--cube", "jan.nc", "day5.ept", "day1.ept", "day3.ept", "day2.ept"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("wrote 'jan.nc': 4 time steps of 6 x 8 cells"), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(dir.Path()),
+              (std::vector<std::string>{"day1.ept", "day2.ept", "day3.ept", "day5.ept", "jan.nc"}));
+
+    Cube cube(dir / "jan.nc");
+    ASSERT_TRUE(cube.Open());
+    ASSERT_EQ(cube.Dimension("time"), 4u);
+    ASSERT_EQ(cube.Dimension("lat"), 6u);
+    ASSERT_EQ(cube.Dimension("lon"), 8u);
+    EXPECT_EQ(cube.DimensionsOf("total_ozone"), (std::vector<std::string>{"time", "lat", "lon"}));
+
+    // 2005-01-01 is day 12784 since 1970-01-01; a day stands from its 00:00 to the next day's.
+    EXPECT_EQ(cube.Doubles("time", 4), (std::vector<double>{12784, 12785, 12786, 12788}));
+    EXPECT_EQ(cube.Doubles("time_bnds", 8),
+              (std::vector<double>{12784, 12785, 12785, 12786, 12786, 12787, 12788, 12789}));
+    EXPECT_EQ(cube.Doubles("lat", 6), Centres(-75, 30, 6));
+    EXPECT_EQ(cube.Doubles("lon", 8), Centres(-157.5, 45, 8));
+    const std::vector<double> latBounds = cube.Doubles("lat_bnds", 12);
+    EXPECT_EQ(latBounds.front(), -90.0);
+    EXPECT_EQ(latBounds[1], -60.0);
+    EXPECT_EQ(latBounds.back(), 90.0);
+    const std::vector<double> lonBounds = cube.Doubles("lon_bnds", 16);
+    EXPECT_EQ(lonBounds.front(), -180.0);
+    EXPECT_EQ(lonBounds.back(), 180.0);
+
+    const std::vector<float> values = cube.Floats("total_ozone", 4 * 6 * 8);
+    const int days[] = {1, 2, 3, 5};
+    for (int t = 0; t < 4; ++t) {
+        for (int j = 0; j < 6; ++j) {
+            for (int i = 0; i < 8; ++i) {
+                const float value = values[static_cast<std::size_t>((t * 6 + j) * 8 + i)];
+                const bool missing = (days[t] == 2 && i == 2 && j == 3) || (days[t] == 3 && i == 5 && j == 1);
+                const float expected = missing ? -999.0f : static_cast<float>(100 + 10 * j + i + days[t]);
+                ASSERT_EQ(value, expected) << "day " << days[t] << ", cell " << i << ", " << j;
+            }
+        }
+    }
+
+    EXPECT_EQ(cube.Text("time", "units"), "days since 1970-01-01");
+    EXPECT_EQ(cube.Text("time", "calendar"), "standard");
+    EXPECT_EQ(cube.Text("time", "bounds"), "time_bnds");
+    EXPECT_EQ(cube.Text("lat", "units"), "degrees_north");
+    EXPECT_EQ(cube.Text("lat", "bounds"), "lat_bnds");
+    EXPECT_EQ(cube.Text("lon", "units"), "degrees_east");
+    EXPECT_EQ(cube.Text("lon", "standard_name"), "longitude");
+    EXPECT_EQ(cube.Text("total_ozone", "units"), "DU");
+    EXPECT_EQ(cube.Text("total_ozone", "long_name"), "total column ozone");
+    EXPECT_EQ(cube.Text("total_ozone", "standard_name"), "(none)");
+    float fill = 0.0f;
+    EXPECT_EQ(nc_get_att_float(cube.Id(), cube.Variable("total_ozone"), "_FillValue", &fill), NC_NOERR);
+    EXPECT_EQ(fill, -999.0f);
+    EXPECT_EQ(cube.Text(nullptr, "Conventions"), "CF-1.8");
+    EXPECT_EQ(cube.Text(nullptr, "source"), "Day: 1 Jan  1, 2005 EP/TOMS    OZONE    GEN:05.100");
+    EXPECT_EQ(cube.Text(nullptr, "title"), "Total ozone, 4 daily grids from 2005-01-01 to 2005-01-05");
+    EXPECT_NE(cube.Text(nullptr, "history").find("Z: varnolt-convert --cube jan.nc day5.ept day1.ept"),
+              std::string::npos)
+        << cube.Text(nullptr, "history");
+
+    // One chunk per time step, deflated with shuffle.
+    int storage = -1;
+    std::size_t chunks[3] = {};
+    EXPECT_EQ(nc_inq_var_chunking(cube.Id(), cube.Variable("total_ozone"), &storage, chunks), NC_NOERR);
+    EXPECT_EQ(storage, NC_CHUNKED);
+    EXPECT_EQ(chunks[0], 1u);
+    EXPECT_EQ(chunks[1], 6u);
+    EXPECT_EQ(chunks[2], 8u);
+    int shuffle = 0, deflate = 0, level = 0;
+    EXPECT_EQ(nc_inq_var_deflate(cube.Id(), cube.Variable("total_ozone"), &shuffle, &deflate, &level),
+              NC_NOERR);
+    EXPECT_EQ(shuffle, 1);
+    EXPECT_EQ(deflate, 1);
+    int format = 0;
+    EXPECT_EQ(nc_inq_format(cube.Id(), &format), NC_NOERR);
+    EXPECT_EQ(format, NC_FORMAT_NETCDF4);
+}
+
+TEST(Cube, BoxKeepsTheCellsInside) {
+    TempDir dir;
+    WriteDay(dir / "day1.ept", 1);
+    WriteDay(dir / "day2.ept", 2);
+    const ToolRun run = RunTool({"--west", "0", "--east", "90", "--south", "-20", "--north", "50", "--cube",
+                                 "box.nc", "day1.ept", "day2.ept"},
+                                dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    Cube cube(dir / "box.nc");
+    ASSERT_TRUE(cube.Open());
+    EXPECT_EQ(cube.Doubles("lon", 2), (std::vector<double>{22.5, 67.5}));
+    EXPECT_EQ(cube.Doubles("lat", 3), (std::vector<double>{-15, 15, 45}));
+    const std::vector<float> values = cube.Floats("total_ozone", 2 * 3 * 2);
+    // Day 2, band 3 (latitude 15), column 4 (longitude 22.5).
+    EXPECT_EQ(values[6 + 1 * 2 + 0], 100.0f + 30 + 4 + 2);
+    EXPECT_EQ(values[0], 100.0f + 20 + 4 + 1);  // day 1, band 2 (latitude -15), column 4
+    EXPECT_EQ(RunTool({"--west", "1", "--east", "2", "--cube", "none.nc", "day1.ept"}, dir.Path()).status, 2);
+    EXPECT_FALSE(fs::exists(dir / "none.nc"));
+}
+
+TEST(Cube, MonthlyTimeIsTheMiddleOfTheMonthWithItsBounds) {
+    TempDir dir;
+    GridShape january = SmallShape(0);
+    GridShape february = january;
+    february.dateLine = " Month: February 2004 EP/TOMS    OZONE ";
+    WriteDay(dir / "gm0401.ept", 1, january);  // the first line says January 2005
+    WriteDay(dir / "feb.ept", 1, february);
+    const ToolRun run = RunTool({"--cube", "months.nc", "gm0401.ept", "feb.ept"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    Cube cube(dir / "months.nc");
+    ASSERT_TRUE(cube.Open());
+    // 2004-02-01 is day 12449 (29 days), 2005-01-01 day 12784 (31 days).
+    EXPECT_EQ(cube.Doubles("time", 2), (std::vector<double>{12449 + 14.5, 12784 + 15.5}));
+    EXPECT_EQ(cube.Doubles("time_bnds", 4), (std::vector<double>{12449, 12478, 12784, 12815}));
+    EXPECT_EQ(cube.Text(nullptr, "title"), "Total ozone, 2 monthly grids from 2004-02 to 2005-01");
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> inputs;
+    int status;
+    std::vector<std::string> named;  // what the message names
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CubeRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(CubeRefusal, NothingWrittenAndTheFilesNamed) {
+    TempDir dir;
+    WriteDay(dir / "day1.ept", 1);
+    WriteDay(dir / "day2.ept", 2);
+    WriteDay(dir / "again2.ept", 2);
+    GridShape toms;  // the 288 x 180 grid
+    toms.dateLine = SmallShape(3).dateLine;
+    WriteDay(dir / "toms3.ept", 3, toms);
+    GridShape reflectivity = SmallShape(4);
+    reflectivity.dateLine = " Day: 4 Jan  4, 2005 EP/TOMS    REFLECTIVITY ";
+    WriteDay(dir / "refl4.epr", 4, reflectivity);
+    GridShape undated = SmallShape(4);
+    undated.dateLine = " EP/TOMS    OZONE ";
+    WriteDay(dir / "undated.ept", 4, undated);
+    const std::vector<std::string> before = Listing(dir.Path());
+
+    std::vector<std::string> args = {"--cube", "out.nc"};
+    args.insert(args.end(), GetParam().inputs.begin(), GetParam().inputs.end());
+    const ToolRun run = RunTool(args, dir.Path());
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    for (const std::string& text : GetParam().named) {
+        EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+    }
+    EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(dir.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CubeRefusal,
+    ::testing::Values(
+        RefusalCase{"same_date", {"day1.ept", "day2.ept", "again2.ept"}, 2, {"'day2.ept'", "'again2.ept'"}},
+        RefusalCase{"two_grids", {"day1.ept", "toms3.ept"}, 2, {"'day1.ept'", "'toms3.ept'", "288 x 180"}},
+        RefusalCase{"two_products", {"day1.ept", "refl4.epr"}, 2, {"'day1.ept'", "'refl4.epr'"}},
+        RefusalCase{"no_date", {"day1.ept", "undated.ept"}, 1, {"'undated.ept'", "date"}},
+        RefusalCase{"missing_input", {"day1.ept", "nowhere.ept"}, 1, {"'nowhere.ept'"}}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST(Cube, ExistingOutputNeedsForce) {
+    TempDir dir;
+    WriteDay(dir / "day1.ept", 1);
+    WriteBytes(dir / "out.nc", "keep");
+    const ToolRun refused = RunTool({"--cube", "out.nc", "day1.ept"}, dir.Path());
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_EQ(ReadBytes(dir / "out.nc"), "keep");
+    EXPECT_EQ(RunTool({"--cube", "day1.ept", "-f", "day1.ept"}, dir.Path()).status, 2);
+    const ToolRun forced = RunTool({"-f", "--cube", "out.nc", "day1.ept"}, dir.Path());
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_TRUE(Cube(dir / "out.nc").Open());
+}
+
+TEST(Cube, BrokenFileFailsTheCubeAndLeavesNothing) {
+    TempDir dir;
+    WriteDay(dir / "day1.ept", 1);
+    std::string broken = examples::MakeGridText(SmallShape(2), [](int i, int j) { return Field(i, j, 2); });
+    broken.resize(broken.size() - 40);
+    WriteBytes(dir / "day2.ept", broken);
+    const ToolRun run = RunTool({"--cube", "out.nc", "day1.ept", "day2.ept"}, dir.Path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot read 'day2.ept': "), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day1.ept", "day2.ept"}));
+}
+
+class CubeInterrupted : public ::testing::TestWithParam<int> {};
+
+TEST_P(CubeInterrupted, LeavesNoFile) {
+    TempDir dir;
+    // One 288 x 180 grid whose first line has no date, under 1,000 names that give the days.
+    GridShape shape;
+    shape.dateLine = " EP/TOMS    OZONE ";
+    WriteBytes(dir / "grid.src", examples::MakeGridText(shape, [](int i, int j) {
+                   return std::to_string(100 + (i + j) % 300);
+               }));
+    std::vector<std::string> args = {"--cube", "long.nc"};
+    for (int day = 0; day < 1000; ++day) {
+        char name[32];
+        std::snprintf(name, sizeof name, "x_%04d%02d%02d.txt", 2001 + day / 300, 1 + day / 25 % 12,
+                      1 + day % 25);
+        fs::create_hard_link(dir / "grid.src", dir / name);
+        args.push_back(name);
+    }
+    ToolProcess tool(args, dir.Path(), dir.Path());
+    // Interrupt once the cube is being written (its temporary file is there).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        bool started = false;
+        for (const std::string& name : Listing(dir.Path())) {
+            started = started || name.rfind(".long.nc.", 0) == 0;
+        }
+        if (started) {
+            break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the cube was not started";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tool.Signal(GetParam());
+    const ToolRun run = tool.Wait();
+    EXPECT_EQ(run.status, 128 + GetParam()) << run.err;
+    EXPECT_NE(run.err.find("interrupted: no cube written"), std::string::npos) << run.err;
+    for (const std::string& name : Listing(dir.Path())) {
+        EXPECT_NE(name.front(), '.') << "a temporary file was left: " << name;
+        EXPECT_NE(name, "long.nc");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CubeInterrupted, ::testing::Values(SIGINT, SIGTERM));
+
+}  // namespace
+}  // namespace varnolt::cli::testing
