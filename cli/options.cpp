@@ -202,6 +202,24 @@ Grids:
                          (YYYY-MM-DD, or YYYY-MM for a monthly file), the
                          units, the fill code and the range of the quantities.
 
+Time series (files sorted by their dates; refused, naming the files, when two
+have one date, or they hold different products or mix daily and monthly):
+  --cube OUT.nc          Write all INPUTs as one CF-1.8 NetCDF-4 cube
+                         (time, lat, lon) of the decoded quantity (float32,
+                         _FillValue -999 for fill and "***"), time in days since
+                         1970-01-01 (a day at 00:00, a month at its middle, with
+                         time_bnds), lat/lon cell centres with bounds. One grid
+                         for all files; the box options cut it. --force
+                         replaces an existing OUT.nc.
+  --site LAT,LON[,NAME]  Write a CSV series of this place (repeatable) to -o
+                         FILE or standard output, one row per file and site:
+                         site,date,lat,lon,cell_lat,cell_lon,value,code (the
+                         nearest cell's centre, value and code; value empty for
+                         fill). A site outside a file's grid is refused.
+  --site-interp MODE     nearest (default), or bilinear: from the four cells
+                         around the site (across the date line), empty when one
+                         of them is fill.
+
 Running:
   -j, --jobs N           Convert N files at a time (default: the number of
                          processors).
@@ -229,6 +247,8 @@ Examples:
   varnolt-convert --drop-value 0 -o - L3_ozone_omi_20050101.txt | head
   varnolt-convert --decode --drop-fill -o ozone.txt ga930815.ept
   varnolt-convert --info ga930815.epe
+  varnolt-convert --cube ozone2005.nc data/ga05*.ept
+  varnolt-convert --site 52.1,5.18,De_Bilt --site-interp bilinear data/ga05*.ept
 )";
 }
 
