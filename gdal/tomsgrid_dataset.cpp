@@ -1,0 +1,432 @@
+// The TOMSGrid raster driver: a TOMS/OMI level-3 text grid as a one-band raster, north up, in WGS 84
+// longitude/latitude. The file is read whole by the conversion library's grid reader (ReadGridContents)
+// when it is opened; the band serves rows from what that reader yields.
+//
+// One band: the decoded quantity as Float32, or with the open option RAW=YES the codes as written as
+// Int16; either way the product's fill code is the NoData value, and a cell whose field is no code
+// ("***", garbage, missing) is NoData too.
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+#include <gdal_pam.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion_error.h"
+#include "grid_contents.h"
+#include "grid_declaration.h"
+#include "grid_reading.h"
+#include "grid_walk.h"
+#include "tomsgrid_driver.h"
+
+namespace {
+
+constexpr const char* kDriverName = "TOMSGrid";
+
+// Grid files are a few MiB at most (a 1440 x 720 grid is about 3 MiB); a larger file is refused before it
+// is read into memory.
+constexpr vsi_l_offset kMaxFileBytes = 256ull << 20;
+
+// Extensions of the products' grid files. A file with one of them is claimed without a declaration when
+// its first data line reads like one; a ".txt" file only with a declaration on lines 2 and 3.
+constexpr std::array<const char*, 9> kGridExtensions = {"ept", "epa", "epr", "epe", "n7t",
+                                                        "n7a", "n7r", "m3t", "erx"};
+
+bool HasGridExtension(const char* fileName) {
+    const std::string extension = CPLGetExtension(fileName);
+    for (const char* known : kGridExtensions) {
+        if (EQUAL(extension.c_str(), known)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A full data line by the TOMS rules: longer than 60 characters, nothing but blanks, digits, "-" and the
+// "***" of an overflow, and at least one code.
+bool ReadsAsDataLine(std::string_view line) {
+    if (varnolt::ClassifyLine(line) != varnolt::LineKind::Full) {
+        return false;
+    }
+    bool code = false;
+    for (const char c : line) {
+        if (c >= '0' && c <= '9') {
+            code = true;
+        } else if (c != ' ' && c != '-' && c != '*') {
+            return false;
+        }
+    }
+    return code;
+}
+
+// A header line as text: printable characters and blanks only (a binary file has others early on).
+bool ReadsAsText(std::string_view line) {
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Identify looks only at the bytes GDAL already read (the first kilobyte): lines 2 and 3 that begin a
+// grid declaration claim the file whatever its name (a broken declaration too, so that opening it reports
+// what is wrong); without one, a file with a product's extension whose first line is text and whose
+// first data line (line 4) reads as a full line of 25 codes.
+int Identify(GDALOpenInfo* info) {
+    if (info->fpL == nullptr || info->nHeaderBytes <= 0 || info->pabyHeader == nullptr) {
+        return FALSE;
+    }
+    try {
+        const std::string_view head(reinterpret_cast<const char*>(info->pabyHeader),
+                                    static_cast<std::size_t>(info->nHeaderBytes));
+        const std::vector<std::string_view> lines = varnolt::LeadingLines(head, 4);
+        if (lines.size() >= 3 &&
+            varnolt::ReadGridDeclaration(lines[1], lines[2]).status != varnolt::DeclarationStatus::Absent) {
+            return TRUE;
+        }
+        return lines.size() == 4 && HasGridExtension(info->pszFilename) && ReadsAsText(lines[0]) &&
+                       ReadsAsDataLine(lines[3])
+                   ? TRUE
+                   : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+// Metadata values as GDAL writes them into XML and JSON: ASCII where the line is not UTF-8, control
+// characters as "?", trailing blanks dropped.
+std::string MetadataText(std::string_view text) {
+    std::string value(text);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+        value.pop_back();
+    }
+    if (!CPLIsUTF8(value.c_str(), static_cast<int>(value.size()))) {
+        char* ascii = CPLForceToASCII(value.c_str(), static_cast<int>(value.size()), '?');
+        value = ascii;
+        CPLFree(ascii);
+    }
+    for (char& c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            c = '?';
+        }
+    }
+    return value;
+}
+
+// The conversion library's messages name its command-line options; through GDAL the open options do that.
+std::string InGdalTerms(std::string message) {
+    const std::pair<std::string_view, std::string_view> kTerms[] = {
+        {"--grid toms", "the open option GRID=TOMS"},
+        {"--grid header", "the open option GRID=HEADER"},
+    };
+    for (const auto& [from, to] : kTerms) {
+        for (std::size_t at = message.find(from); at != std::string::npos;
+             at = message.find(from, at + to.size())) {
+            message.replace(at, from.size(), to);
+        }
+    }
+    return message;
+}
+
+class TomsGridDataset;
+
+class TomsGridBand final : public GDALPamRasterBand {
+  public:
+    TomsGridBand(TomsGridDataset* dataset, bool raw);
+
+    CPLErr IReadBlock(int blockX, int blockY, void* image) override;
+    double GetNoDataValue(int* success) override;
+    const char* GetUnitType() override;
+    double GetScale(int* success) override;
+    double GetOffset(int* success) override;
+
+  private:
+    const varnolt::GridContents& contents_;
+    bool raw_;
+    std::string units_;
+};
+
+class TomsGridDataset final : public GDALPamDataset {
+  public:
+    TomsGridDataset(varnolt::GridContents contents, bool raw);
+    ~TomsGridDataset() override;
+
+    static GDALDataset* Open(GDALOpenInfo* info);
+
+    CPLErr GetGeoTransform(double* transform) override;
+    const OGRSpatialReference* GetSpatialRef() const override { return &srs_; }
+
+    const varnolt::GridContents& Contents() const { return contents_; }
+
+  private:
+    static std::unique_ptr<TomsGridDataset> Read(GDALOpenInfo* info);
+    void SetGridMetadata();
+
+    varnolt::GridContents contents_;
+    std::array<double, 6> geoTransform_{};
+    OGRSpatialReference srs_;
+};
+
+TomsGridBand::TomsGridBand(TomsGridDataset* dataset, bool raw)
+    : contents_(dataset->Contents()), raw_(raw), units_(raw ? "" : dataset->Contents().product.udunits) {
+    poDS = dataset;
+    nBand = 1;
+    eDataType = raw ? GDT_Int16 : GDT_Float32;
+    // One block per row: a row is made from the reader's cells on demand.
+    nBlockXSize = dataset->GetRasterXSize();
+    nBlockYSize = 1;
+    if (units_ == "1") {
+        units_.clear();
+    }
+    const varnolt::ProductInfo& product = contents_.product;
+    std::string description = product.LongName();
+    if (raw) {
+        description += " (codes as written)";
+    }
+    GDALMajorObject::SetDescription(description.c_str());
+    GDALMajorObject::SetMetadataItem("PRODUCT", std::string(product.Key()).c_str());
+    GDALMajorObject::SetMetadataItem("UNITS", std::string(product.udunits).c_str());
+    GDALMajorObject::SetMetadataItem("FILL_CODE", std::to_string(product.fillCode).c_str());
+    GDALMajorObject::SetMetadataItem("VALUES", raw ? "codes as written" : "decoded quantity");
+}
+
+CPLErr TomsGridBand::IReadBlock(int, int blockY, void* image) {
+    const varnolt::GridGeometry& geometry = contents_.geometry;
+    if (blockY < 0 || blockY >= geometry.bands) {
+        CPLError(CE_Failure, CPLE_IllegalArg, "TOMSGrid: row %d is outside the grid", blockY);
+        return CE_Failure;
+    }
+    // Row 0 is the northernmost band; the reader keeps bands from the south.
+    const int band = geometry.bands - 1 - blockY;
+    const std::uint16_t* cells =
+        contents_.cells.data() + static_cast<std::size_t>(band) * static_cast<std::size_t>(geometry.columns);
+    const varnolt::CodeDecoder& decoder = contents_.Decoder();
+    const int fill = contents_.product.fillCode;
+    if (raw_) {
+        auto* out = static_cast<std::int16_t*>(image);
+        for (int column = 0; column < geometry.columns; ++column) {
+            const varnolt::DecodedCode& cell = decoder.Entry(cells[column]);
+            out[column] = static_cast<std::int16_t>(cell.number ? cell.code : fill);
+        }
+    } else {
+        auto* out = static_cast<float*>(image);
+        for (int column = 0; column < geometry.columns; ++column) {
+            const varnolt::DecodedCode& cell = decoder.Entry(cells[column]);
+            out[column] =
+                cell.number && !cell.fill ? static_cast<float>(cell.value) : static_cast<float>(fill);
+        }
+    }
+    return CE_None;
+}
+
+double TomsGridBand::GetNoDataValue(int* success) {
+    if (success != nullptr) {
+        *success = TRUE;
+    }
+    return contents_.product.fillCode;
+}
+
+const char* TomsGridBand::GetUnitType() {
+    return units_.c_str();
+}
+
+// The raw codes of a product decoded by a linear rule carry that rule as scale and offset, so that
+// "gdal_translate -unscale" gives the quantity: aerosol codes are tenths. Erythemal codes are not linear.
+double TomsGridBand::GetScale(int* success) {
+    const bool tenths = raw_ && contents_.product.product == varnolt::Product::AerosolIndex;
+    const bool linear = contents_.product.product != varnolt::Product::ErythemalUV;
+    if (success != nullptr) {
+        *success = raw_ && linear ? TRUE : FALSE;
+    }
+    return tenths ? 0.1 : 1.0;
+}
+
+double TomsGridBand::GetOffset(int* success) {
+    if (success != nullptr) {
+        *success = raw_ && contents_.product.product != varnolt::Product::ErythemalUV ? TRUE : FALSE;
+    }
+    return 0.0;
+}
+
+TomsGridDataset::TomsGridDataset(varnolt::GridContents contents, bool raw) : contents_(std::move(contents)) {
+    const varnolt::GridGeometry& geometry = contents_.geometry;
+    nRasterXSize = geometry.columns;
+    nRasterYSize = geometry.bands;
+    // The edges of the cells whose centres the grid names: west edge of the first column, north edge of
+    // the last band.
+    geoTransform_ = {geometry.west - geometry.longitudeStep / 2,
+                     geometry.longitudeStep,
+                     0.0,
+                     geometry.south + (geometry.bands - 0.5) * geometry.latitudeStep,
+                     0.0,
+                     -geometry.latitudeStep};
+    srs_.SetWellKnownGeogCS("WGS84");
+    srs_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    SetBand(1, new TomsGridBand(this, raw));
+    SetGridMetadata();
+}
+
+TomsGridDataset::~TomsGridDataset() {
+    FlushCache(true);
+}
+
+void TomsGridDataset::SetGridMetadata() {
+    const varnolt::ProductInfo& product = contents_.product;
+    const auto set = [this](const char* key, std::string_view value) {
+        GDALMajorObject::SetMetadataItem(key, MetadataText(value).c_str());
+    };
+    set("PRODUCT", product.Key());
+    set("PRODUCT_NAME", product.Name());
+    set("PRODUCT_LONG_NAME", product.LongName());
+    set("PRODUCT_FROM", product.SourceText());
+    set("UNITS", product.udunits);
+    if (const std::optional<varnolt::GridDate>& date = contents_.date.date) {
+        set("DATE", date->Text());
+        set("DATE_KIND", date->Monthly() ? "monthly" : "daily");
+        set("DATE_FROM",
+            contents_.date.source == varnolt::DateSource::FirstLine ? "first line" : "file name");
+        if (contents_.date.nameDisagrees) {
+            set("DATE_IN_FILE_NAME", contents_.date.nameDisagrees->Text());
+        }
+    }
+    for (std::size_t i = 0; i < contents_.headerLines.size(); ++i) {
+        set(("HEADER_LINE_" + std::to_string(i + 1)).c_str(), contents_.headerLines[i]);
+    }
+    set("GRID", contents_.choice.reason);
+}
+
+CPLErr TomsGridDataset::GetGeoTransform(double* transform) {
+    std::copy(geoTransform_.begin(), geoTransform_.end(), transform);
+    return CE_None;
+}
+
+// The whole file read through GDAL's virtual file layer (so /vsimem/, /vsigzip/ and /vsicurl/ work), then
+// by the conversion library's reader.
+std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
+    VSILFILE* file = info->fpL;
+    if (VSIFSeekL(file, 0, SEEK_END) != 0) {
+        throw varnolt::ConversionError("the file cannot be read to its end");
+    }
+    const vsi_l_offset size = VSIFTellL(file);
+    if (size > kMaxFileBytes) {
+        throw varnolt::ConversionError("the file holds " + std::to_string(size) +
+                                       " bytes; grid files of more than " +
+                                       std::to_string(kMaxFileBytes >> 20) + " MiB are not read");
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (VSIFSeekL(file, 0, SEEK_SET) != 0 ||
+        VSIFReadL(bytes.data(), 1, bytes.size(), file) != static_cast<std::size_t>(size)) {
+        throw varnolt::ConversionError("the file cannot be read whole");
+    }
+
+    varnolt::GridReadOptions options;
+    const char* grid = CSLFetchNameValueDef(info->papszOpenOptions, "GRID", "AUTO");
+    if (EQUAL(grid, "AUTO")) {
+        options.mode = varnolt::GridMode::Auto;
+    } else if (EQUAL(grid, "TOMS")) {
+        options.mode = varnolt::GridMode::Toms;
+    } else if (EQUAL(grid, "HEADER")) {
+        options.mode = varnolt::GridMode::Header;
+    } else {
+        throw varnolt::ConversionError(std::string("the open option GRID is '") + grid +
+                                       "'; it takes AUTO, TOMS or HEADER");
+    }
+    if (const char* product = CSLFetchNameValue(info->papszOpenOptions, "PRODUCT")) {
+        options.productKey = product;
+    }
+    const bool raw = CPLFetchBool(info->papszOpenOptions, "RAW", false);
+
+    varnolt::GridContents contents =
+        varnolt::ReadGridContents(bytes, CPLGetFilename(info->pszFilename), options);
+    if (!GDALCheckDatasetDimensions(contents.geometry.columns, contents.geometry.bands)) {
+        return nullptr;  // reported by GDAL
+    }
+    bytes = std::string();
+    return std::make_unique<TomsGridDataset>(std::move(contents), raw);
+}
+
+GDALDataset* TomsGridDataset::Open(GDALOpenInfo* info) {
+    if (!Identify(info)) {
+        return nullptr;
+    }
+    if (info->eAccess == GA_Update) {
+        CPLError(CE_Failure, CPLE_NotSupported, "The TOMSGrid driver does not support update access to %s",
+                 info->pszFilename);
+        return nullptr;
+    }
+    // No exception may cross into GDAL: every failure becomes a GDAL error naming the file.
+    try {
+        std::unique_ptr<TomsGridDataset> dataset = Read(info);
+        if (!dataset) {
+            return nullptr;
+        }
+        dataset->SetDescription(info->pszFilename);
+        dataset->TryLoadXML(info->GetSiblingFiles());
+        dataset->oOvManager.Initialize(dataset.get(), info->pszFilename, info->GetSiblingFiles());
+        return dataset.release();
+    } catch (const varnolt::ConversionError& error) {
+        CPLError(CE_Failure, CPLE_OpenFailed, "%s: %s", info->pszFilename, InGdalTerms(error.what()).c_str());
+    } catch (const std::bad_alloc&) {
+        CPLError(CE_Failure, CPLE_OutOfMemory, "%s: not enough memory to read the grid", info->pszFilename);
+    } catch (const std::exception& error) {
+        CPLError(CE_Failure, CPLE_AppDefined, "%s: %s", info->pszFilename, error.what());
+    } catch (...) {
+        CPLError(CE_Failure, CPLE_AppDefined, "%s: the grid cannot be read", info->pszFilename);
+    }
+    return nullptr;
+}
+
+constexpr const char* kOpenOptions =
+    "<OpenOptionList>"
+    "  <Option name='RAW' type='boolean' default='NO' description='The codes as written (Int16) instead of "
+    "the decoded quantity (Float32)'/>"
+    "  <Option name='GRID' type='string-select' default='AUTO' description='How the grid is chosen: by "
+    "the declaration of lines 2 and 3, by the 288 x 180 TOMS rules when they declare none (AUTO); always by "
+    "the TOMS rules (TOMS); always by the declaration (HEADER)'>"
+    "    <Value>AUTO</Value><Value>TOMS</Value><Value>HEADER</Value>"
+    "  </Option>"
+    "  <Option name='PRODUCT' type='string-select' description='The product, when neither the first line "
+    "nor the file name tells it'>"
+    "    <Value>ozone</Value><Value>aerosol</Value><Value>reflectivity</Value><Value>erythemal</Value>"
+    "<Value>unknown</Value>"
+    "  </Option>"
+    "</OpenOptionList>";
+
+}  // namespace
+
+extern "C" void GDALRegister_TOMSGrid() {
+    if (!GDAL_CHECK_VERSION(kDriverName)) {
+        return;
+    }
+    if (GDALGetDriverByName(kDriverName) != nullptr) {
+        return;
+    }
+    auto* driver = new GDALDriver();
+    driver->SetDescription(kDriverName);
+    driver->SetMetadataItem(GDAL_DCAP_RASTER, "YES");
+    driver->SetMetadataItem(GDAL_DMD_LONGNAME, "TOMS/OMI level-3 text grid");
+    driver->SetMetadataItem(GDAL_DMD_EXTENSIONS, "ept epa epr epe n7t n7a n7r m3t erx txt");
+    driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+    driver->SetMetadataItem(GDAL_DMD_OPENOPTIONLIST, kOpenOptions);
+    driver->pfnIdentify = Identify;
+    driver->pfnOpen = TomsGridDataset::Open;
+    GetGDALDriverManager()->RegisterDriver(driver);
+}
+
+extern "C" void GDALRegisterMe() {
+    GDALRegister_TOMSGrid();
+}
