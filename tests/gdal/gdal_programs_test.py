@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""The TOMSGrid plugin as users meet it: loaded by GDAL's programs (gdalinfo, gdal_translate, gdaldem) and
+by Python's osgeo.gdal, both through GDAL_DRIVER_PATH, on the sample grid; then the point table of the
+sample through ogr2ogr.
+
+    gdal_programs_test.py SAMPLE COLOUR_DIR VARNOLT_CONVERT
+
+Runs every program as a process without a shell; exits non-zero with the first failed check.
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from osgeo import gdal, ogr
+
+SAMPLE, COLOURS, CONVERT = sys.argv[1:4]
+del sys.argv[1:4]
+
+gdal.UseExceptions()
+
+
+def run(*args, ok=True):
+    result = subprocess.run(list(args), capture_output=True, text=True, check=False)
+    if ok and result.returncode != 0:
+        raise AssertionError(f"{args[0]} failed ({result.returncode}): {result.stderr}")
+    return result
+
+
+def floats(dataset):
+    band = dataset.GetRasterBand(1)
+    data = band.ReadRaster(0, 0, dataset.RasterXSize, dataset.RasterYSize, buf_type=gdal.GDT_Float32)
+    return struct.unpack(f"{dataset.RasterXSize * dataset.RasterYSize}f", data)
+
+
+class Programs(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="varnolt-gdal-")
+        self.dir = self.folder.name
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def test_gdalinfo_describes_the_sample(self):
+        info = json.loads(run("gdalinfo", "-json", SAMPLE).stdout)
+        self.assertEqual(info["driverShortName"], "TOMSGrid")
+        self.assertEqual(info["size"], [288, 180])
+        self.assertEqual(info["geoTransform"], [-180.0, 1.25, 0.0, 90.0, 0.0, -1.0])
+        self.assertIn('ID["EPSG",4326]', info["coordinateSystem"]["wkt"])
+        self.assertEqual(info["coordinateSystem"]["dataAxisToSRSAxisMapping"], [2, 1])
+        band = info["bands"][0]
+        self.assertEqual(band["type"], "Float32")
+        self.assertEqual(band["noDataValue"], 999.0)
+        self.assertEqual(info["metadata"][""]["PRODUCT"], "reflectivity")
+        self.assertEqual(info["metadata"][""]["DATE"], "1997-01-01")
+
+    def test_gdal_translate_to_geotiff_and_netcdf_keeps_every_value(self):
+        source = gdal.Open(SAMPLE)
+        expected = floats(source)
+        for driver, name in (("GTiff", "sample.tif"), ("netCDF", "sample.nc")):
+            with self.subTest(driver=driver):
+                run("gdal_translate", "-q", "-of", driver, SAMPLE, self.path(name))
+                copy = gdal.Open(self.path(name))
+                self.assertEqual(copy.GetDriver().ShortName, driver)
+                self.assertEqual((copy.RasterXSize, copy.RasterYSize), (288, 180))
+                self.assertEqual(copy.GetGeoTransform(), (-180.0, 1.25, 0.0, 90.0, 0.0, -1.0))
+                self.assertEqual(copy.GetRasterBand(1).GetNoDataValue(), 999.0)
+                self.assertEqual(floats(copy), expected)
+
+    def test_gdal_translate_to_our_format_is_refused(self):
+        result = run("gdal_translate", "-of", "TOMSGrid", SAMPLE, self.path("copy.epr"), ok=False)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("TOMSGrid", result.stderr)
+        self.assertFalse(os.path.exists(self.path("copy.epr")))
+
+    def test_gdaldem_colours_the_sample(self):
+        png = self.path("sample.png")
+        run("gdaldem", "color-relief", "-q", "-alpha", SAMPLE, os.path.join(COLOURS, "reflectivity.txt"), png)
+        image = gdal.Open(png)
+        self.assertEqual(image.RasterCount, 4)
+        alpha = image.GetRasterBand(4).ReadRaster(0, 0, 288, 180)
+        values = floats(gdal.Open(SAMPLE))
+        # Transparent exactly where the grid has no data.
+        self.assertEqual([a == 0 for a in alpha], [v == 999.0 for v in values])
+
+    def test_osgeo_gdal_opens_the_sample(self):
+        dataset = gdal.Open(SAMPLE)
+        self.assertEqual(dataset.GetDriver().ShortName, "TOMSGrid")
+        band = dataset.GetRasterBand(1)
+        self.assertEqual(band.GetNoDataValue(), 999.0)
+        self.assertEqual(band.GetUnitType(), "percent")
+        self.assertEqual(band.GetDescription(), "effective surface reflectivity")
+        values = floats(dataset)
+        # The first row is the northernmost band, the last data line of the file.
+        with open(SAMPLE, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        north = [float(lines[2162 - 11 + k // 25][1 + 3 * (k % 25): 4 + 3 * (k % 25)]) for k in range(288)]
+        self.assertEqual(list(values[:288]), north)
+        raw = gdal.OpenEx(SAMPLE, open_options=["RAW=YES"])
+        self.assertEqual(raw.GetRasterBand(1).DataType, gdal.GDT_Int16)
+
+    def test_osgeo_gdal_reports_a_departing_line(self):
+        with open(SAMPLE, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        # Declares the OMI grid: its 15 lines a band need more lines than the file has.
+        lines[1] = b" Longitudes:  360 bins centered on 179.5  W  to 179.5  E   (1.00 degree steps)"
+        path = self.path("departing.epr")
+        with open(path, "wb") as f:
+            f.write(b"\r\n".join(lines))
+        with self.assertRaises(RuntimeError) as raised:
+            gdal.Open(path)
+        self.assertIn("line 2164 is missing", str(raised.exception))
+
+    def test_ogr2ogr_reads_the_point_table(self):
+        table = self.path("sample.txt")
+        run(CONVERT, "-q", "-o", table, SAMPLE)
+        gpkg = self.path("points.gpkg")
+        run("ogr2ogr", "-f", "GPKG", gpkg, "CSV:" + table, "-oo", "X_POSSIBLE_NAMES=Lon", "-oo",
+            "Y_POSSIBLE_NAMES=Lat", "-oo", "AUTODETECT_TYPE=YES", "-a_srs", "EPSG:4326", "-nln", "points")
+        points = ogr.Open(gpkg)  # kept while its layer is in use
+        layer = points.GetLayer("points")
+        self.assertEqual(layer.GetFeatureCount(), 288 * 180)
+        first = layer.GetNextFeature()
+        self.assertEqual((first.GetGeometryRef().GetX(), first.GetGeometryRef().GetY()), (-179.375, -89.5))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
