@@ -1,6 +1,9 @@
-// Writes the small seeds of fuzz/corpus/ (the sample grid is copied there as it is):
-//   make_fuzz_corpus DIR
-// Each seed is the fuzz target's control bytes followed by a grid text; see conversion_fuzz.cpp.
+// Writes the small seeds of fuzz/corpus/ (the sample grid is copied there as it is) and, when a second
+// folder is given, those of fuzz/corpus-declared/:
+//   make_fuzz_corpus DIR [DECLARED_DIR]
+// Each seed of DIR is conversion_fuzz's control bytes followed by a grid text; see conversion_fuzz.cpp.
+// The seeds of DECLARED_DIR are plain grid files, most of them declaring small grids on lines 2 and 3, for
+// the targets that read files by their declaration (header_grid_fuzz, gdal_driver_fuzz).
 #include <cstdio>
 #include <string>
 
@@ -56,11 +59,64 @@ std::string OddLines() {
     return text;
 }
 
+GridShape Small(int longitudes, double westCentre, double longitudeStep, int latitudes, double southCentre,
+                double latitudeStep) {
+    GridShape shape;
+    shape.longitudes = longitudes;
+    shape.westCentre = westCentre;
+    shape.longitudeStep = longitudeStep;
+    shape.latitudes = latitudes;
+    shape.southCentre = southCentre;
+    shape.latitudeStep = latitudeStep;
+    return shape;
+}
+
+// Small declared grids of every product, line end and label style, one broken declaration, and a file
+// without one that the TOMS rules read.
+bool SaveDeclared(const std::string& dir) {
+    const auto field = [](int i, int j) { return std::to_string((i * 7 + j * 13) % 1000); };
+    bool ok = true;
+
+    GridShape omi = Small(30, -179.5, 1.0, 3, -1.0, 1.0);
+    omi.dateLine = " Day: 227 Aug 15, 1993 EP/TOMS    TOTAL OZONE    GEN:93.230 Asc LECT: 11:03 AM";
+    ok &= Save(dir, "ozone-30x3", MakeGridText(omi, field));
+
+    GridShape aerosol = Small(26, 10.125, 0.25, 2, 45.125, 0.25);
+    aerosol.dateLine = " Day: 227 Aug 15, 1993 EP/TOMS    AEROSOL INDEX";
+    aerosol.lineEnd = "\n";
+    aerosol.finalLineEnd = false;
+    ok &= Save(dir, "aerosol-26x2-lf", MakeGridText(aerosol, [](int i, int j) {
+                   return i == 0 ? std::string("***") : std::to_string((i - 13) * (j + 1));
+               }));
+
+    GridShape erythemal = Small(25, -30.0, 1.25, 4, -64.5, 1.0);
+    erythemal.dateLine = " Month: January 1982    NIMBUS-7/TOMS  ERYTHEMAL UV EXPOSURE";
+    erythemal.labels = false;
+    ok &= Save(dir, "erythemal-25x4-unlabelled",
+               MakeGridText(erythemal, [](int i, int j) { return std::to_string(100 * (j + 1) + i); }));
+
+    GridShape reflectivity = Small(51, -179.375, 1.25, 2, 88.5, 1.0);
+    ok &= Save(dir, "reflectivity-51x2", MakeGridText(reflectivity, [](int i, int) {
+                   return i % 10 == 0 ? std::string("999") : std::to_string(i);
+               }));
+
+    GridShape broken = Small(30, -179.5, 1.0, 3, -1.0, 1.0);
+    broken.longitudeLine = " Longitudes:  30 bins centered on 179.5 W to 150 W  (1.00 degree steps)";
+    ok &= Save(dir, "broken-declaration", MakeGridText(broken, field));
+
+    GridShape bare;
+    bare.latitudes = 3;
+    bare.longitudeLine = " ";
+    bare.latitudeLine = " ";
+    ok &= Save(dir, "undeclared-3-bands", PadTo(MakeGridText(bare, field), 2163, "\r\n"));
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_fuzz_corpus DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_fuzz_corpus DIR [DECLARED_DIR]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -89,5 +145,8 @@ int main(int argc, char** argv) {
     ok &= Save(dir, "odd-lines", Controls(0x02, 3) + PadTo(OddLines(), 2163, "\r"));
     ok &= Save(dir, "empty-lines-2162", Controls(0x00, 3) + std::string(2162, '\n'));
     ok &= Save(dir, "empty-lines-2163-nul", Controls(0x00, 3) + std::string(2163, '\n') + '\0' + "after");
+    if (argc == 3) {
+        ok &= SaveDeclared(argv[2]);
+    }
     return ok ? 0 : 1;
 }

@@ -2,15 +2,19 @@
 # The reliability checks of ./test.sh:
 #   1. every unit and window test built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
 #      and run through CTest, leaks counting as failures;
-#   2. the libFuzzer target built with clang 14 (build-fuzz/) and run for about a minute over a scratch
-#      copy of fuzz/corpus/, so that the repository is not changed.
-# Options: FUZZ_SECONDS (default 60) sets the length of the fuzz pass, 0 skips it.
+#   2. the libFuzzer targets built with clang 14 (build-fuzz/) and run over scratch copies of their seeds,
+#      so that the repository is not changed: conversion_fuzz for about a minute over fuzz/corpus/, then
+#      header_grid_fuzz and (when GDAL's development files are present) gdal_driver_fuzz for half a
+#      minute each over fuzz/corpus-declared/.
+# Options: FUZZ_SECONDS (default 60) sets the length of the first fuzz pass, FUZZ_SECONDS_MORE (default
+# 30) that of each further one; FUZZ_SECONDS=0 skips them all.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$(pwd)"
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
+more_seconds="${FUZZ_SECONDS_MORE:-30}"
 
 echo "== sanitizer build (build-asan)"
 # GCC warns falsely of maybe-uninitialized values when the sanitizers instrument optimised code (its
@@ -39,7 +43,12 @@ fi
 echo "== fuzz target (build-fuzz, clang 14)"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOLT_FUZZ=ON \
     -DVARNOLT_BUILD_GUI=OFF -DVARNOLT_BUILD_TESTS=OFF -DVARNOLT_BUILD_BENCH=OFF
-cmake --build build-fuzz -j "$jobs" --target conversion_fuzz
+cmake --build build-fuzz -j "$jobs" --target conversion_fuzz header_grid_fuzz
+targets=(header_grid_fuzz)
+if grep -q '^VARNOLT_BUILD_GDAL:BOOL=ON' build-fuzz/CMakeCache.txt; then
+    cmake --build build-fuzz -j "$jobs" --target gdal_driver_fuzz
+    targets+=(gdal_driver_fuzz)
+fi
 
 echo "== fuzz pass of ${fuzz_seconds} s over fuzz/corpus"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/varnolt-fuzz.XXXXXX")"
@@ -52,3 +61,14 @@ if ! build-fuzz/bin/conversion_fuzz -max_total_time="$fuzz_seconds" -timeout=30 
     echo "the fuzz pass found a failure; the input that shows it is in $artifacts" >&2
     exit 1
 fi
+
+for target in "${targets[@]}"; do
+    echo "== fuzz pass of ${more_seconds} s of $target over fuzz/corpus-declared"
+    rm -rf "${scratch:?}"/*
+    cp fuzz/corpus-declared/* "$scratch/"
+    if ! "build-fuzz/bin/$target" -max_total_time="$more_seconds" -timeout=30 -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$scratch"; then
+        echo "the fuzz pass of $target found a failure; the input that shows it is in $artifacts" >&2
+        exit 1
+    fi
+done
