@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -124,12 +125,16 @@ TEST_P(GridFamilyTest, OpensNorthUpWithTheDeclaredGeotransformAndTheTablesValues
     std::size_t rows = 0;
     int nodata = 0;
     for (std::size_t at = table.find('\n') + 1; at < table.size(); at = table.find('\n', at) + 1) {
-        const char* row = table.c_str() + at;
-        char* end = nullptr;
-        std::strtol(row, &end, 10);
-        const double lon = std::strtod(end, &end);
-        const double lat = std::strtod(end, &end);
-        const std::string value(const_cast<const char*>(end) + 1, table.c_str() + table.find('\r', at));
+        // ID, Lon, Lat and Value of the row, split at its tabs.
+        const std::string_view row(table.data() + at, table.find('\r', at) - at);
+        const std::size_t lonAt = row.find('\t') + 1;
+        const std::size_t latAt = row.find('\t', lonAt) + 1;
+        const std::size_t valueAt = row.find('\t', latAt) + 1;
+        double lon = 0;
+        double lat = 0;
+        std::from_chars(row.data() + lonAt, row.data() + latAt - 1, lon);
+        std::from_chars(row.data() + latAt, row.data() + valueAt - 1, lat);
+        const std::string value(row.substr(valueAt));
         const auto x = static_cast<int>(std::floor((lon - c.transform[0]) / c.transform[1]));
         const auto y = static_cast<int>(std::floor((lat - c.transform[3]) / c.transform[5]));
         ASSERT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << lon << ", " << lat;
