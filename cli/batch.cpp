@@ -1,7 +1,5 @@
 #include "batch.h"
 
-#include <sched.h>
-
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -10,6 +8,7 @@
 
 #include "output_naming.h"
 #include "progress_display.h"
+#include "tool_platform.h"
 
 namespace varnolt::cli {
 
@@ -37,11 +36,11 @@ BatchPlan PlanBatch(const std::vector<std::string>& inputs, const OutputChoice& 
     std::unordered_map<std::string, std::size_t> outputAt;
     std::vector<std::string> outputs;
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
-        inputAt.emplace(NormalisedPath(plan.jobs[i].input), i);
+        inputAt.emplace(ComparablePath(plan.jobs[i].input), i);
     }
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
         const FileJob& job = plan.jobs[i];
-        const std::string output = NormalisedPath(job.output);
+        const std::string output = ComparablePath(job.output);
         const auto [at, inserted] = outputAt.emplace(output, i);
         if (!inserted) {
             const FileJob& other = plan.jobs[at->second];
@@ -147,16 +146,7 @@ std::string Summary(const BatchResult& result) {
 }
 
 int ProcessorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) {
-            return count;
-        }
-    }
-    const unsigned count = std::thread::hardware_concurrency();
-    return count > 0 ? static_cast<int>(count) : 1;
+    return platform::ProcessorCount();
 }
 
 }  // namespace varnolt::cli

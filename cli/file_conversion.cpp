@@ -1,7 +1,5 @@
 #include "file_conversion.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include "input_bytes.h"
 #include "output_naming.h"
 #include "table_file.h"
+#include "tool_platform.h"
 
 namespace varnolt::cli {
 
@@ -52,17 +51,15 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         if (SameFile(job.input, job.output)) {
             return Refusal("the output '" + job.output + "' is the input file itself");
         }
-        struct stat name {};
-        if (::lstat(job.output.c_str(), &name) == 0) {
-            struct stat target {};
-            const bool resolved = ::stat(job.output.c_str(), &target) == 0;
-            if (S_ISDIR(name.st_mode) || (resolved && S_ISDIR(target.st_mode))) {
+        const platform::PathState existing = platform::InspectPath(job.output);
+        if (existing.exists) {
+            if (existing.directory) {
                 return Refusal("the output '" + job.output + "' is a directory");
             }
             if (!force) {
                 return Refusal("the output file '" + job.output + "' exists; --force replaces it");
             }
-            if (resolved && !S_ISREG(target.st_mode)) {
+            if (existing.special) {
                 destination = Destination::DeviceOrPipe;
             }
         }
@@ -93,7 +90,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
                 break;
             }
             case Destination::DeviceOrPipe: {
-                const int fd = ::open(job.output.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+                const int fd = platform::OpenExistingForWriting(job.output);
                 if (fd < 0) {
                     throw ConversionError("cannot open output file '" + job.output +
                                           "': " + std::strerror(errno));

@@ -1,15 +1,11 @@
 #include "input_bytes.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include "conversion_error.h"
+#include "tool_platform.h"
 
 namespace varnolt::cli {
 
@@ -25,13 +21,13 @@ class Descriptor {
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            platform::CloseFile(fd_);
         }
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return fd_; }
-    int Close() { return ::close(std::exchange(fd_, -1)); }
+    int Close() { return platform::CloseFile(std::exchange(fd_, -1)); }
 
   private:
     int fd_;
@@ -41,7 +37,7 @@ class Descriptor {
 
 InputReader::~InputReader() {
     if (data_ != nullptr) {
-        ::munmap(data_, capacity_);
+        platform::FreePages(data_, capacity_);
     }
 }
 
@@ -53,29 +49,27 @@ void InputReader::Reserve(std::size_t bytes, const std::string& path) {
     while (capacity < bytes) {
         capacity *= 2;
     }
-    void* memory =
-        ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (memory == MAP_FAILED) {
+    void* memory = platform::AllocatePages(capacity);
+    if (memory == nullptr) {
         throw ConversionError("not enough memory to load input file '" + path + "'");
     }
     if (data_ != nullptr) {
-        ::munmap(data_, capacity_);
+        platform::FreePages(data_, capacity_);
     }
     data_ = static_cast<char*>(memory);
     capacity_ = capacity;
 }
 
 std::string_view InputReader::Read(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor fd(platform::OpenForReading(path));
     if (fd.Get() < 0) {
         throw ConversionError(Describe("cannot open input file", path, errno));
     }
     // A pipe, a device or a file that tells no size is read through the same opening, growing as it goes:
     // opening a pipe a second time would leave its writer without a reader in between.
-    struct stat info {};
-    const bool sized = ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    const std::size_t known = platform::RegularFileSize(fd.Get());
     // One byte more than the size, so that the read that finds the end needs no growth.
-    Reserve(sized ? static_cast<std::size_t>(info.st_size) + 1 : 64 * 1024, path);
+    Reserve(known > 0 ? known + 1 : 64 * 1024, path);
     std::size_t size = 0;
     for (;;) {
         if (size == capacity_) {
@@ -84,7 +78,7 @@ std::string_view InputReader::Read(const std::string& path) {
             Reserve(capacity_ * 2, path);
             std::memcpy(data_, sofar.data(), size);
         }
-        const ssize_t got = ::read(fd.Get(), data_ + size, capacity_ - size);
+        const std::ptrdiff_t got = platform::ReadSome(fd.Get(), data_ + size, capacity_ - size);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;

@@ -1,7 +1,10 @@
 #include "output_naming.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "tool_platform.h"
 
 namespace varnolt::cli {
 
@@ -16,17 +19,17 @@ std::string DerivedOutputName(const std::string& input) {
 
 std::string DerivedOutputNameIn(const std::string& directory, const std::string& input) {
     const std::string derived = DerivedOutputName(input);
-    const std::size_t slash = derived.find_last_of('/');
+    const std::size_t slash = derived.find_last_of(platform::kNameBoundaries);
     const std::string base = slash == std::string::npos ? derived : derived.substr(slash + 1);
-    if (directory.empty() || directory.back() == '/') {
+    if (directory.empty() || std::strchr(platform::kNameBoundaries, directory.back()) != nullptr) {
         return directory + base;
     }
-    return directory + "/" + base;
+    return directory + platform::kPreferredSeparator + base;
 }
 
 std::string NormalisedPath(const std::string& path) {
     std::error_code error;
-    const fs::path absolute = fs::absolute(fs::path(path), error);
+    const fs::path absolute = fs::absolute(platform::PathFromText(path), error);
     if (error) {
         return path;
     }
@@ -34,9 +37,10 @@ std::string NormalisedPath(const std::string& path) {
     if (error) {
         normal = absolute.lexically_normal();
     }
-    std::string text = normal.string();
-    // "dir/" and "dir" name one thing.
-    while (text.size() > 1 && text.back() == '/') {
+    std::string text = platform::TextFromPath(normal);
+    // "dir/" and "dir" name one thing; a root ("/", "C:\\") stays as it is.
+    while (text.size() > 1 && std::strchr(platform::kFolderSeparators, text.back()) != nullptr &&
+           text[text.size() - 2] != ':') {
         text.pop_back();
     }
     return text;
@@ -46,11 +50,14 @@ bool SameFile(const std::string& a, const std::string& b) {
     if (a == b) {
         return true;
     }
-    if (NormalisedPath(a) == NormalisedPath(b)) {
+    if (ComparablePath(a) == ComparablePath(b)) {
         return true;
     }
-    std::error_code error;
-    return fs::equivalent(fs::path(a), fs::path(b), error) && !error;
+    return platform::SameExistingFile(a, b);
+}
+
+std::string ComparablePath(const std::string& path) {
+    return platform::ComparableText(NormalisedPath(path));
 }
 
 }  // namespace varnolt::cli

@@ -8,15 +8,20 @@ namespace varnolt::cli {
 // replaced by "txt" (no extension is looked for), or "txt" alone for a path of one to three characters.
 std::string DerivedOutputName(const std::string& input);
 
-// The derived name's last component, placed in `directory`.
+// The derived name's last component, placed in `directory`. Folders are separated by "/", and on Windows
+// also by "\\" (the one put between) and a drive's ":".
 std::string DerivedOutputNameIn(const std::string& directory, const std::string& input);
 
 // The path made absolute and normalised, links resolved as far as the path exists; the text itself when
 // that fails.
 std::string NormalisedPath(const std::string& path);
 
+// NormalisedPath in the form in which two names of one file compare equal (on Windows, letter case aside).
+std::string ComparablePath(const std::string& path);
+
 // True when the two paths name one file: equal as text, equal once both are made absolute and
-// normalised, or, when both exist, one and the same file (hard and symbolic links included).
+// normalised (letter case aside on Windows), or, when both exist, one and the same file (hard and
+// symbolic links included).
 bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace varnolt::cli

@@ -1,17 +1,15 @@
 #include "progress_display.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
+
+#include "tool_platform.h"
 
 namespace varnolt::cli {
 
 namespace {
-
-constexpr const char* kClearLine = "\r\033[K";
 
 std::string Clock(double seconds) {
     const long total = std::lround(seconds);
@@ -28,20 +26,21 @@ std::string Clock(double seconds) {
 
 void Console::Line(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    WriteAll(STDERR_FILENO, (statusShown_ ? std::string(kClearLine) : std::string()) + text + "\n");
+    WriteAll(STDERR_FILENO,
+             (statusShown_ ? platform::ClearLineText(TerminalWidth()) : std::string()) + text + "\n");
     statusShown_ = false;
 }
 
 void Console::Status(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    WriteAll(STDERR_FILENO, kClearLine + text);
+    WriteAll(STDERR_FILENO, platform::ClearLineText(TerminalWidth()) + text);
     statusShown_ = true;
 }
 
 void Console::ClearStatus() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (statusShown_) {
-        WriteAll(STDERR_FILENO, kClearLine);
+        WriteAll(STDERR_FILENO, platform::ClearLineText(TerminalWidth()));
         statusShown_ = false;
     }
 }
@@ -118,18 +117,6 @@ std::string ProgressBar::Format(std::int64_t done, std::int64_t total, std::int6
     return line;
 }
 
-bool StandardErrorIsTerminal() {
-    return ::isatty(STDERR_FILENO) == 1;
-}
-
-int TerminalWidth() {
-    struct winsize size {};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
-}
-
 std::string Grouped(std::int64_t value) {
     const std::string digits = std::to_string(value);
     std::string grouped;
@@ -140,22 +127,6 @@ std::string Grouped(std::int64_t value) {
         grouped += digits[i];
     }
     return grouped;
-}
-
-void WriteAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t done = ::write(fd, p, left);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        p += done;
-        left -= static_cast<std::size_t>(done);
-    }
 }
 
 }  // namespace varnolt::cli

@@ -61,7 +61,8 @@ class ProgressBar {
     std::thread thread_;
 };
 
-// Standard error is a terminal.
+// Standard error is a terminal (on Windows a console). These three are defined with the other
+// system-specific code, in tool_platform.cpp.
 bool StandardErrorIsTerminal();
 // Columns of the terminal on standard error; 80 when unknown.
 int TerminalWidth();

@@ -1,17 +1,10 @@
 #include "table_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "conversion_error.h"
+#include "tool_platform.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,7 +64,7 @@ void DescriptorSink::Write(const char* data, std::size_t size) {
     }
     const std::int64_t ends = CountLineEnds(data, size);
     while (size > 0) {
-        const ssize_t done = ::write(fd_, data, size);
+        const std::ptrdiff_t done = platform::WriteSome(fd_, data, size);
         if (done < 0) {
             if (errno == EINTR) {
                 continue;
@@ -93,7 +86,7 @@ void DescriptorSink::Close() {
         return;
     }
     closed_ = true;
-    if (owned_ && ::close(fd_) != 0) {
+    if (owned_ && platform::CloseFile(fd_) != 0) {
         throw ConversionError(Describe("cannot close output file", displayName_, errno));
     }
 }
@@ -102,37 +95,28 @@ void DescriptorSink::CloseQuietly() noexcept {
     if (!closed_) {
         closed_ = true;
         if (owned_) {
-            ::close(fd_);
+            platform::CloseFile(fd_);
         }
     }
 }
 
 AtomicTableFile::AtomicTableFile(std::string target, mode_t mode) : target_(std::move(target)) {
-    const std::size_t slash = target_.find_last_of('/');
+    const std::size_t slash = target_.find_last_of(platform::kNameBoundaries);
     const std::string directory = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string pattern = directory + "." + name.substr(0, kMaxNameInTemporary) + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
+    fd_ = platform::CreateUniqueFile(directory + "." + name.substr(0, kMaxNameInTemporary) + ".", mode,
+                                     temporary_);
     if (fd_ < 0) {
         throw ConversionError(Describe("cannot create output file", target_, errno));
-    }
-    temporary_.assign(buffer.data());
-    if (::fchmod(fd_, mode) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        ::unlink(temporary_.c_str());
-        throw ConversionError(Describe("cannot create output file", target_, error));
     }
 }
 
 AtomicTableFile::~AtomicTableFile() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        platform::CloseFile(fd_);
     }
     if (!committed_) {
-        ::unlink(temporary_.c_str());
+        platform::RemoveFile(temporary_);
     }
 }
 
@@ -143,50 +127,19 @@ int AtomicTableFile::TakeDescriptor() {
 }
 
 void AtomicTableFile::Commit(bool replace) {
-    if (replace) {
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            throw ConversionError(Describe("cannot write output file", target_, errno));
-        }
+    if (platform::MoveIntoPlace(temporary_, target_, replace) == 0) {
         committed_ = true;
         return;
     }
-    // Without replace, a file that appeared under the target name since it was checked stays untouched.
-    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
-        committed_ = true;
-        return;
-    }
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-        // The file system cannot rename without replacing: a hard link cannot replace either.
-        if (::link(temporary_.c_str(), target_.c_str()) == 0) {
-            ::unlink(temporary_.c_str());
-            committed_ = true;
-            return;
-        }
-        error = errno;
-        if (error != EEXIST) {
-            // No links either (a FAT volume): check, then rename.
-            struct stat info {};
-            if (::lstat(target_.c_str(), &info) == 0) {
-                error = EEXIST;
-            } else if (::rename(temporary_.c_str(), target_.c_str()) == 0) {
-                committed_ = true;
-                return;
-            } else {
-                error = errno;
-            }
-        }
-    }
-    if (error == EEXIST) {
+    const int error = errno;
+    if (error == EEXIST && !replace) {
         throw ConversionError("output file '" + target_ + "' appeared during the conversion; it was kept");
     }
     throw ConversionError(Describe("cannot write output file", target_, error));
 }
 
 mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+    return platform::NewFileMode();
 }
 
 }  // namespace varnolt::cli

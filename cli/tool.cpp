@@ -1,9 +1,7 @@
 #include "tool.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "progress_display.h"
 #include "series_run.h"
 #include "table_file.h"
+#include "tool_platform.h"
 
 namespace varnolt::cli {
 
@@ -28,31 +27,6 @@ namespace {
 constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-
-std::atomic<bool> stopRequested{false};
-std::atomic<int> stopSignal{0};
-
-extern "C" void OnStopSignal(int signal) {
-    stopSignal.store(signal);
-    stopRequested.store(true);
-}
-
-// Ctrl+C (and a termination or hang-up) stops the batch cleanly; the handler then falls back to the
-// default, so that a second Ctrl+C ends the process at once. A signal that the starting shell set to be
-// ignored stays ignored.
-void CatchStopSignals() {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signal, &action, nullptr);
-    }
-}
 
 std::string Prefixed(const std::string& text) {
     return "varnolt-convert: " + text;
@@ -129,7 +103,7 @@ int RunTool(int argc, const char* const* argv) {
     }
     if (options.outputDirectory) {
         std::error_code error;
-        std::filesystem::create_directories(*options.outputDirectory, error);
+        std::filesystem::create_directories(platform::PathFromText(*options.outputDirectory), error);
         if (error) {
             WriteAll(STDERR_FILENO, Prefixed("cannot create the output directory '" +
                                              *options.outputDirectory + "': " + error.message()) +
@@ -144,7 +118,7 @@ int RunTool(int argc, const char* const* argv) {
     batch.jobs = options.jobs > 0 ? options.jobs : ProcessorCount();
     batch.newFileMode = NewFileMode();  // before any thread starts: reading the umask sets it for a moment
 
-    CatchStopSignals();
+    platform::CatchStopRequests();
     Console console;
     BatchCounters counters;
     BatchResult result;
@@ -159,7 +133,7 @@ int RunTool(int argc, const char* const* argv) {
                 // No thread for the bar: the batch runs without one.
             }
         }
-        result = RunBatch(plan.jobs, batch, stopRequested, counters);
+        result = RunBatch(plan.jobs, batch, platform::StopRequest(), counters);
     }
 
     // A single input that was not converted is told by its cause alone.
@@ -178,8 +152,7 @@ int RunTool(int argc, const char* const* argv) {
         }
     }
     if (result.interrupted) {
-        const int signal = stopSignal.load();
-        return 128 + (signal > 0 ? signal : SIGINT);
+        return platform::StopStatus();
     }
     if (anyFailed) {
         return kExitFailed;

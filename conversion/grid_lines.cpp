@@ -1,14 +1,11 @@
 #include "grid_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "conversion_error.h"
+#include "file_platform.h"
 
 namespace varnolt {
 
@@ -52,22 +49,21 @@ std::string Describe(const char* what, const std::string& path, int error) {
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenForReading(path);
     if (fd < 0) {
         throw ConversionError(Describe("cannot open input file", path, errno));
     }
     std::string bytes;
     try {
-        struct stat info {};
-        const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+        const std::size_t size = platform::RegularFileSize(fd);
         // One byte more than the file's size, so that the read that finds the end needs no growth.
-        bytes.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : 65536);
+        bytes.resize(size > 0 ? size + 1 : 65536);
         std::size_t used = 0;
         for (;;) {
             if (used == bytes.size()) {
                 bytes.resize(bytes.size() * 2);
             }
-            const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+            const std::ptrdiff_t got = platform::ReadSome(fd, bytes.data() + used, bytes.size() - used);
             if (got < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -81,13 +77,13 @@ std::string ReadWholeFile(const std::string& path) {
         }
         bytes.resize(used);
     } catch (const std::bad_alloc&) {
-        ::close(fd);
+        platform::CloseFile(fd);
         throw ConversionError("not enough memory to load input file '" + path + "'");
     } catch (...) {
-        ::close(fd);
+        platform::CloseFile(fd);
         throw;
     }
-    if (::close(fd) != 0) {
+    if (platform::CloseFile(fd) != 0) {
         throw ConversionError(Describe("cannot close input file", path, errno));
     }
     return bytes;

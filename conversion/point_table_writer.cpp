@@ -1,13 +1,11 @@
 #include "point_table_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
 #include "conversion_error.h"
+#include "file_platform.h"
 
 namespace varnolt {
 
@@ -20,7 +18,7 @@ std::string Describe(const char* what, const std::string& path, int error) {
 }  // namespace
 
 FileSink::FileSink(std::string path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = platform::CreateForWriting(path_);
     if (fd_ < 0) {
         throw ConversionError(Describe("cannot create output file", path_, errno));
     }
@@ -35,7 +33,7 @@ void FileSink::Write(const char* data, std::size_t size) {
         throw ConversionError("cannot write output file '" + path_ + "': file is closed");
     }
     while (size > 0) {
-        const ssize_t done = ::write(fd_, data, size);
+        const std::ptrdiff_t done = platform::WriteSome(fd_, data, size);
         if (done < 0) {
             if (errno == EINTR) {
                 continue;
@@ -53,14 +51,14 @@ void FileSink::Close() {
     }
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) {
+    if (platform::CloseFile(fd) != 0) {
         throw ConversionError(Describe("cannot close output file", path_, errno));
     }
 }
 
 void FileSink::CloseQuietly() noexcept {
     if (fd_ >= 0) {
-        ::close(fd_);
+        platform::CloseFile(fd_);
         fd_ = -1;
     }
 }

@@ -1,0 +1,82 @@
+#pragma once
+
+// What the tool needs from the system beyond reading and writing files (file_platform.h): the command
+// line, names and files, stop requests, the console. One implementation for POSIX and one for Windows,
+// each behaving as the other does wherever the systems allow.
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "file_platform.h"
+
+namespace varnolt::platform {
+
+// The arguments as UTF-8 text: argv as given on POSIX; on Windows the wide command line converted, so that
+// every name arrives whole. Also puts standard output in binary mode on Windows, so that a table written
+// there keeps its bytes. Call once, first.
+std::vector<std::string> CommandLine(int argc, const char* const* argv);
+
+#ifdef _WIN32
+// Characters that end a folder in a path, and those after which a file's own name begins.
+inline constexpr const char* kFolderSeparators = "\\/";
+inline constexpr const char* kNameBoundaries = "\\/:";
+inline constexpr char kPreferredSeparator = '\\';
+#else
+inline constexpr const char* kFolderSeparators = "/";
+inline constexpr const char* kNameBoundaries = "/";
+inline constexpr char kPreferredSeparator = '/';
+#endif
+
+// What a name leads to now.
+struct PathState {
+    bool exists = false;     // the name exists (a symbolic link that leads nowhere included)
+    bool directory = false;  // the name or what it leads to is a folder
+    bool special = false;    // it leads to something other than a regular file: a device, a pipe
+};
+PathState InspectPath(const std::string& path);
+
+// Both names exist and lead to one file (hard and symbolic links included).
+bool SameExistingFile(const std::string& a, const std::string& b);
+
+// A normalised path in the form in which two names of one file compare equal: the text itself on POSIX,
+// in upper case on Windows, whose names ignore letter case.
+std::string ComparableText(const std::string& normalised);
+
+// Creates a new, empty file named `prefix` and six characters that make the name unique, with
+// permissions `mode`, and sets `path` to its name. The descriptor, or -1 with errno set.
+int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path);
+
+// Gives the closed file `from` the name `target`. With `replace` an existing target is replaced in one
+// step (a reader sees the old file or the new one, never a mixture); without it an existing target is
+// kept and errno is EEXIST. 0, or -1 with errno set.
+int MoveIntoPlace(const std::string& from, const std::string& target, bool replace);
+int RemoveFile(const std::string& path);
+
+// The permissions a new file gets: 0666 without the process's umask. Reads the umask, so call it before
+// other threads create files.
+mode_t NewFileMode();
+
+// Zero-filled memory of `bytes` (a multiple of the page size), its pages in place at once; nullptr when
+// there is none.
+void* AllocatePages(std::size_t bytes);
+void FreePages(void* memory, std::size_t bytes);
+
+// Ctrl+C, a termination and a hang-up (on Windows: Ctrl+C, Ctrl+Break and the closing of the console)
+// set StopRequest() instead of ending the process; a second one ends it at once. A request that the
+// starting shell set to be ignored stays ignored.
+void CatchStopRequests();
+const std::atomic<bool>& StopRequest();
+// The exit status of a stopped run: 128 and the signal (130 for Ctrl+C, 143 for a termination, 129 for a
+// hang-up or a closed console).
+int StopStatus();
+
+// The text that clears the line of a console in `width` columns and puts the cursor at its start.
+std::string ClearLineText(int width);
+
+// The number of processors this process may run on.
+int ProcessorCount();
+
+}  // namespace varnolt::platform
