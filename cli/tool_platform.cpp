@@ -237,7 +237,10 @@ void CatchStopRequests() {
 }
 
 std::string ClearLineText(int width) {
-    return "\r" + std::string(static_cast<std::size_t>(width > 1 ? width - 1 : 0), ' ') + "\r";
+    std::string text(1, '\r');
+    text.append(static_cast<std::size_t>(width > 1 ? width - 1 : 0), ' ');
+    text += '\r';
+    return text;
 }
 
 int ProcessorCount() {
