@@ -119,7 +119,10 @@ HANDLE ConsoleOf(int fd) {
 }  // namespace
 
 std::vector<std::string> CommandLine(int argc, const char* const* argv) {
+    // Tables and messages keep their bytes (a message ends in LF, as on Linux); a console is written
+    // through its own call (WriteAll).
     ::_setmode(1, _O_BINARY);
+    ::_setmode(2, _O_BINARY);
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> arguments;

@@ -1,12 +1,15 @@
 // Batches: planning, mixed outcomes, standard output, interruption, progress display.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
-#include <ostream>
+#endif
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "batch.h"
 #include "grid_generator.h"
 #include "progress_display.h"
+#include "tool_platform.h"
 #include "tool_process.h"
 
 namespace varnolt::cli::testing {
@@ -39,17 +43,9 @@ const std::string& RegularTable() {
     return table;
 }
 
-// `count` inputs named day001.ept ... as hard links of one regular grid.
-std::vector<std::string> LinkedInputs(const fs::path& dir, int count) {
-    WriteBytes(dir / "grid.src", RegularGrid());
-    std::vector<std::string> names;
-    for (int i = 1; i <= count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "day%03d.ept", i);
-        fs::create_hard_link(dir / "grid.src", dir / name);
-        names.push_back(name);
-    }
-    return names;
+// `name` in the folder `folder`, joined as the tool joins them.
+std::string In(const std::string& folder, const std::string& name) {
+    return folder + platform::kPreferredSeparator + name;
 }
 
 struct PlanCase {
@@ -83,16 +79,19 @@ TEST_P(Planning, OutputsOrRefusal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Planning,
-    ::testing::Values(
-        PlanCase{"beside", {"a/x.epr", "b/y.ept"}, {}, {"a/x.txt", "b/y.txt"}},
-        PlanCase{"directory", {"a/x.epr", "b/y.ept"}, {std::nullopt, "out"}, {"out/x.txt", "out/y.txt"}},
-        PlanCase{"single to standard output", {"x.epr"}, {"-", std::nullopt}, {"-"}},
-        PlanCase{"same name from two folders", {"a/x.epr", "b/x.ept"}, {std::nullopt, "out"}, {}},
-        PlanCase{"same name by two spellings", {"x.epr", "./x.ept"}, {}, {}},
-        PlanCase{"one input twice", {"x.epr", "x.epr"}, {}, {}},
-        PlanCase{"a table over another input", {"x.epr", "x.txt"}, {}, {}},
-        // A file that is its own table is refused on its own when converted, not as a batch.
-        PlanCase{"own table", {"x.txt", "y.epr"}, {}, {"x.txt", "y.txt"}}),
+    ::testing::Values(PlanCase{"beside", {"a/x.epr", "b/y.ept"}, {}, {"a/x.txt", "b/y.txt"}},
+                      PlanCase{"directory",
+                               {"a/x.epr", "b/y.ept"},
+                               {std::nullopt, "out"},
+                               {In("out", "x.txt"), In("out", "y.txt")}},
+                      PlanCase{"single to standard output", {"x.epr"}, {"-", std::nullopt}, {"-"}},
+                      PlanCase{
+                          "same name from two folders", {"a/x.epr", "b/x.ept"}, {std::nullopt, "out"}, {}},
+                      PlanCase{"same name by two spellings", {"x.epr", "./x.ept"}, {}, {}},
+                      PlanCase{"one input twice", {"x.epr", "x.epr"}, {}, {}},
+                      PlanCase{"a table over another input", {"x.epr", "x.txt"}, {}, {}},
+                      // A file that is its own table is refused on its own when converted, not as a batch.
+                      PlanCase{"own table", {"x.txt", "y.epr"}, {}, {"x.txt", "y.txt"}}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -177,7 +176,7 @@ TEST(Batch, OutputDirectoryCreatedAndCollisionsRefusedBeforeWriting) {
     WriteBytes(dir / "b/day001.ept", RegularGrid());
     const ToolRun clash = RunTool({"-d", "out/tables", "a/day001.epr", "b/day001.ept"}, dir.Path());
     EXPECT_EQ(clash.status, 2);
-    EXPECT_NE(clash.err.find("out/tables/day001.txt"), std::string::npos) << clash.err;
+    EXPECT_NE(clash.err.find(In("out/tables", "day001.txt")), std::string::npos) << clash.err;
     EXPECT_FALSE(fs::exists(dir / "out")) << "the directory is created only for a batch that runs";
 
     const ToolRun run = RunTool({"-d", "out/tables", "a/day001.epr"}, dir.Path());
@@ -194,6 +193,21 @@ TEST(Batch, StandardOutputCarriesTheTableAlone) {
     EXPECT_EQ(run.out, RegularTable());
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"day001.epr"});
     EXPECT_EQ(RunTool({"-o", "-", "day001.epr", "day001.epr"}, dir.Path()).status, 2);
+}
+
+#ifndef _WIN32
+// Signals and terminals of POSIX; a Windows console's Ctrl+C cannot be sent to a process without one.
+// `count` inputs named day001.ept ... as hard links of one regular grid.
+std::vector<std::string> LinkedInputs(const fs::path& dir, int count) {
+    WriteBytes(dir / "grid.src", RegularGrid());
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "day%03d.ept", i);
+        fs::create_hard_link(dir / "grid.src", dir / name);
+        names.push_back(name);
+    }
+    return names;
 }
 
 class Interrupted : public ::testing::TestWithParam<int> {};
@@ -266,6 +280,7 @@ TEST(Batch, ProgressBarOnATerminal) {
     EXPECT_NE(screen.find("\r\033[Kvarnolt-convert: converted 20 of 21 files"), std::string::npos) << screen;
     EXPECT_NE(screen.find("cannot convert 'missing.epr'"), std::string::npos) << screen;
 }
+#endif
 
 }  // namespace
 }  // namespace varnolt::cli::testing

@@ -1,5 +1,4 @@
 // Output names and the atomic table file, on their own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -13,6 +12,7 @@
 #include "input_bytes.h"
 #include "output_naming.h"
 #include "table_file.h"
+#include "tool_platform.h"
 #include "tool_process.h"
 
 namespace varnolt::cli::testing {
@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Names, DerivedName,
                                            NameCase{"grid", "gtxt"}, NameCase{"abc", "txt"},
                                            NameCase{"a", "txt"}, NameCase{"", "txt"}));
 
+#ifndef _WIN32
+// On Windows: windows_test.cpp.
 TEST(DerivedName, InADirectoryKeepsTheLastComponent) {
     EXPECT_EQ(DerivedOutputNameIn("out", "data/2005/day001.epr"), "out/day001.txt");
     EXPECT_EQ(DerivedOutputNameIn("out/", "day001.epr"), "out/day001.txt");
@@ -68,6 +70,7 @@ TEST(SameFile, TextNormalFormAndIdentity) {
     EXPECT_FALSE(SameFile(a.string(), base + "/A.epr"));
     EXPECT_FALSE(SameFile(base + "/missing.txt", base + "/other.txt"));
 }
+#endif
 
 TEST(AtomicTableFile, NothingUnderTheTargetNameBeforeTheCommit) {
     TempDir dir;
@@ -124,12 +127,14 @@ TEST(InputReader, RegularEmptyAndPipedFilesWholeOneAfterAnother) {
     EXPECT_EQ(reader.Read((dir / "small.epr").string()), "abc");
     EXPECT_EQ(reader.Read((dir / "empty.epr").string()), "");
 
+#ifndef _WIN32
     const fs::path fifo = dir / "pipe.epr";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::thread writer([&] { WriteBytes(fifo, grid); });
     const std::string piped(reader.Read(fifo.string()));
     writer.join();
     EXPECT_EQ(piped, grid);
+#endif
 }
 
 TEST(InputReader, FailuresNameTheFileAndTheCause) {
@@ -147,13 +152,22 @@ TEST(InputReader, FailuresNameTheFileAndTheCause) {
         reader.Read(dir.Path().string());
         FAIL() << "read a directory";
     } catch (const ConversionError& error) {
-        EXPECT_NE(std::string(error.what()).find("cannot read input file"), std::string::npos)
-            << error.what();
+        // Windows refuses to open a folder as a file; Linux opens it and refuses the read.
+#ifdef _WIN32
+        const char* expected = "cannot open input file";
+#else
+        const char* expected = "cannot read input file";
+#endif
+        EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
     }
 }
 
 TEST(DescriptorSink, CountsEveryLineEndWhereverItFalls) {
-    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+#ifdef _WIN32
+    const int fd = platform::OpenExistingForWriting("NUL");
+#else
+    const int fd = platform::OpenExistingForWriting("/dev/null");
+#endif
     ASSERT_GE(fd, 0);
     DescriptorSink sink(fd, "null", true);
     // More than 255 blocks of 16 bytes, with line ends at block edges, in runs and in the tail.
@@ -174,8 +188,9 @@ TEST(DescriptorSink, CountsEveryLineEndWhereverItFalls) {
     sink.Close();
 }
 
+#ifndef _WIN32
 TEST(DescriptorSink, WriteErrorNamesTheOutput) {
-    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const int fd = platform::OpenExistingForWriting("/dev/full");
     ASSERT_GE(fd, 0);
     DescriptorSink sink(fd, "table.txt", true);
     try {
@@ -185,6 +200,7 @@ TEST(DescriptorSink, WriteErrorNamesTheOutput) {
         EXPECT_NE(std::string(error.what()).find("'table.txt'"), std::string::npos) << error.what();
     }
 }
+#endif
 
 }  // namespace
 }  // namespace varnolt::cli::testing

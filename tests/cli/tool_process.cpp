@@ -1,25 +1,156 @@
 #include "tool_process.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
+#include "tool_platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 extern char** environ;
+#endif
 
 namespace varnolt::cli::testing {
 
 namespace fs = std::filesystem;
+
+ToolRun ToolProcess::Collected(ToolRun run) {
+    run.out = ReadBytes(out_);
+    if (!err_.empty()) {
+        run.err = ReadBytes(err_);
+    }
+    std::error_code ignored;
+    fs::remove(out_, ignored);
+    fs::remove(err_, ignored);
+    return run;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// One argument as the C runtime of the child splits its command line: quoted when it holds a blank or a
+// quote or is empty, backslashes doubled before a quote.
+std::wstring Quoted(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+HANDLE InheritableFile(const fs::path& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// varnolt-convert.exe in the folder of the running test program.
+std::wstring ToolProgram() {
+    std::wstring self(32768, L'\0');
+    self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    return (fs::path(self).parent_path() / L"varnolt-convert.exe").wstring();
+}
+
+}  // namespace
+
+ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& workDir,
+                         const fs::path& captureDir, const std::string& errorPath) {
+    static int counter = 0;
+    const std::string tag = std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    out_ = captureDir / ("stdout-" + tag);
+    err_ = captureDir / ("stderr-" + tag);
+    const std::wstring program = ToolProgram();
+    std::wstring commandLine = Quoted(program);
+    for (const std::string& arg : args) {
+        commandLine += L' ';
+        commandLine += Quoted(platform::WideFromText(arg));
+    }
+    const HANDLE in = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    const HANDLE out = InheritableFile(out_, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = INVALID_HANDLE_VALUE;
+    if (errorPath.empty()) {
+        err = InheritableFile(err_, GENERIC_WRITE, CREATE_ALWAYS);
+    } else {
+        err_.clear();
+        err = InheritableFile(platform::PathFromText(errorPath), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION started{};
+    const std::wstring directory = workDir.wstring();
+    if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                         directory.c_str(), &startup, &started)) {
+        ::CloseHandle(started.hThread);
+        process_ = started.hProcess;
+    } else {
+        ADD_FAILURE() << "cannot start varnolt-convert.exe: error " << ::GetLastError();
+    }
+    for (const HANDLE handle : {in, out, err}) {
+        if (handle != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle);
+        }
+    }
+}
+
+ToolProcess::~ToolProcess() {
+    if (process_ != nullptr) {
+        ::TerminateProcess(process_, 1);
+        ::WaitForSingleObject(process_, INFINITE);
+        ::CloseHandle(process_);
+    }
+}
+
+ToolRun ToolProcess::Wait(double timeoutSeconds) {
+    ToolRun run;
+    if (process_ == nullptr) {
+        return run;
+    }
+    if (::WaitForSingleObject(process_, static_cast<DWORD>(timeoutSeconds * 1000)) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process_, 1);
+        ::WaitForSingleObject(process_, INFINITE);
+        ADD_FAILURE() << "varnolt-convert did not finish within " << timeoutSeconds << " s";
+    }
+    DWORD status = 0;
+    ::GetExitCodeProcess(process_, &status);
+    ::CloseHandle(process_);
+    process_ = nullptr;
+    run.status = static_cast<int>(status);
+    return Collected(run);
+}
+
+#else
 
 ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& workDir,
                          const fs::path& captureDir, const std::string& errorPath) {
@@ -108,15 +239,10 @@ ToolRun ToolProcess::Wait(double timeoutSeconds) {
     }
     pid_ = -1;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadBytes(out_);
-    if (!err_.empty()) {
-        run.err = ReadBytes(err_);
-    }
-    std::error_code ignored;
-    fs::remove(out_, ignored);
-    fs::remove(err_, ignored);
-    return run;
+    return Collected(run);
 }
+
+#endif
 
 ToolRun RunTool(const std::vector<std::string>& args, const fs::path& workDir) {
     ToolProcess process(args, workDir, fs::temp_directory_path());
@@ -124,11 +250,21 @@ ToolRun RunTool(const std::vector<std::string>& args, const fs::path& workDir) {
 }
 
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "varnolt-cli-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot create a temporary directory";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate =
+            fs::temp_directory_path() / ("varnolt-cli-test-" + std::to_string(random()));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            path_ = candidate;
+            return;
+        }
     }
-    path_ = pattern;
+    ADD_FAILURE() << "cannot create a temporary directory";
+}
+
+fs::path TempDir::operator/(const std::string& name) const {
+    return path_ / platform::PathFromText(name);
 }
 
 TempDir::~TempDir() {
@@ -152,7 +288,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 std::vector<std::string> Listing(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
+        names.push_back(platform::TextFromPath(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -1,8 +1,10 @@
 #pragma once
 
-// Runs the built varnolt-convert as a child process (no shell between) and collects what it wrote.
+// Runs the built varnolt-convert as a child process (no shell between) and collects what it wrote. On
+// Windows the program is the varnolt-convert.exe beside the test program, and arguments are UTF-8 text.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,15 +27,26 @@ class ToolProcess {
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
 
-    pid_t Pid() const { return pid_; }
+#ifndef _WIN32
+    pid_t Pid() const {
+        return pid_;
+    }
     void Signal(int signal) const;
+#endif
     // Waits for the end (at most `timeoutSeconds`, then kills it and fails the test).
     ToolRun Wait(double timeoutSeconds = 60.0);
 
   private:
+    // Adds what the process wrote to `run` and removes the files that caught it.
+    ToolRun Collected(ToolRun run);
+
     std::filesystem::path out_;
     std::filesystem::path err_;
+#ifdef _WIN32
+    void* process_ = nullptr;  // the HANDLE of the process
+#else
     pid_t pid_ = -1;
+#endif
 };
 
 // Runs the tool to its end in `workDir`.
@@ -47,7 +60,8 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // `name` is UTF-8 text.
+    std::filesystem::path operator/(const std::string& name) const;
 
   private:
     std::filesystem::path path_;
@@ -55,7 +69,7 @@ class TempDir {
 
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
-// Names in a directory, sorted.
+// Names in a directory (UTF-8 text), sorted.
 std::vector<std::string> Listing(const std::filesystem::path& dir);
 
 }  // namespace varnolt::cli::testing

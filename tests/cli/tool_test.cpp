@@ -1,10 +1,10 @@
 // The built varnolt-convert, run as a user runs it: tables, exit statuses, refusals, atomic output.
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <ostream>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -190,11 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             "input file itself",
         },
+#ifndef _WIN32
         RefusalCase{"same file through a symbolic link",
                     [](const fs::path& d) { fs::create_symlink("day001.epr", d / "link.epr"); },
                     {"-f", "-o", "link.epr", "day001.epr"},
                     2,
                     "input file itself"},
+#endif
         RefusalCase{"same file through a hard link",
                     [](const fs::path& d) { fs::create_hard_link(d / "day001.epr", d / "hard.epr"); },
                     {"-f", "-o", "hard.epr", "day001.epr"},
@@ -224,6 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+#ifndef _WIN32
+// On Windows: windows_test.cpp (names in UTF-8, no permission bits, no /dev/full).
 TEST(Tool, ForceReplacesAnExistingTableWithAFileOfTheUsualPermissions) {
     TempDir dir;
     WriteBytes(dir / "day001.epr", RegularGrid());
@@ -264,6 +268,7 @@ TEST(Tool, WriteErrorOfADeviceIsAFailure) {
     EXPECT_NE(run.err.find("No space left"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
+#endif
 
 TEST(Tool, InfoTellsTheGridAndItsValues) {
     TempDir dir;
