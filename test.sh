@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything into build/ and runs every test through CTest.
+# Installs what is missing, builds everything into build/ and runs every test through CTest; then makes
+# and checks the Debian package, cross-builds the Windows tool and runs its tests under Wine, and runs the
+# sanitizer build and the fuzz pass.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 ./tools/setup.sh
@@ -16,4 +18,6 @@ cmake --build build -j "$jobs"
 echo "== tests"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$jobs"
+./tools/package.sh build
+./tools/windows-build-and-test.sh build
 ./tools/sanitize-and-fuzz.sh

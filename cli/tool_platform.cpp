@@ -13,9 +13,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
-// windows.h first
-#include <shellapi.h>
 
+#include <algorithm>
 #include <random>
 #else
 #include <fcntl.h>
@@ -116,6 +115,95 @@ HANDLE ConsoleOf(int fd) {
                                                                                                   : nullptr;
 }
 
+// One argument of the command line, and whether a wildcard ("*", "?") in it stood outside quotes.
+struct RawArgument {
+    std::wstring text;
+    bool wildcard = false;
+};
+
+// The arguments after the program's name, split as the C runtime splits them: blanks separate them,
+// quotes group, backslashes escape a quote only (2n backslashes and a quote give n and a grouping quote,
+// 2n + 1 give n and a quote), and "" inside quotes is a quote.
+std::vector<RawArgument> SplitArguments(const wchar_t* p) {
+    // The program's name ends at the next blank, or at the closing quote, with no escapes.
+    if (*p == L'"') {
+        for (++p; *p != L'\0' && *p != L'"'; ++p) {
+        }
+        if (*p == L'"') {
+            ++p;
+        }
+    } else {
+        for (; *p != L'\0' && *p != L' ' && *p != L'\t'; ++p) {
+        }
+    }
+    std::vector<RawArgument> arguments;
+    for (;;) {
+        while (*p == L' ' || *p == L'\t') {
+            ++p;
+        }
+        if (*p == L'\0') {
+            return arguments;
+        }
+        RawArgument argument;
+        bool quoted = false;
+        for (;;) {
+            std::size_t backslashes = 0;
+            for (; *p == L'\\'; ++p) {
+                ++backslashes;
+            }
+            if (*p == L'"') {
+                argument.text.append(backslashes / 2, L'\\');
+                if (backslashes % 2 == 1) {
+                    argument.text += L'"';
+                } else if (quoted && p[1] == L'"') {
+                    argument.text += L'"';
+                    ++p;
+                } else {
+                    quoted = !quoted;
+                }
+                ++p;
+                continue;
+            }
+            argument.text.append(backslashes, L'\\');
+            if (*p == L'\0' || (!quoted && (*p == L' ' || *p == L'\t'))) {
+                break;
+            }
+            argument.wildcard = argument.wildcard || (!quoted && (*p == L'*' || *p == L'?'));
+            argument.text += *p++;
+        }
+        arguments.push_back(std::move(argument));
+    }
+}
+
+// The files whose names match an unquoted wildcard in the last part of the argument, sorted by name, as a
+// POSIX shell gives them; the argument itself when nothing matches or it has no wildcard.
+void AddExpanded(const RawArgument& argument, std::vector<std::string>& arguments) {
+    std::vector<std::wstring> names;
+    if (argument.wildcard) {
+        const std::size_t cut = argument.text.find_last_of(L"\\/:");
+        const std::wstring folder =
+            cut == std::wstring::npos ? std::wstring() : argument.text.substr(0, cut + 1);
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = ::FindFirstFileExW(argument.text.c_str(), FindExInfoBasic, &found,
+                                                 FindExSearchNameMatch, nullptr, 0);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                    names.push_back(folder + found.cFileName);
+                }
+            } while (::FindNextFileW(search, &found));
+            ::FindClose(search);
+        }
+        std::sort(names.begin(), names.end());
+    }
+    if (names.empty()) {
+        arguments.push_back(TextFromWide(argument.text));
+    }
+    for (const std::wstring& name : names) {
+        arguments.push_back(TextFromWide(name));
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> CommandLine(int argc, const char* const* argv) {
@@ -123,17 +211,12 @@ std::vector<std::string> CommandLine(int argc, const char* const* argv) {
     // through its own call (WriteAll).
     ::_setmode(1, _O_BINARY);
     ::_setmode(2, _O_BINARY);
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    // The Windows shell leaves wildcards to the program: "C:\\data\\*.ept" is expanded here.
     std::vector<std::string> arguments;
-    if (wide == nullptr) {
-        arguments.assign(argv, argv + argc);
-        return arguments;
+    arguments.push_back(argc > 0 ? argv[0] : "varnolt-convert");
+    for (const RawArgument& argument : SplitArguments(::GetCommandLineW())) {
+        AddExpanded(argument, arguments);
     }
-    for (int i = 0; i < count; ++i) {
-        arguments.push_back(TextFromWide(wide[i]));
-    }
-    ::LocalFree(wide);
     return arguments;
 }
 

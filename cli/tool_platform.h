@@ -14,8 +14,9 @@
 
 namespace varnolt::platform {
 
-// The arguments as UTF-8 text: argv as given on POSIX; on Windows the wide command line converted, so that
-// every name arrives whole. Also puts standard output and standard error in binary mode on Windows, so
+// The arguments as UTF-8 text: argv as given on POSIX; on Windows the wide command line split and
+// converted, so that every name arrives whole, with unquoted wildcards in names expanded as a POSIX shell
+// does. Also puts standard output and standard error in binary mode on Windows, so
 // that a table written there keeps its bytes. Call once, first.
 std::vector<std::string> CommandLine(int argc, const char* const* argv);
 

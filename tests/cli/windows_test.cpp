@@ -124,5 +124,27 @@ TEST(Tool, OutputThatIsTheInputInOtherLetterCaseIsRefused) {
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "other.epr"}));
 }
 
+TEST(Tool, WildcardsOutsideQuotesNameTheMatchingFiles) {
+    TempDir dir;
+    fs::create_directory(dir / "data");
+    for (const char* name : {"data/day002.epr", "data/day001.epr", "data/day003.ept"}) {
+        WriteBytes(dir / name, RegularGrid());
+    }
+    fs::create_directory(dir / "data/folder.epr");
+    const ToolRun run = RunTool({"-d", "out", "data\\*.epr"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"day001.txt", "day002.txt"}));
+    EXPECT_NE(run.err.find("converted 2 of 2 files"), std::string::npos) << run.err;
+
+    // Quoted (the blank makes the test's command line quote it), a wildcard is part of the name.
+    const ToolRun quoted = RunTool({"-d", "out", "data/day *.epr"}, dir.Path());
+    EXPECT_EQ(quoted.status, 1);
+    EXPECT_NE(quoted.err.find("'data/day *.epr'"), std::string::npos) << quoted.err;
+    // A wildcard that matches nothing stays as it was written.
+    const ToolRun none = RunTool({"-d", "out", "data/*.xyz"}, dir.Path());
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("'data/*.xyz'"), std::string::npos) << none.err;
+}
+
 }  // namespace
 }  // namespace varnolt::cli::testing

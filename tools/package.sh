@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build (default build/) with CPack and checks it:
+#   tools/package.sh [BUILD_DIR]
+# The package must hold the desktop program with its menu entry and icon, varnolt-convert with its man
+# page and, when the build made them, the GDAL plugin and its colour tables; its dependencies must come
+# from the libraries the programs link (Qt for the window); and the tool unpacked from it must run.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+build="${1:-build}"
+[[ -f "$build/CPackConfig.cmake" ]] || { echo "no configured build in $build" >&2; exit 1; }
+
+echo "== Debian package ($build)"
+rm -f "$build"/varnolt_*_amd64.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+debs=("$build"/varnolt_*_amd64.deb)
+[[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { echo "cpack made no varnolt_<version>_amd64.deb" >&2; exit 1; }
+deb="${debs[0]}"
+echo "$deb"
+
+failed=0
+fail() {
+    echo "package check failed: $*" >&2
+    failed=1
+}
+
+fields="$(dpkg-deb -f "$deb" Package Version Architecture Section Maintainer Depends)"
+echo "$fields"
+[[ "$(dpkg-deb -f "$deb" Package)" == varnolt ]] || fail "package name"
+[[ "$(dpkg-deb -f "$deb" Architecture)" == amd64 ]] || fail "architecture"
+[[ "$(dpkg-deb -f "$deb" Section)" == science ]] || fail "section"
+[[ "$deb" == */varnolt_"$(dpkg-deb -f "$deb" Version)"_amd64.deb ]] || fail "file name and version differ"
+
+listing="$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')"
+expect=(/usr/bin/varnolt-convert /usr/share/man/man1/varnolt-convert.1)
+depends="$(dpkg-deb -f "$deb" Depends)"
+if [[ -x "$build/bin/varnolt" ]]; then
+    expect+=(/usr/bin/varnolt /usr/share/applications/varnolt.desktop
+             /usr/share/icons/hicolor/32x32/apps/varnolt.png)
+    # The window's libraries, found by dpkg-shlibdeps in the program itself, and its platform plugins.
+    for dependency in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+        grep -Eq "(^|, )$dependency( |,|$)" <<<"$depends" || fail "Depends lacks $dependency: $depends"
+    done
+fi
+# The GDAL plugin travels with the package once the build makes it (its colour tables with it, by their
+# own install rules; every installed file is compared below).
+if [[ -n "$(find "$build" -name 'gdal_TOMSGrid.so' -not -path '*/_CPack_Packages/*' -print -quit)" ]]; then
+    grep -q '/gdal_TOMSGrid\.so$' <<<"$listing" || fail "the GDAL plugin is missing"
+fi
+for path in "${expect[@]}"; do
+    grep -qx "$path" <<<"$listing" || fail "$path is missing"
+done
+# Nothing of the build's own (tests, benchmarks, static libraries, headers) goes in.
+if grep -Eq '(_tests|_bench|\.a|\.h|/include/)$' <<<"$listing"; then
+    fail "files of the build in the package: $(grep -E '(_tests|_bench|\.a|\.h|/include/)$' <<<"$listing")"
+fi
+
+# What the package installs runs: the tool, unpacked, converts the sample as the build's tool does.
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/varnolt-deb.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+dpkg-deb -x "$deb" "$scratch/root"
+# Every file that `cmake --install` puts in place is in the package, and nothing else.
+DESTDIR="$scratch/installed" cmake --install "$build" --prefix /usr >/dev/null
+installed="$(cd "$scratch/installed" && find . -type f -o -type l | sed 's|^\./|/|' | sort)"
+packaged="$(cd "$scratch/root" && find . -type f -o -type l | sed 's|^\./|/|' | sort)"
+[[ "$installed" == "$packaged" ]] || fail "the package and the installation differ: $(diff <(echo "$installed") <(echo "$packaged") || true)"
+"$scratch/root/usr/bin/varnolt-convert" -o "$scratch/packaged.txt" examples/sample_day001.epr
+"$build/bin/varnolt-convert" -o "$scratch/built.txt" examples/sample_day001.epr
+cmp -s "$scratch/packaged.txt" "$scratch/built.txt" || fail "the packaged tool writes other bytes"
+grep -q '^\.TH' "$scratch/root/usr/share/man/man1/varnolt-convert.1" || fail "the man page is not one"
+
+if ((failed)); then
+    exit 1
+fi
+echo "package checks passed: $(wc -l <<<"$listing") entries"
