@@ -1,6 +1,7 @@
 // What differs on Windows: folder separators and drive letters in names, letter case, names beyond the
 // ANSI code page, and the replacement of an existing table. Built for Windows only, run under Wine.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -104,6 +105,23 @@ TEST(Tool, ExistingTableRefusedWithoutForceAndReplacedWholeWithIt) {
     ASSERT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(ReadBytes(dir / "jour é.txt"), RegularTable());
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"jour é.epr", "jour é.txt"}))
+        << "no temporary file left";
+}
+
+TEST(Tool, TableHeldOpenByAnotherProgramIsKeptAndTheRunFails) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    WriteBytes(dir / "day001.txt", "an older table\r\n");
+    // Open as a spreadsheet holds a file: others may read it, but not write, rename or delete it.
+    const HANDLE held = ::CreateFileW((dir / "day001.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ToolRun run = RunTool({"-f", "day001.epr"}, dir.Path());
+    ::CloseHandle(held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write output file 'day001.txt'"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(dir / "day001.txt"), "an older table\r\n");
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "day001.txt"}))
         << "no temporary file left";
 }
 
