@@ -11,7 +11,7 @@ build="${1:-build}"
 
 echo "== Debian package ($build)"
 rm -f "$build"/varnolt_*_amd64.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && cpack -G DEB >/dev/null 2>&1) || (cd "$build" && cpack -G DEB)
 debs=("$build"/varnolt_*_amd64.deb)
 [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { echo "cpack made no varnolt_<version>_amd64.deb" >&2; exit 1; }
 deb="${debs[0]}"
@@ -38,7 +38,8 @@ if [[ -x "$build/bin/varnolt" ]]; then
              /usr/share/icons/hicolor/32x32/apps/varnolt.png)
     # The window's libraries, found by dpkg-shlibdeps in the program itself, and its platform plugins.
     for dependency in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
-        grep -Eq "(^|, )$dependency( |,|$)" <<<"$depends" || fail "Depends lacks $dependency: $depends"
+        [[ ", $depends," == *", $dependency "* || ", $depends," == *", $dependency,"* ]] ||
+            fail "Depends lacks $dependency: $depends"
     done
 fi
 # The GDAL plugin travels with the package once the build makes it (its colour tables with it, by their
@@ -63,8 +64,8 @@ DESTDIR="$scratch/installed" cmake --install "$build" --prefix /usr >/dev/null
 installed="$(cd "$scratch/installed" && find . -type f -o -type l | sed 's|^\./|/|' | sort)"
 packaged="$(cd "$scratch/root" && find . -type f -o -type l | sed 's|^\./|/|' | sort)"
 [[ "$installed" == "$packaged" ]] || fail "the package and the installation differ: $(diff <(echo "$installed") <(echo "$packaged") || true)"
-"$scratch/root/usr/bin/varnolt-convert" -o "$scratch/packaged.txt" examples/sample_day001.epr
-"$build/bin/varnolt-convert" -o "$scratch/built.txt" examples/sample_day001.epr
+"$scratch/root/usr/bin/varnolt-convert" -q -o "$scratch/packaged.txt" examples/sample_day001.epr
+"$build/bin/varnolt-convert" -q -o "$scratch/built.txt" examples/sample_day001.epr
 cmp -s "$scratch/packaged.txt" "$scratch/built.txt" || fail "the packaged tool writes other bytes"
 grep -q '^\.TH' "$scratch/root/usr/share/man/man1/varnolt-convert.1" || fail "the man page is not one"
 

@@ -28,7 +28,9 @@ cmake --build build-win -j "$jobs" --target varnolt-convert conversion_tests cli
 
 echo "== varnolt-convert.exe needs only the DLLs of Windows"
 exe=build-win/bin/varnolt-convert.exe
-file "$exe"
+kind="$(file -b "$exe")"
+echo "$kind"
+[[ "$kind" == "PE32+ executable (console) x86-64"* ]] || { echo "$exe is not a 64-bit console program" >&2; exit 1; }
 dlls="$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)"
 echo "$dlls" | tr '\n' ' '
 echo
