@@ -66,6 +66,9 @@ BatchResult RunBatch(const std::vector<FileJob>& jobs, const BatchOptions& optio
     const auto start = std::chrono::steady_clock::now();
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
+        // One reader per thread (not a thread_local: the MinGW run-time can crash destroying those as
+        // threads end).
+        InputReader reader;
         while (!stop.load()) {
             const std::size_t i = next.fetch_add(1);
             if (i >= jobs.size()) {
@@ -73,8 +76,8 @@ BatchResult RunBatch(const std::vector<FileJob>& jobs, const BatchOptions& optio
             }
             FileResult file;
             try {
-                file = ConvertOneFile(jobs[i], options.settings, options.force, options.newFileMode, stop,
-                                      &counters.rows);
+                file = ConvertOneFile(jobs[i], options.settings, options.force, options.newFileMode, reader,
+                                      stop, &counters.rows);
             } catch (const std::exception& error) {
                 // Whatever escapes one file (memory exhausted while naming it, say) fails that file alone.
                 file = {Outcome::Failed, 0, error.what()};

@@ -40,7 +40,8 @@ FileResult Refusal(std::string cause) {
 }  // namespace
 
 FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, bool force, mode_t newFileMode,
-                          const std::atomic<bool>& stop, std::atomic<std::int64_t>* rowsSeen) {
+                          InputReader& reader, const std::atomic<bool>& stop,
+                          std::atomic<std::int64_t>* rowsSeen) {
     // Where the table goes: standard output, an existing device or pipe written in place (renaming over
     // it would replace the device node), or a new table put in place when complete.
     enum class Destination { StandardOutput, DeviceOrPipe, NewTable };
@@ -80,8 +81,6 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         rows = sink.Rows();
     };
     try {
-        // One reader per thread: its memory serves every file the thread converts.
-        thread_local InputReader reader;
         const std::string_view input = reader.Read(job.input);
         switch (destination) {
             case Destination::StandardOutput: {

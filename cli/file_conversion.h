@@ -9,6 +9,7 @@
 
 #include "conversion_pass.h"
 #include "grid_conversion.h"
+#include "input_bytes.h"
 
 namespace varnolt::cli {
 
@@ -42,10 +43,12 @@ class StopRequested final : public std::exception {
 
 // Converts one file. The table is written under a temporary name beside the output and renamed into
 // place once complete; on any failure the temporary file is removed and an existing output is untouched.
-// Standard output is written directly. `stop` is checked before the run and after every data line.
+// Standard output is written directly. The input is read through `reader`, whose memory serves the files
+// one after another (one reader per thread). `stop` is checked before the run and after every data line.
 // `rowsSeen` (optional) follows the rows as they are written; the rows of a table that is not completed
 // are taken off again.
 FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, bool force, mode_t newFileMode,
-                          const std::atomic<bool>& stop, std::atomic<std::int64_t>* rowsSeen = nullptr);
+                          InputReader& reader, const std::atomic<bool>& stop,
+                          std::atomic<std::int64_t>* rowsSeen = nullptr);
 
 }  // namespace varnolt::cli

@@ -62,7 +62,7 @@ cases=(
 )
 for options in "${cases[@]}"; do
     # shellcheck disable=SC2086 # the options are words
-    "$linux_tool" $options -q -o "$scratch/linux.txt" examples/sample_day001.epr
+    "$linux_tool" $options -q -f -o "$scratch/linux.txt" examples/sample_day001.epr
     # shellcheck disable=SC2086
     (cd "$scratch" && "$root/tools/wine-run.sh" "$root/$exe" $options -q -f "données du jour.epr")
     if ! cmp "$scratch/linux.txt" "$scratch/données du jour.txt"; then
