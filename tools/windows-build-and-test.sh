@@ -21,7 +21,7 @@ cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake -
     >/dev/null
 # One Wine server for the whole run (test discovery during the build included), ended on the way out.
 mkdir -p "$WINEPREFIX"
-"$wineserver" -p
+"$wineserver" -p 2>/dev/null || true  # (already running for this prefix: that one serves)
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 tools/wine-run.sh cmd /c exit 0 || true  # makes the prefix on first use
 cmake --build build-win -j "$jobs" --target varnolt-convert conversion_tests cli_tests
@@ -59,6 +59,7 @@ cases=(
     "--west -10 --east 10 --south -5 --north 5 --ignore-999"
     "--decimal-separator , --drop-value 0"
     "--grid header"
+    "--decode --drop-fill"
 )
 for options in "${cases[@]}"; do
     # shellcheck disable=SC2086 # the options are words
