@@ -1,10 +1,9 @@
-#include <sys/stat.h>
-
 #include <fstream>
 
 #include "conversion_error.h"
 #include "output_naming.h"
 #include "series_run.h"
+#include "tool_platform.h"
 
 namespace varnolt::cli {
 
@@ -14,11 +13,10 @@ namespace {
 constexpr std::size_t kHeadBytes = 4096;
 
 std::string ReadHead(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (platform::InspectPath(path).directory) {
         throw ConversionError("it is a directory");
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::PathFromText(path), std::ios::binary);
     if (!in) {
         throw ConversionError("it cannot be opened");
     }
@@ -71,11 +69,11 @@ std::string RefuseSeriesOutput(const std::string& output, const CliOptions& opti
             return "the output '" + output + "' is the input file '" + input + "'";
         }
     }
-    struct stat info {};
-    if (::stat(output.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    const platform::PathState existing = platform::InspectPath(output);
+    if (existing.directory) {
         return "the output '" + output + "' is a directory";
     }
-    if (::lstat(output.c_str(), &info) == 0 && !options.force) {
+    if (existing.exists && !options.force) {
         return "the output file '" + output + "' exists; --force replaces it";
     }
     return {};

@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +15,7 @@
 #include "series_run.h"
 #include "site_series.h"
 #include "table_file.h"
+#include "tool_platform.h"
 
 namespace varnolt::cli {
 
@@ -70,8 +69,7 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
             console.Line(ToolMessage(refusal + "; nothing was written"));
             return {2, false};
         }
-        struct stat info {};
-        inPlace = ::stat(options.output->c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+        inPlace = platform::InspectPath(*options.output).special;
     }
 
     BatchCounters counters;
@@ -94,7 +92,7 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
             if (toStandardOutput) {
                 sink = std::make_unique<DescriptorSink>(STDOUT_FILENO, "standard output", false);
             } else if (inPlace) {
-                const int fd = ::open(options.output->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+                const int fd = platform::OpenExistingForWriting(*options.output);
                 if (fd < 0) {
                     throw ConversionError("cannot open output file '" + *options.output +
                                           "': " + std::strerror(errno));

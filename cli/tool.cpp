@@ -86,13 +86,12 @@ int RunTool(int argc, const char* const* argv) {
         return DescribeInputs(options);
     }
     if (options.cube || !options.sites.empty()) {
-        CatchStopSignals();
+        platform::CatchStopRequests();
         Console console;
-        const SeriesOutcome outcome = options.cube ? RunCube(options, stopRequested, console)
-                                                   : RunSites(options, stopRequested, console);
+        const SeriesOutcome outcome = options.cube ? RunCube(options, platform::StopRequest(), console)
+                                                   : RunSites(options, platform::StopRequest(), console);
         if (outcome.interrupted) {
-            const int signal = stopSignal.load();
-            return 128 + (signal > 0 ? signal : SIGINT);
+            return platform::StopStatus();
         }
         return outcome.status;
     }

@@ -26,3 +26,7 @@ set(VARNOLT_BUILD_GUI OFF CACHE BOOL "Build the desktop program")
 set(VARNOLT_BUILD_BENCH OFF CACHE BOOL "Build the benchmarks")
 set(VARNOLT_BUILD_GDAL OFF CACHE BOOL "Build the GDAL plugin")
 set(VARNOLT_BUILD_NETCDF OFF CACHE BOOL "Build the NetCDF writer")
+
+# GoogleTest lists the tests of each program when CTest starts rather than at the end of its build, so
+# that a slow start of Wine cannot fail the build.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -1,7 +1,10 @@
 // varnolt-convert --site: CSV series of places over many days, checked against values read from the
 // generated grids by hand; the options of series runs; interruption.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -174,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"site_and_output_dir", {"--site", "1,2", "-d", "out"}, "--output-dir shapes"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// A signal of POSIX (see batch_test.cpp).
 TEST(SiteSeries, InterruptedLeavesNoFile) {
     TempDir dir;
     GridShape shape;
@@ -210,6 +215,7 @@ TEST(SiteSeries, InterruptedLeavesNoFile) {
         EXPECT_NE(name, "series.csv");
     }
 }
+#endif
 
 }  // namespace
 }  // namespace varnolt::cli::testing

@@ -125,6 +125,17 @@ TEST(Tool, TableHeldOpenByAnotherProgramIsKeptAndTheRunFails) {
         << "no temporary file left";
 }
 
+TEST(Tool, CubeNeedsNetcdfWhichTheWindowsBuildLeavesOut) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    const ToolRun run = RunTool({"--cube", "days.nc", "day001.epr"}, dir.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--cube needs NetCDF, which this build of varnolt-convert lacks"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"day001.epr"});
+}
+
 TEST(Tool, OutputThatIsTheInputInOtherLetterCaseIsRefused) {
     TempDir dir;
     WriteBytes(dir / "day001.epr", RegularGrid());
