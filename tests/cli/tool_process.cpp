@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tool_platform.h"
+#include "file_platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
