@@ -2,8 +2,9 @@
 # Builds the Debian package from a finished build (default build/) with CPack and checks it:
 #   tools/package.sh [BUILD_DIR]
 # The package must hold the desktop program with its menu entry and icon, varnolt-convert with its man
-# page and, when the build made them, the GDAL plugin and its colour tables; its dependencies must come
-# from the libraries the programs link (Qt for the window); and the tool unpacked from it must run.
+# page, its --cube companion and, when the build made them, the GDAL plugin and its colour tables; its
+# dependencies must come from the libraries the programs link (Qt for the window, NetCDF for the
+# companion); and the tool unpacked from it must run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build="${1:-build}"
@@ -41,6 +42,11 @@ if [[ -x "$build/bin/varnolt" ]]; then
         [[ ", $depends," == *", $dependency "* || ", $depends," == *", $dependency,"* ]] ||
             fail "Depends lacks $dependency: $depends"
     done
+fi
+# The --cube companion, linked with NetCDF, brings that library in.
+if [[ -x "$build/bin/varnolt-convert-cube" ]]; then
+    expect+=(/usr/libexec/varnolt/varnolt-convert-cube)
+    [[ ", $depends," == *", libnetcdf"* ]] || fail "Depends lacks the NetCDF library: $depends"
 fi
 # The GDAL plugin travels with the package once the build makes it (its colour tables with it, by their
 # own install rules; every installed file is compared below).
