@@ -1,5 +1,5 @@
-// The Convert command from the window against the bare conversion pass, on the same regular grid (issue 4,
-// "Speed"): the command processes pending window events 2160 times and repaints the progress bar, and
+// The Convert command from the window against the bare conversion pass, on the same regular grid: the
+// command processes pending window events 2160 times and repaints the progress bar, and
 // should cost at most 3 times the bare pass. Both run in one program, offscreen unless a display is named;
 // the replacement question and the closing message are answered through the window's interface.
 #include <benchmark/benchmark.h>

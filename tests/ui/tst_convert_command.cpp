@@ -283,7 +283,7 @@ class TestConvertCommand : public QObject {
         QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: ") + m_grid);
     }
 
-    // The mend of issue 4: the bounds are checked before the question, so no file is touched.
+    // The bounds are checked before the replacement question, so no file is touched.
     void boundsOutOfOrderTouchNoFile_data() {
         QTest::addColumn<int>("west");
         QTest::addColumn<int>("east");

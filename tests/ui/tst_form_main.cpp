@@ -146,7 +146,7 @@ class TestFormMain : public QObject {
             "Ignore '999' values:", "'999' values will not be converted");
         row("ButtonConvert", "TButton", "TFormMain", {323, 142, 75, 25}, "&Convert", "Convert file");
         row("GroupBox1", "QGroupBox", "TFormMain", {20, 155, 241, 126}, "", "");
-        // The mend of issue 3: the +-90 (latitude) fields carry Y, the +-180 (longitude) fields X.
+        // The +-90 (latitude) fields carry Y, the +-180 (longitude) fields X.
         row("LabelEast", "QLabel", "GroupBox1", {15, 20, 33, 13}, "Y Max:", "", false);
         row("EditNorth", "TSpinEdit", "GroupBox1", {55, 15, 50, 22}, "90", "Max Y (between -90 and 90)",
             false);

@@ -272,8 +272,8 @@ void TFormMain::ButtonConvertClick() {
         return;
     }
 
-    // 4. The bounds checks, before the replacement question (the mend of issue 4): a command that ends
-    //    at a bounds check has touched no file.
+    // 4. The bounds checks, before the replacement question: a command that ends at a bounds check has
+    //    touched no file.
     varnolt::ConversionBounds bounds = varnolt::ConversionBounds::WholeWorld();
     if (m_flags.BoundsEnabled) {
         if (!(m_ui->Editwest->value() < m_ui->EditEast->value())) {
