@@ -57,9 +57,11 @@ GridContents ReadGridContents(std::string_view bytes, std::string_view fileName,
     contents.date = RecogniseDate(firstLine, fileName);
     contents.choice = ChooseGrid(bytes, options.mode);
     contents.geometry = GeometryOf(contents.choice);
-    if (contents.choice.byDeclaration) {
-        // Every cell takes three bytes of the file: check the length before the cells are allocated, so
-        // that a declaration of a huge grid in a small file costs nothing.
+    // Every cell of a declared grid takes three bytes of the file: a file too small for its grid is refused
+    // before the cells are allocated, naming its first missing line, so that a declaration of a huge grid
+    // in a small file costs nothing. A file large enough is split into lines once, by the walk below.
+    if (contents.choice.byDeclaration &&
+        static_cast<long long>(bytes.size() / 3) < contents.geometry.CellCount()) {
         HeaderGrid(contents.choice.declaration).CheckLineCount(ForEachGridLine(bytes, [](std::string_view) {
         }));
     }
