@@ -26,23 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string& RegularGrid() {
-    static const std::string text = examples::MakeGridText();
-    return text;
-}
-
-// The table of the regular grid, as a single-file run writes it.
-const std::string& RegularTable() {
-    static const std::string table = [] {
-        TempDir dir;
-        WriteBytes(dir / "grid.epr", RegularGrid());
-        const ToolRun run = RunTool({"grid.epr"}, dir.Path());
-        EXPECT_EQ(run.status, 0) << run.err;
-        return ReadBytes(dir / "grid.txt");
-    }();
-    return table;
-}
-
 // `name` in the folder `folder`, joined as the tool joins them.
 std::string In(const std::string& folder, const std::string& name) {
     return folder + platform::kPreferredSeparator + name;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "file_platform.h"
+#include "grid_generator.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -243,6 +244,22 @@ ToolRun ToolProcess::Wait(double timeoutSeconds) {
 }
 
 #endif
+
+const std::string& RegularGrid() {
+    static const std::string text = examples::MakeGridText();
+    return text;
+}
+
+const std::string& RegularTable() {
+    static const std::string table = [] {
+        TempDir dir;
+        WriteBytes(dir / "grid.epr", RegularGrid());
+        const ToolRun run = RunTool({"grid.epr"}, dir.Path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        return ReadBytes(dir / "grid.txt");
+    }();
+    return table;
+}
 
 ToolRun RunTool(const std::vector<std::string>& args, const fs::path& workDir) {
     ToolProcess process(args, workDir, fs::temp_directory_path());

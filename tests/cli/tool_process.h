@@ -49,6 +49,10 @@ class ToolProcess {
 #endif
 };
 
+// The regular 288 x 180 grid of the generator, and its table as a single-file run of the tool writes it.
+const std::string& RegularGrid();
+const std::string& RegularTable();
+
 // Runs the tool to its end in `workDir`.
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workDir);
 

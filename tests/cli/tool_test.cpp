@@ -17,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string& RegularGrid() {
-    static const std::string text = examples::MakeGridText();
-    return text;
-}
-
 // The table the window's pass writes for `input` with these settings.
 std::string PassTable(const fs::path& input, const ConversionBounds& bounds, const ConversionFlags& flags,
                       char separator) {

@@ -17,23 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string& RegularGrid() {
-    static const std::string text = examples::MakeGridText();
-    return text;
-}
-
-// The table of the regular grid, from a run on a plain name.
-const std::string& RegularTable() {
-    static const std::string table = [] {
-        TempDir dir;
-        WriteBytes(dir / "grid.epr", RegularGrid());
-        const ToolRun run = RunTool({"grid.epr"}, dir.Path());
-        EXPECT_EQ(run.status, 0) << run.err;
-        return ReadBytes(dir / "grid.txt");
-    }();
-    return table;
-}
-
 struct PlacedName {
     const char* directory;
     const char* input;
