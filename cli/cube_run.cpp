@@ -18,6 +18,47 @@ namespace varnolt::cli {
 
 namespace {
 
+// `text` with every byte that does not belong to a well-formed UTF-8 sequence replaced by U+FFFD, as NetCDF
+// text attributes are read as UTF-8 (header lines of old files may hold Latin-1 bytes, names anything).
+std::string ValidUtf8(const std::string& text) {
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::string valid;
+    valid.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        unsigned char low = 0x80;  // the allowed range of the second byte
+        unsigned char high = 0xBF;
+        if (byte < 0x80) {
+            length = 1;
+        } else if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3;
+            low = byte == 0xE0 ? 0xA0 : 0x80;
+            high = byte == 0xED ? 0x9F : 0xBF;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            low = byte == 0xF0 ? 0x90 : 0x80;
+            high = byte == 0xF4 ? 0x8F : 0xBF;
+        }
+        bool whole = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            whole = k == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
+        }
+        if (whole) {
+            valid.append(text, i, length);
+            i += length;
+        } else {
+            valid += kReplacement;
+            ++i;
+        }
+    }
+    return valid;
+}
+
 // The variable's name and what the product table says of it. Total ozone stays in Dobson units, as its
 // users and the atmospheric community's tools (HARP) give it; CF's standard name for it is defined in
 // metres of ozone at STP, so the variable carries none.
@@ -57,13 +98,13 @@ CubeDescription Describe(const SeriesFile& first, const SeriesFile& last, std::s
     }
     source.erase(0, source.find_first_not_of(' ') == std::string::npos ? source.size()
                                                                        : source.find_first_not_of(' '));
-    description.source = source;
+    description.source = ValidUtf8(source);
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    description.history = std::string(stamp) + ": " + commandLine;
+    description.history = std::string(stamp) + ": " + ValidUtf8(commandLine);
     return description;
 }
 
@@ -138,7 +179,7 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
                 if (!writer) {
                     const std::string firstLine = contents.headerLines.empty() ? "" : contents.headerLines[0];
                     writer = std::make_unique<CubeWriter>(
-                        file.TemporaryPath(), geometry, window, files.size(),
+                        file.TemporaryPath(), output, geometry, window, files.size(),
                         Describe(files.front(), files.back(), files.size(), firstLine, options.commandLine));
                 }
                 DecodedSlice(contents, window, kCubeFill, slice);

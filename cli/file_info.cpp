@@ -46,10 +46,14 @@ void Count(GridFileInfo& info, std::string_view field) {
     ++info.numbers;
 }
 
-// The text of a header line with control characters shown as \xNN, so that it stays on one line.
+// Header lines longer than this are shown cut, with their length.
+constexpr std::size_t kShownCharacters = 200;
+
+// The text of a header line with control characters shown as \xNN, so that it stays on one line; a long
+// line shows its first 200 bytes and its length.
 std::string Shown(std::string_view line) {
     std::string text = "\"";
-    for (const char c : line) {
+    for (const char c : line.substr(0, kShownCharacters)) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f) {
             char escaped[8];
@@ -59,7 +63,12 @@ std::string Shown(std::string_view line) {
             text += c;
         }
     }
-    return text + "\"";
+    text += "\"";
+    if (line.size() > kShownCharacters) {
+        text += "... (the first " + std::to_string(kShownCharacters) + " of " +
+                Grouped(static_cast<std::int64_t>(line.size())) + " characters)";
+    }
+    return text;
 }
 
 std::string Degrees(double value) {
@@ -145,12 +154,12 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
     if (info.choice.byDeclaration) {
         const GridDeclaration& grid = info.choice.declaration;
         const HeaderGrid layout(grid);
-        text += "  longitudes: " + std::to_string(layout.Columns()) + " from " +
-                Degrees(layout.Longitude(0)) + " eastwards by " + Number(layout.LongitudeStep()) + "\n";
-        text += "  latitudes: " + std::to_string(layout.Bands()) + " from " + Degrees(layout.Latitude(0)) +
+        text += "  longitudes: " + Grouped(layout.Columns()) + " from " + Degrees(layout.Longitude(0)) +
+                " eastwards by " + Number(layout.LongitudeStep()) + "\n";
+        text += "  latitudes: " + Grouped(layout.Bands()) + " from " + Degrees(layout.Latitude(0)) +
                 " northwards by " + Number(layout.LatitudeStep()) + "\n";
-        text += "  layout: " + std::to_string(layout.LinesPerBand()) + " lines per band, the last with " +
-                std::to_string(layout.ValuesOnLine(layout.LinesPerBand() - 1)) + " values; " +
+        text += "  layout: " + Grouped(layout.LinesPerBand()) + " lines per band, the last with " +
+                Grouped(layout.ValuesOnLine(layout.LinesPerBand() - 1)) + " values; " +
                 Grouped(static_cast<std::int64_t>(layout.LineCount())) + " lines in all\n";
     }
     if (info.lineCount > 0) {

@@ -4,6 +4,7 @@
 
 #include "conversion_error.h"
 #include "grid_contents.h"
+#include "grid_lines.h"
 
 namespace varnolt::cli {
 
@@ -32,6 +33,9 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
         if (settings.decode) {
             rules.decoder = &DecoderFor(ProductOfFile(bytes, fileName, settings.product).product);
         }
+    } catch (const ConversionError& error) {
+        sink.CloseQuietly();
+        throw ConversionError(WithNulByte(bytes, error.what()));
     } catch (...) {
         sink.CloseQuietly();
         throw;
@@ -44,6 +48,9 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
     } catch (const std::bad_alloc&) {
         writer.Abandon();
         throw ConversionError("not enough memory to convert the input");
+    } catch (const ConversionError& error) {
+        writer.Abandon();
+        throw ConversionError(WithNulByte(bytes, error.what()));
     } catch (...) {
         writer.Abandon();
         throw;

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "file_conversion.h"
+
 #include "product.h"
 
 #include <CLI/CLI.hpp>
@@ -86,6 +88,9 @@ std::string ReadSeriesOptions(const CLI::App& app, const std::string& cube,
     if (isCube) {
         if (cube.empty()) {
             return "--cube: the file name is empty";
+        }
+        if (cube == kStandardOutput) {
+            return "--cube: a NetCDF file cannot go to standard output; name a file";
         }
         if (app.count("--output") > 0) {
             return "--cube names its output: --output does not go with it";
@@ -210,7 +215,9 @@ have one date, or they hold different products or mix daily and monthly):
                          1970-01-01 (a day at 00:00, a month at its middle, with
                          time_bnds), lat/lon cell centres with bounds. One grid
                          for all files; the box options cut it. --force
-                         replaces an existing OUT.nc.
+                         replaces an existing OUT.nc. OUT.nc is a regular
+                         file: "-" (standard output), a device or a pipe is
+                         refused.
   --site LAT,LON[,NAME]  Write a CSV series of this place (repeatable) to -o
                          FILE or standard output, one row per file and site:
                          site,date,lat,lon,cell_lat,cell_lon,value,code (the

@@ -1,6 +1,8 @@
 #include <fstream>
 
 #include "conversion_error.h"
+#include "grid_lines.h"
+#include "input_loading.h"
 #include "output_naming.h"
 #include "series_run.h"
 #include "tool_platform.h"
@@ -9,9 +11,8 @@ namespace varnolt::cli {
 
 namespace {
 
-// The first lines of a file: a grid's three header lines fit in far fewer bytes.
-constexpr std::size_t kHeadBytes = 4096;
-
+// The head of a file: its first three lines whole, however long (with the start of the fourth, which
+// shows the third complete), or the whole file when it is shorter.
 std::string ReadHead(const std::string& path) {
     if (platform::InspectPath(path).directory) {
         throw ConversionError("it is a directory");
@@ -20,13 +21,24 @@ std::string ReadHead(const std::string& path) {
     if (!in) {
         throw ConversionError("it cannot be opened");
     }
-    std::string head(kHeadBytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    if (in.bad()) {
-        throw ConversionError("it cannot be read");
+    // Blocks that double, so that a long first line costs reading and splitting it a few times at most.
+    std::size_t block = 4096;
+    std::string head;
+    for (;; block *= 2) {
+        const std::size_t before = head.size();
+        head.resize(before + block);
+        in.read(head.data() + before, static_cast<std::streamsize>(block));
+        if (in.bad()) {
+            throw ConversionError("it cannot be read");
+        }
+        head.resize(before + static_cast<std::size_t>(in.gcount()));
+        if (in.eof() || ForEachGridLine(head, [](std::string_view) {}) > 3) {
+            return head;
+        }
+        if (head.size() > kMaxInputBytes) {
+            throw ConversionError("its first lines are " + InputTooLargeText());
+        }
     }
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return head;
 }
 
 }  // namespace
@@ -75,6 +87,11 @@ std::string RefuseSeriesOutput(const std::string& output, const CliOptions& opti
     }
     if (existing.exists && !options.force) {
         return "the output file '" + output + "' exists; --force replaces it";
+    }
+    // A site series is written into a device or pipe where it is; a cube is put in place by renaming,
+    // which would replace the device node or pipe with a regular file.
+    if (existing.special && options.cube) {
+        return "the output '" + output + "' is a device or a pipe; a cube is written only to a regular file";
     }
     return {};
 }

@@ -117,6 +117,7 @@ AtomicTableFile::~AtomicTableFile() {
     }
     if (!committed_) {
         platform::RemoveFile(temporary_);
+        platform::ForgetTemporary(temporary_);
     }
 }
 
@@ -127,8 +128,15 @@ int AtomicTableFile::TakeDescriptor() {
 }
 
 void AtomicTableFile::Commit(bool replace) {
+    // Renaming over a device or a pipe would replace it with a regular file (one that became so since the
+    // target was first looked at, as the callers write into one that was there from the start).
+    if (replace && platform::InspectPath(target_).special) {
+        throw ConversionError("the output '" + target_ +
+                              "' is a device or a pipe now; it was kept, and nothing was written to it");
+    }
     if (platform::MoveIntoPlace(temporary_, target_, replace) == 0) {
         committed_ = true;
+        platform::ForgetTemporary(temporary_);
         return;
     }
     const int error = errno;

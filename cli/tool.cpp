@@ -14,6 +14,7 @@
 #include "file_conversion.h"
 #include "file_info.h"
 #include "grid_lines.h"
+#include "input_loading.h"
 #include "options.h"
 #include "progress_display.h"
 #include "series_run.h"

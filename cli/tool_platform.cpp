@@ -24,6 +24,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstring>
 #endif
 
 namespace varnolt::platform {
@@ -306,6 +309,10 @@ int RemoveFile(const std::string& path) {
     return ::_wunlink(WideFromText(path).c_str());
 }
 
+// A second stop request ends the process by the console's default handling, which leaves no moment to
+// remove files: temporary files are not tracked here.
+void ForgetTemporary(const std::string&) {}
+
 mode_t NewFileMode() {
     return 0666;  // a Windows file has no permission bits to set beyond read-only
 }
@@ -347,9 +354,51 @@ int ProcessorCount() {
 
 namespace {
 
+// The names of the temporary files that exist now, where a second stop request finds them: fixed slots,
+// so that the signal handler neither allocates nor takes a lock. A slot is free, being filled (its file
+// being created) or in use (the file exists under the name it holds).
+enum SlotState : int { kFree = 0, kFilling = 1, kInUse = 2 };
+struct TemporarySlot {
+    std::atomic<int> state{kFree};
+    char name[PATH_MAX];
+};
+constexpr std::size_t kTemporarySlots = 256;
+TemporarySlot temporarySlots[kTemporarySlots];
+
+// A slot for a name of `length` bytes, now being filled; nullptr when every slot is taken or the name
+// does not fit (the file is then made all the same, and only a second stop request could leave it).
+TemporarySlot* TakeSlot(std::size_t length) {
+    if (length >= PATH_MAX) {
+        return nullptr;
+    }
+    for (TemporarySlot& slot : temporarySlots) {
+        int expected = kFree;
+        if (slot.state.compare_exchange_strong(expected, kFilling)) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+// The first request asks the run to stop: it removes its temporary files and ends as it does on a
+// failure. A further one ends the process at once, after removing every temporary file that exists.
 extern "C" void OnStopSignal(int signal) {
-    stopStatus.store(128 + signal);
-    stopRequested.store(true);
+    if (!stopRequested.load()) {
+        stopStatus.store(128 + signal);
+        if (!stopRequested.exchange(true)) {
+            return;
+        }
+    }
+    for (TemporarySlot& slot : temporarySlots) {
+        if (slot.state.load() == kInUse) {
+            ::unlink(slot.name);
+        }
+    }
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    ::raise(signal);
 }
 
 }  // namespace
@@ -383,19 +432,40 @@ std::string ComparableText(const std::string& normalised) {
 int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path) {
     std::vector<char> buffer(prefix.begin(), prefix.end());
     buffer.insert(buffer.end(), {'X', 'X', 'X', 'X', 'X', 'X', '\0'});
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
+    // The name is made in its slot, which a stop request reads once the file exists.
+    TemporarySlot* slot = TakeSlot(buffer.size());
+    char* name = buffer.data();
+    if (slot != nullptr) {
+        std::memcpy(slot->name, buffer.data(), buffer.size());
+        name = slot->name;
     }
-    if (::fchmod(fd, mode) != 0) {
+    const int fd = ::mkostemp(name, O_CLOEXEC);
+    if (fd >= 0 && slot != nullptr) {
+        slot->state.store(kInUse);
+    }
+    if (fd < 0 || ::fchmod(fd, mode) != 0) {
         const int error = errno;
-        ::close(fd);
-        ::unlink(buffer.data());
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name);
+        }
+        if (slot != nullptr) {
+            slot->state.store(kFree);
+        }
         errno = error;
         return -1;
     }
-    path.assign(buffer.data());
+    path.assign(name);
     return fd;
+}
+
+void ForgetTemporary(const std::string& path) {
+    for (TemporarySlot& slot : temporarySlots) {
+        if (slot.state.load() == kInUse && path == slot.name) {
+            slot.state.store(kFree);
+            return;
+        }
+    }
 }
 
 int MoveIntoPlace(const std::string& from, const std::string& target, bool replace) {
@@ -446,7 +516,6 @@ void FreePages(void* memory, std::size_t bytes) {
     ::munmap(memory, bytes);
 }
 
-// The handler falls back to the default once called, so that a second Ctrl+C ends the process at once.
 void CatchStopRequests() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction current {};
@@ -455,7 +524,6 @@ void CatchStopRequests() {
         }
         struct sigaction action {};
         action.sa_handler = OnStopSignal;
-        action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }

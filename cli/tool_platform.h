@@ -47,8 +47,11 @@ bool SameExistingFile(const std::string& a, const std::string& b);
 std::string ComparableText(const std::string& normalised);
 
 // Creates a new, empty file named `prefix` and six characters that make the name unique, with
-// permissions `mode`, and sets `path` to its name. The descriptor, or -1 with errno set.
+// permissions `mode`, and sets `path` to its name. The descriptor, or -1 with errno set. On POSIX the name
+// is kept where a second stop request finds it, which removes the file before it ends the process, until
+// ForgetTemporary(path): call that once the file is removed or renamed.
 int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path);
+void ForgetTemporary(const std::string& path);
 
 // Gives the closed file `from` the name `target`. With `replace` an existing target is replaced in one
 // step (a reader sees the old file or the new one, never a mixture); without it an existing target is
@@ -66,8 +69,9 @@ void* AllocatePages(std::size_t bytes);
 void FreePages(void* memory, std::size_t bytes);
 
 // Ctrl+C, a termination and a hang-up (on Windows: Ctrl+C, Ctrl+Break and the closing of the console)
-// set StopRequest() instead of ending the process; a second one ends it at once. A request that the
-// starting shell set to be ignored stays ignored.
+// set StopRequest() instead of ending the process; a second one ends it at once (on POSIX after removing
+// the temporary files of CreateUniqueFile). A request that the starting shell set to be ignored stays
+// ignored.
 void CatchStopRequests();
 const std::atomic<bool>& StopRequest();
 // The exit status of a stopped run: 128 and the signal (130 for Ctrl+C, 143 for a termination, 129 for a

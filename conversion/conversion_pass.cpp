@@ -5,6 +5,7 @@
 
 #include "grid_reading.h"
 #include "grid_walk.h"
+#include "input_loading.h"
 #include "number_format.h"
 
 namespace varnolt {

@@ -45,8 +45,9 @@ ProductInfo ProductOfFile(std::string_view bytes, std::string_view fileName,
     return RecogniseProduct(firstLine, fileName);
 }
 
-GridContents ReadGridContents(std::string_view bytes, std::string_view fileName,
-                              const GridReadOptions& options) {
+namespace {
+
+GridContents ReadContents(std::string_view bytes, std::string_view fileName, const GridReadOptions& options) {
     GridContents contents;
     for (const std::string_view line : LeadingLines(bytes, 3)) {
         contents.headerLines.emplace_back(line);
@@ -83,6 +84,17 @@ GridContents ReadGridContents(std::string_view bytes, std::string_view fileName,
             }
         });
     return contents;
+}
+
+}  // namespace
+
+GridContents ReadGridContents(std::string_view bytes, std::string_view fileName,
+                              const GridReadOptions& options) {
+    try {
+        return ReadContents(bytes, fileName, options);
+    } catch (const ConversionError& error) {
+        throw ConversionError(WithNulByte(bytes, error.what()));
+    }
 }
 
 }  // namespace varnolt

@@ -118,13 +118,22 @@ class Scanner {
         return false;
     }
 
-    // Skips words made of letters (such as "centered on") up to the next thing that is not one.
+    // Skips words made of letters (such as "centered on") up to the next thing that is not one. A word
+    // that names a number that is none ("nan", "inf") is not skipped: it stands where a centre should.
     void SkipWords() {
         for (;;) {
             SkipBlanks();
             const std::size_t start = pos_;
             while (pos_ < text_.size() && IsLetter(text_[pos_])) {
                 ++pos_;
+            }
+            std::string word;
+            for (std::size_t i = start; i < pos_; ++i) {
+                word += Lower(text_[i]);
+            }
+            if (word == "nan" || word == "inf" || word == "infinity") {
+                pos_ = start;
+                return;
             }
             if (pos_ == start) {
                 return;
@@ -139,6 +148,30 @@ class Scanner {
 
     // 1-based column of the cursor, for messages.
     std::size_t Column() const { return pos_ + 1; }
+
+    // What stands at the cursor, for messages: up to the next blank, or "the end of the line".
+    std::string Found() const {
+        std::size_t end = pos_;
+        while (end < text_.size() && !IsBlank(text_[end]) && end - pos_ < 24) {
+            ++end;
+        }
+        if (end == pos_) {
+            return "the end of the line";
+        }
+        std::string found = "\"";
+        found.append(text_.substr(pos_, end - pos_));
+        found += '"';
+        return found;
+    }
+
+    // A run of digits at the cursor (a number too large for an int, say), without moving.
+    std::string_view Digits() const {
+        std::size_t end = pos_;
+        while (end < text_.size() && IsDigit(text_[end])) {
+            ++end;
+        }
+        return text_.substr(pos_, end - pos_);
+    }
 
   private:
     std::string_view text_;
@@ -165,14 +198,15 @@ std::string Degrees(double value) {
 bool Centre(Scanner& scanner, const AxisWords& words, double& centre, int& decimals, std::string& problem) {
     double magnitude = 0.0;
     if (!scanner.Number(magnitude, decimals)) {
-        problem = Where(words, scanner) + ": expected a " + std::string(words.name) + " in degrees";
+        problem = Where(words, scanner) + ": expected a " + std::string(words.name) + " in degrees, found " +
+                  scanner.Found();
         return false;
     }
     scanner.SkipBlanks();
     char letter = 0;
     if (!scanner.Letter(letter)) {
         problem = Where(words, scanner) + ": expected the hemisphere letter " + words.negative + " or " +
-                  words.positive;
+                  words.positive + ", found " + scanner.Found();
         return false;
     }
     const char upper = static_cast<char>(letter >= 'a' ? letter - 'a' + 'A' : letter);
@@ -192,18 +226,24 @@ bool ParseAxis(std::string_view line, const AxisWords& words, AxisDeclaration& a
     scanner.Word(words.keyword);
     scanner.SkipBlanks();
     if (!scanner.Char(':')) {
-        problem =
-            Where(words, scanner) + ": expected ':' after the word \"" + std::string(words.keyword) + "\"";
+        problem = Where(words, scanner) + ": expected ':' after the word \"" + std::string(words.keyword) +
+                  "\", found " + scanner.Found();
         return false;
     }
     scanner.SkipBlanks();
     if (!scanner.Integer(axis.count)) {
-        problem = Where(words, scanner) + ": expected the number of bins";
+        if (const std::string_view digits = scanner.Digits(); !digits.empty()) {
+            problem = Where(words, scanner) + ": " + std::string(digits) +
+                      " bins is not a usable number of " + std::string(words.name) + "s";
+        } else {
+            problem = Where(words, scanner) + ": expected the number of bins, found " + scanner.Found();
+        }
         return false;
     }
     scanner.SkipBlanks();
     if (!scanner.Word("bins")) {
-        problem = Where(words, scanner) + ": expected \"bins\" after the number of bins";
+        problem = Where(words, scanner) + ": expected \"bins\" after the number of bins" + ", found " +
+                  scanner.Found();
         return false;
     }
     scanner.SkipWords();
@@ -214,7 +254,8 @@ bool ParseAxis(std::string_view line, const AxisWords& words, AxisDeclaration& a
     }
     scanner.SkipBlanks();
     if (!scanner.Word("to")) {
-        problem = Where(words, scanner) + ": expected \"to\" between the first and the last centre";
+        problem = Where(words, scanner) + ": expected \"to\" between the first and the last centre" +
+                  ", found " + scanner.Found();
         return false;
     }
     scanner.SkipBlanks();
@@ -227,18 +268,19 @@ bool ParseAxis(std::string_view line, const AxisWords& words, AxisDeclaration& a
         scanner.SkipBlanks();
         int stepDecimals = 0;
         if (!scanner.Number(axis.step, stepDecimals)) {
-            problem = Where(words, scanner) + ": expected the step in degrees after '('";
+            problem = Where(words, scanner) + ": expected the step in degrees after '('" + ", found " +
+                      scanner.Found();
             return false;
         }
         scanner.SkipWords();  // "degree steps"
         if (!scanner.Char(')')) {
-            problem = Where(words, scanner) + ": expected ')' after the step";
+            problem = Where(words, scanner) + ": expected ')' after the step" + ", found " + scanner.Found();
             return false;
         }
         stepGiven = true;
     }
     if (!scanner.AtEnd()) {
-        problem = Where(words, scanner) + ": unexpected text after the declaration";
+        problem = Where(words, scanner) + ": unexpected text after the declaration: " + scanner.Found();
         return false;
     }
 

@@ -1,13 +1,36 @@
 #include "grid_lines.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "conversion_error.h"
-#include "file_platform.h"
+#include "input_loading.h"
 
 namespace varnolt {
+
+std::optional<NulByte> FindNulByte(std::string_view bytes) {
+    const std::size_t at = bytes.find('\0');
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view before = bytes.substr(0, at);
+    std::string_view last;
+    const std::size_t lines = ForEachGridLine(before, [&](std::string_view line) { last = line; });
+    // Text before the NUL that ends in a line end puts the NUL at the start of the next line.
+    const bool lineStart = before.empty() || before.back() == '\n' || before.back() == '\r';
+    if (lineStart) {
+        return NulByte{lines + 1, 1};
+    }
+    return NulByte{lines, last.size() + 1};
+}
+
+std::string WithNulByte(std::string_view bytes, const std::string& cause) {
+    const std::optional<NulByte> nul = FindNulByte(bytes);
+    if (!nul) {
+        return cause;
+    }
+    return "the file holds a NUL byte at line " + std::to_string(nul->line) + ", column " +
+           std::to_string(nul->column) + ", where its text ends: " + cause;
+}
 
 std::vector<std::string_view> SplitGridLines(std::string_view bytes) {
     std::vector<std::string_view> lines;
@@ -38,55 +61,6 @@ void GridLines::Release() noexcept {
     std::vector<std::string_view>().swap(lines_);
     std::string().swap(bytes_);
     count_ = 0;
-}
-
-namespace {
-
-std::string Describe(const char* what, const std::string& path, int error) {
-    return std::string(what) + " '" + path + "': " + std::strerror(error);
-}
-
-}  // namespace
-
-std::string ReadWholeFile(const std::string& path) {
-    const int fd = platform::OpenForReading(path);
-    if (fd < 0) {
-        throw ConversionError(Describe("cannot open input file", path, errno));
-    }
-    std::string bytes;
-    try {
-        const std::size_t size = platform::RegularFileSize(fd);
-        // One byte more than the file's size, so that the read that finds the end needs no growth.
-        bytes.resize(size > 0 ? size + 1 : 65536);
-        std::size_t used = 0;
-        for (;;) {
-            if (used == bytes.size()) {
-                bytes.resize(bytes.size() * 2);
-            }
-            const std::ptrdiff_t got = platform::ReadSome(fd, bytes.data() + used, bytes.size() - used);
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw ConversionError(Describe("cannot read input file", path, errno));
-            }
-            if (got == 0) {
-                break;
-            }
-            used += static_cast<std::size_t>(got);
-        }
-        bytes.resize(used);
-    } catch (const std::bad_alloc&) {
-        platform::CloseFile(fd);
-        throw ConversionError("not enough memory to load input file '" + path + "'");
-    } catch (...) {
-        platform::CloseFile(fd);
-        throw;
-    }
-    if (platform::CloseFile(fd) != 0) {
-        throw ConversionError(Describe("cannot close input file", path, errno));
-    }
-    return bytes;
 }
 
 GridLines LoadGridLines(const std::string& path, std::size_t retained) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,18 @@ std::size_t ForEachGridLine(std::string_view bytes, Visit&& visit) {
     return count;
 }
 
+// A NUL byte, which ends the text of a file where it stands (see ForEachGridLine).
+struct NulByte {
+    std::size_t line = 0;    // 1-based
+    std::size_t column = 0;  // 1-based
+};
+// The first NUL byte of `bytes`, when it holds one.
+std::optional<NulByte> FindNulByte(std::string_view bytes);
+
+// The message of a failure to read the grid in `bytes`: `cause` itself, or, when a NUL byte cut the text
+// short, where that byte stands and then `cause` (which speaks of the text as the NUL left it).
+std::string WithNulByte(std::string_view bytes, const std::string& cause);
+
 // All lines of `bytes`, views into it.
 std::vector<std::string_view> SplitGridLines(std::string_view bytes);
 
@@ -83,10 +96,7 @@ class GridLines {
     std::size_t count_ = 0;
 };
 
-// Reads the whole file at `path` (open, read, close, each step checked) into GridLines.
+// Reads the whole file at `path` (by LoadInput, input_loading.h) into GridLines.
 GridLines LoadGridLines(const std::string& path, std::size_t retained = GridLines::kAll);
-
-// Reads the whole file at `path` into a string; ConversionError on any failure.
-std::string ReadWholeFile(const std::string& path);
 
 }  // namespace varnolt

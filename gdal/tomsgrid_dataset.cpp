@@ -28,15 +28,12 @@
 #include "grid_declaration.h"
 #include "grid_reading.h"
 #include "grid_walk.h"
+#include "input_loading.h"
 #include "tomsgrid_driver.h"
 
 namespace {
 
 constexpr const char* kDriverName = "TOMSGrid";
-
-// Grid files are a few MiB at most (a 1440 x 720 grid is about 3 MiB); a larger file is refused before it
-// is read into memory.
-constexpr vsi_l_offset kMaxFileBytes = 256ull << 20;
 
 // Extensions of the products' grid files. A file with one of them is claimed without a declaration when
 // its first data line reads like one; a ".txt" file only with a declaration on lines 2 and 3.
@@ -318,19 +315,33 @@ CPLErr TomsGridDataset::GetGeoTransform(double* transform) {
 // by the conversion library's reader.
 std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
     VSILFILE* file = info->fpL;
+    // A virtual file reports a failure to read (a damaged compressed stream, a broken connection) as a GDAL
+    // error while it still hands over bytes: any error raised during the loading fails the open.
+    CPLErrorReset();
+    const auto failed = [] {
+        return CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal;
+    };
+    const auto readError = [] {
+        return varnolt::ConversionError(std::string("the file cannot be read: ") + CPLGetLastErrorMsg());
+    };
     if (VSIFSeekL(file, 0, SEEK_END) != 0) {
         throw varnolt::ConversionError("the file cannot be read to its end");
     }
     const vsi_l_offset size = VSIFTellL(file);
-    if (size > kMaxFileBytes) {
-        throw varnolt::ConversionError("the file holds " + std::to_string(size) +
-                                       " bytes; grid files of more than " +
-                                       std::to_string(kMaxFileBytes >> 20) + " MiB are not read");
+    if (failed()) {
+        throw readError();
+    }
+    if (size > varnolt::kMaxInputBytes) {
+        throw varnolt::ConversionError("the file holds " + std::to_string(size) + " bytes, " +
+                                       varnolt::InputTooLargeText());
     }
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (VSIFSeekL(file, 0, SEEK_SET) != 0 ||
         VSIFReadL(bytes.data(), 1, bytes.size(), file) != static_cast<std::size_t>(size)) {
         throw varnolt::ConversionError("the file cannot be read whole");
+    }
+    if (failed()) {
+        throw readError();
     }
 
     varnolt::GridReadOptions options;

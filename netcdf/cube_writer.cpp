@@ -1,8 +1,12 @@
 #include "cube_writer.h"
 
 #include <netcdf.h>
+#include <sys/statvfs.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "conversion_error.h"
 
@@ -13,18 +17,50 @@ namespace {
 // Deflate level 1: most of the gain of higher levels on these smooth fields, at a fraction of the time.
 constexpr int kDeflateLevel = 1;
 
+// Set once a call of the library has failed on an open file: its storage layer may then hold that file
+// in a state that its own clean-up at the end of the process cannot undo.
+std::atomic<bool> libraryUnsettled{false};
+
+// The cause of a failed call in the user's words: what the system said where it said something that a
+// user can act on (a full disk above all, which the library reports only as an error of its storage
+// layer), the library's text otherwise.
+std::string Cause(int status, int systemError, const std::string& path) {
+    switch (systemError) {
+        case ENOSPC:
+        case EDQUOT:
+            return "no space left on the device";
+        case EFBIG:
+            return "the file grew past the largest size allowed";
+        case EIO:
+            return "an input/output error of the device";
+        default:
+            break;
+    }
+    // A full disk can leave errno unset by the time the call returns: look at the folder itself.
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct statvfs space {};
+    if (status != NC_NOERR && ::statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0) {
+        return "no space left on the device";
+    }
+    return nc_strerror(status);
+}
+
 class NetcdfCalls {
   public:
-    explicit NetcdfCalls(const std::string& path) : path_(path) {}
+    // `path` is the file written; messages name `displayName`.
+    NetcdfCalls(const std::string& path, const std::string& displayName) : path_(path), name_(displayName) {}
     void operator()(int status, const char* what) const {
         if (status != NC_NOERR) {
-            throw ConversionError("cannot write NetCDF file '" + path_ + "' (" + what +
-                                  "): " + nc_strerror(status));
+            const int systemError = errno;
+            throw ConversionError("cannot write NetCDF file '" + name_ + "' (" + what +
+                                  "): " + Cause(status, systemError, path_));
         }
     }
 
   private:
     const std::string& path_;
+    const std::string& name_;
 };
 
 void PutText(const NetcdfCalls& check, int ncid, int var, const char* name, const std::string& text) {
@@ -70,10 +106,11 @@ void PutCells(const NetcdfCalls& check, int ncid, int var, int boundsVar, double
 
 }  // namespace
 
-CubeWriter::CubeWriter(const std::string& path, const GridGeometry& geometry, const GridWindow& window,
-                       std::size_t timeSteps, const CubeDescription& description)
-    : path_(path), window_(window), timeSteps_(timeSteps) {
-    const NetcdfCalls check(path_);
+CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, const GridGeometry& geometry,
+                       const GridWindow& window, std::size_t timeSteps, const CubeDescription& description)
+    : path_(path), displayName_(displayName), window_(window), timeSteps_(timeSteps) {
+    const NetcdfCalls check(path_, displayName_);
+    errno = 0;
     check(nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &ncid_), "create");
     try {
         int timeDim = -1, latDim = -1, lonDim = -1, boundsDim = -1;
@@ -121,10 +158,15 @@ CubeWriter::CubeWriter(const std::string& path, const GridGeometry& geometry, co
         PutCells(check, ncid_, lonVar, lonBounds, geometry.Longitude(window.firstColumn),
                  geometry.longitudeStep, window.columnCount);
     } catch (...) {
+        libraryUnsettled.store(true);
         nc_close(ncid_);
         ncid_ = -1;
         throw;
     }
+}
+
+bool CubeWriter::LibraryUnsettled() {
+    return libraryUnsettled.load();
 }
 
 CubeWriter::~CubeWriter() {
@@ -134,10 +176,20 @@ CubeWriter::~CubeWriter() {
 }
 
 void CubeWriter::WriteStep(std::size_t index, const TimeSpan& time, const std::vector<float>& values) {
-    const NetcdfCalls check(path_);
     if (ncid_ < 0 || index >= timeSteps_ || values.size() != window_.CellCount()) {
-        throw ConversionError("cannot write NetCDF file '" + path_ + "': time step out of place");
+        throw ConversionError("cannot write NetCDF file '" + displayName_ + "': time step out of place");
     }
+    const NetcdfCalls check(path_, displayName_);
+    // A failed step leaves the file for the caller to remove; the library is told nothing more of it.
+    struct Unsettle {
+        bool done = false;
+        ~Unsettle() {
+            if (!done) {
+                libraryUnsettled.store(true);
+            }
+        }
+    } unsettle;
+    errno = 0;
     const std::size_t at[1] = {index};
     check(nc_put_var1_double(ncid_, timeVar_, at, &time.value), "time");
     const std::size_t boundsStart[2] = {index, 0};
@@ -148,13 +200,19 @@ void CubeWriter::WriteStep(std::size_t index, const TimeSpan& time, const std::v
     const std::size_t count[3] = {1, static_cast<std::size_t>(window_.bandCount),
                                   static_cast<std::size_t>(window_.columnCount)};
     check(nc_put_vara_float(ncid_, dataVar_, start, count, values.data()), "time step");
+    unsettle.done = true;
 }
 
 void CubeWriter::Close() {
     const int ncid = ncid_;
     ncid_ = -1;
-    const NetcdfCalls check(path_);
-    check(nc_close(ncid), "close");
+    const NetcdfCalls check(path_, displayName_);
+    errno = 0;
+    const int status = nc_close(ncid);
+    if (status != NC_NOERR) {
+        libraryUnsettled.store(true);
+    }
+    check(status, "close");
 }
 
 }  // namespace varnolt

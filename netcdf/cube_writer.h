@@ -28,9 +28,10 @@ inline constexpr float kCubeFill = -999.0f;
 class CubeWriter {
   public:
     // Creates `path` (replacing a file there) and writes everything but the slices: the dimensions, the
-    // coordinates and their bounds, the attributes.
-    CubeWriter(const std::string& path, const GridGeometry& geometry, const GridWindow& window,
-               std::size_t timeSteps, const CubeDescription& description);
+    // coordinates and their bounds, the attributes. Messages name `displayName`, the name the user gave
+    // (`path` is the hidden temporary name the cube is written under).
+    CubeWriter(const std::string& path, const std::string& displayName, const GridGeometry& geometry,
+               const GridWindow& window, std::size_t timeSteps, const CubeDescription& description);
     ~CubeWriter();  // closes an unclosed file; the caller removes it
     CubeWriter(const CubeWriter&) = delete;
     CubeWriter& operator=(const CubeWriter&) = delete;
@@ -41,8 +42,14 @@ class CubeWriter {
     // Closes the file, reporting a failure to write what is left.
     void Close();
 
+    // True once a write has failed (a full disk, say): the NetCDF library's storage layer may then keep
+    // that file in a state that its own clean-up at the end of the process cannot take apart (it crashes
+    // there). A program that sees this ends without running that clean-up, after removing the file.
+    static bool LibraryUnsettled();
+
   private:
     std::string path_;
+    std::string displayName_;
     GridWindow window_;
     std::size_t timeSteps_;
     int ncid_ = -1;

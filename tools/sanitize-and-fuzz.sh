@@ -5,7 +5,8 @@
 #   2. the libFuzzer targets built with clang 14 (build-fuzz/) and run over scratch copies of their seeds,
 #      so that the repository is not changed: conversion_fuzz for about a minute over fuzz/corpus/, then
 #      header_grid_fuzz and (when GDAL's development files are present) gdal_driver_fuzz for half a
-#      minute each over fuzz/corpus-declared/.
+#      minute each over fuzz/corpus-declared/, and series_fuzz (dates, cube checks, site sampling) over
+#      the same seeds.
 # Options: FUZZ_SECONDS (default 60) sets the length of the first fuzz pass, FUZZ_SECONDS_MORE (default
 # 30) that of each further one; FUZZ_SECONDS=0 skips them all.
 set -euo pipefail
@@ -43,8 +44,8 @@ fi
 echo "== fuzz target (build-fuzz, clang 14)"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOLT_FUZZ=ON \
     -DVARNOLT_BUILD_GUI=OFF -DVARNOLT_BUILD_TESTS=OFF -DVARNOLT_BUILD_BENCH=OFF
-cmake --build build-fuzz -j "$jobs" --target conversion_fuzz header_grid_fuzz
-targets=(header_grid_fuzz)
+cmake --build build-fuzz -j "$jobs" --target conversion_fuzz header_grid_fuzz series_fuzz
+targets=(header_grid_fuzz series_fuzz)
 if grep -q '^VARNOLT_BUILD_GDAL:BOOL=ON' build-fuzz/CMakeCache.txt; then
     cmake --build build-fuzz -j "$jobs" --target gdal_driver_fuzz
     targets+=(gdal_driver_fuzz)

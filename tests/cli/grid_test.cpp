@@ -125,7 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"longitudes missing", " Day 2", kTomsLatitudes, "line 2 does not declare"},
         BrokenCase{"more cells than IDs", " Longitudes: 100000 bins centered on 179.999 W to 179.999 E",
                    " Latitudes: 100000 bins centered on 89.999 S to 89.999 N",
-                   "more than a table can number"}),
+                   "more than a table can number"},
+        BrokenCase{"count past int", " Longitudes: 2147483648 bins centered on 179.375 W to 179.375 E",
+                   kTomsLatitudes, "line 2, column 14: 2147483648 bins is not a usable number of longitudes"},
+        BrokenCase{"negative count", " Longitudes: -288 bins centered on 179.375 W to 179.375 E",
+                   kTomsLatitudes, "expected the number of bins, found \"-288\""},
+        BrokenCase{"nan centre", " Longitudes: 288 bins centered on nan W to 179.375 E", kTomsLatitudes,
+                   "expected a longitude in degrees, found \"nan\""}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& c : name) {

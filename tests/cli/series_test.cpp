@@ -174,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"site_and_box", {"--site", "1,2", "--west", "0"}, "do not go with --site"},
         UsageCase{"cube_and_decode", {"--cube", "x.nc", "--decode"}, "--decode shapes tables"},
         UsageCase{"cube_and_output", {"--cube", "x.nc", "-o", "y"}, "--output does not go"},
+        UsageCase{"cube_to_standard_output", {"--cube", "-"}, "cannot go to standard output"},
         UsageCase{"site_and_output_dir", {"--site", "1,2", "-d", "out"}, "--output-dir shapes"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -310,5 +313,73 @@ std::vector<std::string> Listing(const fs::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+#ifndef _WIN32
+
+SmallFileSystem::SmallFileSystem() {
+    if (::mount("tmpfs", dir_.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0) {
+        mounted_ = true;
+    } else {
+        why_ = std::string("cannot mount a small file system here (") + std::strerror(errno) + ")";
+    }
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_) {
+        ::umount2(dir_.Path().c_str(), MNT_DETACH);
+    }
+}
+
+void SmallFileSystem::LeaveFree(std::uintmax_t freeBytes) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_.Path())) {
+        fs::remove_all(entry.path());
+    }
+    const fs::space_info space = fs::space(dir_.Path());
+    const std::uintmax_t fill = space.available > freeBytes ? space.available - freeBytes : 0;
+    WriteBytes(dir_.Path() / "filler", std::string(static_cast<std::size_t>(fill), 'x'));
+}
+
+HeldPipe::HeldPipe(const fs::path& path, const std::string& bytes) {
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+        ADD_FAILURE() << "cannot make the pipe " << path << ": " << std::strerror(errno);
+        return;
+    }
+    // Opened for reading and writing, which does not wait for a reader; the pipe's buffer holds the bytes.
+    fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd_ < 0 || ::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        ADD_FAILURE() << "cannot fill the pipe " << path << ": " << std::strerror(errno);
+    }
+}
+
+HeldPipe::~HeldPipe() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool WaitForName(const fs::path& dir, const std::string& prefix) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : Listing(dir)) {
+            if (name.rfind(prefix, 0) == 0) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::vector<std::string> HiddenNames(const fs::path& dir) {
+    std::vector<std::string> hidden;
+    for (const std::string& name : Listing(dir)) {
+        if (!name.empty() && name.front() == '.') {
+            hidden.push_back(name);
+        }
+    }
+    return hidden;
+}
+
+#endif
 
 }  // namespace varnolt::cli::testing

@@ -76,4 +76,46 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 // Names in a directory (UTF-8 text), sorted.
 std::vector<std::string> Listing(const std::filesystem::path& dir);
 
+#ifndef _WIN32
+// A small file system (tmpfs) of 1 MiB mounted on a fresh directory for the life of this object, for runs
+// that meet a full disk. Mounting needs the right to (root, as in CI): where it is missing, Mounted() is
+// false and Why() says so, for a skip message.
+class SmallFileSystem {
+  public:
+    SmallFileSystem();
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+    // Empties the file system, then fills it up to `freeBytes` free (rounded to whole pages).
+    void LeaveFree(std::uintmax_t freeBytes);
+
+  private:
+    TempDir dir_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// A named pipe at `path` that holds `bytes` and whose writing end stays open while this object lives: a
+// reader gets the bytes and then waits for more, as on a stalled network file or an endless stream.
+class HeldPipe {
+  public:
+    HeldPipe(const std::filesystem::path& path, const std::string& bytes);
+    ~HeldPipe();
+    HeldPipe(const HeldPipe&) = delete;
+    HeldPipe& operator=(const HeldPipe&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+// Waits (at most 30 s) until a name that begins with `prefix` appears in `dir`: a run's temporary file.
+bool WaitForName(const std::filesystem::path& dir, const std::string& prefix);
+
+// The names in `dir` that begin with "." (temporary files left behind).
+std::vector<std::string> HiddenNames(const std::filesystem::path& dir);
+#endif
+
 }  // namespace varnolt::cli::testing

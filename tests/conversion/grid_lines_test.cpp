@@ -1,12 +1,15 @@
 #include "grid_lines.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <ostream>
 
 #include <string>
 #include <vector>
 
 #include "conversion_error.h"
+#include "input_loading.h"
 
 namespace varnolt {
 namespace {
@@ -72,6 +75,42 @@ TEST(GridLinesTest, ALineOutsideTheFileIsAConversionError) {
     lines.Release();
     EXPECT_EQ(lines.Count(), 0u);
 }
+
+struct NulCase {
+    const char* name;
+    std::string text;
+    std::optional<NulByte> where;
+};
+
+void PrintTo(const NulCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NulByteTest : public ::testing::TestWithParam<NulCase> {};
+
+TEST_P(NulByteTest, FoundAtItsLineAndColumn) {
+    const NulCase& c = GetParam();
+    const std::optional<NulByte> found = FindNulByte(c.text);
+    ASSERT_EQ(found.has_value(), c.where.has_value());
+    if (found) {
+        EXPECT_EQ(found->line, c.where->line);
+        EXPECT_EQ(found->column, c.where->column);
+        EXPECT_EQ(WithNulByte(c.text, "cause"),
+                  "the file holds a NUL byte at line " + std::to_string(c.where->line) + ", column " +
+                      std::to_string(c.where->column) + ", where its text ends: cause");
+    } else {
+        EXPECT_EQ(WithNulByte(c.text, "cause"), "cause");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, NulByteTest,
+    ::testing::Values(NulCase{"none", "a\nb\n", std::nullopt},
+                      NulCase{"first_byte", std::string("\0a", 2), NulByte{1, 1}},
+                      NulCase{"inside_a_line", std::string("ab\ncd\0e", 8), NulByte{2, 3}},
+                      NulCase{"after_crlf", std::string("ab\r\n\0", 5), NulByte{2, 1}},
+                      NulCase{"after_cr", std::string("ab\r\0", 4), NulByte{2, 1}}),
+    [](const ::testing::TestParamInfo<NulCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadWholeFileTest, AMissingFileNamesThePathAndTheCause) {
     try {

@@ -117,6 +117,22 @@ class Programs(unittest.TestCase):
             gdal.Open(path)
         self.assertIn("line 2164 is missing", str(raised.exception))
 
+    def test_damaged_gzip_fails_instead_of_serving_values(self):
+        import gzip
+        with open(SAMPLE, "rb") as grid:
+            packed = bytearray(gzip.compress(grid.read()))
+        middle = len(packed) // 2
+        for i in range(middle, middle + 8):
+            packed[i] ^= 0x5A
+        damaged = self.path("damaged.epr.gz")
+        with open(damaged, "wb") as out:
+            out.write(packed)
+        result = run("gdal_translate", "-of", "GTiff", "/vsigzip/" + damaged, self.path("damaged.tif"),
+                     ok=False)
+        self.assertNotEqual(result.returncode, 0, result.stdout)
+        self.assertIn("the file cannot be read", result.stderr)
+        self.assertFalse(os.path.exists(self.path("damaged.tif")))
+
     def test_ogr2ogr_reads_the_point_table(self):
         table = self.path("sample.txt")
         run(CONVERT, "-q", "-o", table, SAMPLE)

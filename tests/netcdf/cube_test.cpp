@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -381,6 +384,115 @@ TEST_P(CubeInterrupted, LeavesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CubeInterrupted, ::testing::Values(SIGINT, SIGTERM));
+
+// The 288 x 180 ozone grid of `day` in January 2005, its first line `extra` bytes longer than usual.
+std::string TomsDay(int day, std::size_t extra = 0) {
+    GridShape shape;
+    shape.dateLine = SmallShape(day).dateLine + std::string(extra, ' ');
+    return examples::MakeGridText(
+        shape, [day](int i, int j) { return std::to_string(100 + (i * 7 + j + day) % 400); });
+}
+
+// A disk that fills while the cube is written, at every amount of room from none to enough: the run
+// fails in the user's words naming the cube (or succeeds with a cube that reads), never crashes, and
+// leaves nothing behind; the room runs out in each phase of the writing.
+TEST(Cube, FullDiskInEveryPhaseFailsCleanly) {
+    TempDir dir;
+    SmallFileSystem small;
+    if (!small.Mounted()) {
+        GTEST_SKIP() << small.Why();
+    }
+    fs::create_directory_symlink(small.Path(), dir / "full");
+    std::vector<std::string> args = {"--cube", "full/c.nc"};
+    for (int day = 1; day <= 5; ++day) {
+        const std::string name = "d" + std::to_string(day) + ".ept";
+        WriteBytes(dir / name, TomsDay(day));
+        args.push_back(name);
+    }
+    std::set<std::string> phases;
+    bool completed = false;
+    for (std::uintmax_t room = 0; room <= 320 * 1024 && !completed; room += 8 * 1024) {
+        small.LeaveFree(room);
+        const ToolRun run = RunTool(args, dir.Path());
+        const std::vector<std::string> left = Listing(small.Path());
+        if (run.status == 0) {
+            completed = true;
+            EXPECT_TRUE(Cube(small.Path() / "c.nc").Open()) << room;
+            continue;
+        }
+        ASSERT_EQ(run.status, 1) << "with " << room << " bytes free: " << run.err;
+        EXPECT_NE(run.err.find("cannot write NetCDF file 'full/c.nc' ("), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("): no space left on the device; no cube was written"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(left, std::vector<std::string>{"filler"}) << "with " << room << " bytes free";
+        const std::size_t open = run.err.find("' (") + 3;
+        phases.insert(run.err.substr(open, run.err.find(')', open) - open));
+    }
+    EXPECT_TRUE(completed) << "no amount of room was enough";
+    for (const char* phase : {"definitions", "time step", "close"}) {
+        EXPECT_EQ(phases.count(phase), 1u) << "never ran out of room at " << phase;
+    }
+}
+
+// A device or a pipe is never replaced by a cube, even with --force; "-" is no file either.
+TEST(Cube, DeviceOrPipeAsOutputRefused) {
+    TempDir dir;
+    WriteDay(dir / "day1.ept", 1);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::vector<std::string> outputs = {"pipe"};
+    if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+        outputs.push_back("null");
+    }
+    for (const std::string& output : outputs) {
+        const ToolRun run = RunTool({"-f", "--cube", output, "day1.ept"}, dir.Path());
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("'" + output + "' is a device or a pipe"), std::string::npos) << run.err;
+        struct stat info {};
+        ASSERT_EQ(::lstat((dir / output).c_str(), &info), 0);
+        EXPECT_FALSE(S_ISREG(info.st_mode)) << output << " was replaced";
+    }
+    EXPECT_TRUE(HiddenNames(dir.Path()).empty());
+}
+
+// Two stop requests while the read of the second file waits: the second request ends the run at once,
+// and the cube's temporary file goes with it.
+TEST(Cube, TwoStopRequestsLeaveNoTemporaryFile) {
+    TempDir dir;
+    WriteBytes(dir / "d1.ept", TomsDay(1));
+    const HeldPipe stalled(dir / "d2.ept", TomsDay(2).substr(0, 8192));
+    ToolProcess tool({"--cube", "c.nc", "d1.ept", "d2.ept"}, dir.Path(), dir.Path());
+    ASSERT_TRUE(WaitForName(dir.Path(), ".c.nc."));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tool.Signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tool.Signal(SIGINT);
+    const ToolRun run = tool.Wait();
+    EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
+    EXPECT_EQ(HiddenNames(dir.Path()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir / "c.nc"));
+}
+
+// First lines of 5,000 characters, and one with bytes that are not UTF-8: the cube reads every file, and
+// its source attribute is valid UTF-8.
+TEST(Cube, LongAndNonUtf8FirstLines) {
+    TempDir dir;
+    std::string first = TomsDay(1, 5000);
+    first.insert(first.find("OZONE"),
+                 "Montr\xe9"
+                 "al ");
+    WriteBytes(dir / "d1.ept", first);
+    WriteBytes(dir / "d2.ept", TomsDay(2, 5000));
+    const ToolRun run = RunTool({"--cube", "c.nc", "d1.ept", "d2.ept"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    Cube cube(dir / "c.nc");
+    ASSERT_TRUE(cube.Open());
+    EXPECT_EQ(cube.Dimension("time"), 2u);
+    EXPECT_NE(cube.Text(nullptr, "source")
+                  .find("Montr\xef\xbf\xbd"
+                        "al OZONE"),
+              std::string::npos)
+        << cube.Text(nullptr, "source");
+}
 
 }  // namespace
 }  // namespace varnolt::cli::testing

@@ -485,7 +485,8 @@ TEST_F(PassFaultTest, EveryAllocationOfAnInMemoryRunFailingInTurn) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// An input of several hundred megabytes: a regular grid followed by 300 MiB of lines that are never read.
+// An input of a couple of hundred megabytes: a regular grid followed by 200 MiB of lines that are never
+// read. Past the limit of every front end (256 MiB) an input is refused before it is read.
 
 TEST_F(PassFaultTest, AnInputOfSeveralHundredMegabytes) {
     const std::string big = dir_ / "big.epr";
@@ -498,12 +499,12 @@ TEST_F(PassFaultTest, AnInputOfSeveralHundredMegabytes) {
         for (int i = 0; i < 16384; ++i) {
             block += std::string(62, 'A' + i % 26) + "\r\n";  // 64 bytes a line
         }
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 200; ++i) {
             ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), file.get()), block.size());
             lines += 16384;
         }
     }
-    ASSERT_GT(fs::file_size(big), 300u << 20);
+    ASSERT_GT(fs::file_size(big), 200u << 20);
 
     {
         SCOPED_TRACE("with memory enough");
@@ -526,6 +527,18 @@ TEST_F(PassFaultTest, AnInputOfSeveralHundredMegabytes) {
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(*error, "not enough memory to load input file '" + big + "'");
         EXPECT_TRUE(progress.started);
+        EXPECT_FALSE(progress.lineCount.has_value());
+        EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_);
+        EXPECT_EQ(fs::file_size(output_), 0u);
+    }
+    {
+        SCOPED_TRACE("past the limit");
+        fs::resize_file(big, (std::uintmax_t{256} << 20) + 1);
+        Progress progress;
+        const std::optional<std::string> error = Run(big, output_, progress);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, "input file '" + big +
+                              "' is larger than 256 MiB, the most a grid file is read at; it was not read");
         EXPECT_FALSE(progress.lineCount.has_value());
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_);
         EXPECT_EQ(fs::file_size(output_), 0u);

@@ -1,0 +1,121 @@
+#include "input_loading.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "conversion_error.h"
+#include "file_platform.h"
+
+namespace varnolt {
+
+namespace {
+
+std::string Describe(const char* what, const std::string& path, int error) {
+    return std::string(what) + " '" + path + "': " + std::strerror(error);
+}
+
+// Closes the descriptor on every way out of a load.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            platform::CloseFile(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    int Close() { return platform::CloseFile(std::exchange(fd_, -1)); }
+
+  private:
+    int fd_;
+};
+
+[[noreturn]] void TooLarge(const std::string& path) {
+    throw ConversionError("input file '" + path + "' is " + InputTooLargeText() + "; it was not read");
+}
+
+void Reserve(InputBuffer& buffer, std::size_t bytes, std::size_t keep, const std::string& path) {
+    bool grown = false;
+    try {
+        grown = buffer.Grow(bytes, keep);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!grown) {
+        throw ConversionError("not enough memory to load input file '" + path + "'");
+    }
+}
+
+}  // namespace
+
+std::string InputTooLargeText() {
+    return "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB, the most a grid file is read at";
+}
+
+bool StringInputBuffer::Grow(std::size_t bytes, std::size_t keep) {
+    (void)keep;  // resize keeps every byte
+    if (bytes > text_.size()) {
+        text_.resize(bytes);
+    }
+    return true;
+}
+
+std::string StringInputBuffer::Take(std::size_t size) {
+    text_.resize(size);
+    return std::move(text_);
+}
+
+std::string_view LoadInput(const std::string& path, InputBuffer& buffer) {
+    Descriptor fd(platform::OpenForReading(path));
+    if (fd.Get() < 0) {
+        throw ConversionError(Describe("cannot open input file", path, errno));
+    }
+    const std::size_t known = platform::RegularFileSize(fd.Get());
+    if (known > kMaxInputBytes) {
+        TooLarge(path);
+    }
+    // One byte more than the size, so that the read that finds the end needs no growth; a stream grows
+    // as it goes, to one byte past the limit, which shows it too large.
+    constexpr std::size_t kStreamStart = 64 * 1024;
+    Reserve(buffer, known > 0 ? known + 1 : kStreamStart, 0, path);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == buffer.Capacity()) {
+            if (size > kMaxInputBytes) {
+                TooLarge(path);
+            }
+            const std::size_t twice = size * 2;
+            Reserve(buffer, twice > kMaxInputBytes + 1 ? kMaxInputBytes + 1 : twice, size, path);
+        }
+        const std::size_t room = buffer.Capacity() - size;
+        const std::ptrdiff_t got = platform::ReadSome(fd.Get(), buffer.Data() + size, room);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw ConversionError(Describe("cannot read input file", path, errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    if (size > kMaxInputBytes) {
+        TooLarge(path);
+    }
+    if (fd.Close() != 0) {
+        throw ConversionError(Describe("cannot close input file", path, errno));
+    }
+    return {buffer.Data(), size};
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    StringInputBuffer buffer;
+    const std::size_t size = LoadInput(path, buffer).size();
+    return buffer.Take(size);
+}
+
+}  // namespace varnolt
