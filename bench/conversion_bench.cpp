@@ -14,8 +14,8 @@
 #include "conversion_pass.h"
 #include "grid_contents.h"
 #include "grid_generator.h"
-#include "input_loading.h"
 #include "grid_reading.h"
+#include "input_loading.h"
 
 namespace {
 
