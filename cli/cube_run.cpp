@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +7,7 @@
 #include "conversion_error.h"
 #include "progress_display.h"
 #include "series_run.h"
+#include "tool_platform.h"
 
 #include "cube_writer.h"
 #include "input_bytes.h"
@@ -100,8 +99,7 @@ CubeDescription Describe(const SeriesFile& first, const SeriesFile& last, std::s
                                                                        : source.find_first_not_of(' '));
     description.source = ValidUtf8(source);
     const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
+    const std::tm utc = platform::UtcTime(now);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
     description.history = std::string(stamp) + ": " + ValidUtf8(commandLine);
@@ -146,7 +144,7 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
     bool interrupted = false;
     {
         std::unique_ptr<ProgressBar> bar;
-        if (!options.quiet && StandardErrorIsTerminal()) {
+        if (!options.quiet && platform::StandardErrorIsTerminal()) {
             try {
                 bar = std::make_unique<ProgressBar>(console, counters,
                                                     static_cast<std::int64_t>(files.size()), "cells");
@@ -157,7 +155,7 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
         const SeriesFile* current = nullptr;
         try {
             AtomicTableFile file(output, NewFileMode());
-            ::close(file.TakeDescriptor());
+            platform::CloseFile(file.TakeDescriptor());
             std::unique_ptr<CubeWriter> writer;
             InputReader reader;
             std::vector<float> slice;

@@ -1,7 +1,5 @@
 #include "file_conversion.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -84,7 +82,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         const std::string_view input = reader.Read(job.input);
         switch (destination) {
             case Destination::StandardOutput: {
-                DescriptorSink sink(STDOUT_FILENO, "standard output", false, rowsSeen);
+                DescriptorSink sink(platform::kStandardOutputFd, "standard output", false, rowsSeen);
                 convertInto(input, sink);
                 break;
             }

@@ -1,7 +1,5 @@
 #include "progress_display.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 
@@ -26,21 +24,22 @@ std::string Clock(double seconds) {
 
 void Console::Line(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    WriteAll(STDERR_FILENO,
-             (statusShown_ ? platform::ClearLineText(TerminalWidth()) : std::string()) + text + "\n");
+    platform::WriteAll(
+        platform::kStandardErrorFd,
+        (statusShown_ ? platform::ClearLineText(platform::TerminalWidth()) : std::string()) + text + "\n");
     statusShown_ = false;
 }
 
 void Console::Status(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    WriteAll(STDERR_FILENO, platform::ClearLineText(TerminalWidth()) + text);
+    platform::WriteAll(platform::kStandardErrorFd, platform::ClearLineText(platform::TerminalWidth()) + text);
     statusShown_ = true;
 }
 
 void Console::ClearStatus() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (statusShown_) {
-        WriteAll(STDERR_FILENO, platform::ClearLineText(TerminalWidth()));
+        platform::WriteAll(platform::kStandardErrorFd, platform::ClearLineText(platform::TerminalWidth()));
         statusShown_ = false;
     }
 }
@@ -72,7 +71,7 @@ void ProgressBar::Run() {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         console_.Status(Format(counters_.filesDone.load(), total_, counters_.filesFailed.load(),
-                               counters_.rows.load(), seconds, TerminalWidth(), rowsName_));
+                               counters_.rows.load(), seconds, platform::TerminalWidth(), rowsName_));
     } while (!wake_.wait_for(lock, kInterval, [this] { return finished_; }));
 }
 

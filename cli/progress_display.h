@@ -61,17 +61,7 @@ class ProgressBar {
     std::thread thread_;
 };
 
-// Standard error is a terminal (on Windows a console). These three are defined with the other
-// system-specific code, in tool_platform.cpp.
-bool StandardErrorIsTerminal();
-// Columns of the terminal on standard error; 80 when unknown.
-int TerminalWidth();
-
 // 18921600 as "18,921,600".
 std::string Grouped(std::int64_t value);
-
-// Writes the whole text to the descriptor, going on after interrupted writes; a failure is dropped, since
-// there is nowhere left to report it.
-void WriteAll(int fd, const std::string& text);
 
 }  // namespace varnolt::cli

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -77,7 +75,7 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
     bool interrupted = false;
     {
         std::unique_ptr<ProgressBar> bar;
-        if (!options.quiet && StandardErrorIsTerminal() && !toStandardOutput) {
+        if (!options.quiet && platform::StandardErrorIsTerminal() && !toStandardOutput) {
             try {
                 bar =
                     std::make_unique<ProgressBar>(console, counters, static_cast<std::int64_t>(files.size()));
@@ -90,7 +88,8 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
             std::optional<AtomicTableFile> file;
             std::unique_ptr<DescriptorSink> sink;
             if (toStandardOutput) {
-                sink = std::make_unique<DescriptorSink>(STDOUT_FILENO, "standard output", false);
+                sink =
+                    std::make_unique<DescriptorSink>(platform::kStandardOutputFd, "standard output", false);
             } else if (inPlace) {
                 const int fd = platform::OpenExistingForWriting(*options.output);
                 if (fd < 0) {

@@ -1,7 +1,5 @@
 #include "tool.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -49,16 +47,17 @@ int DescribeInputs(const CliOptions& options) {
         try {
             bytes = ReadWholeFile(input);
         } catch (const ConversionError& error) {
-            WriteAll(STDERR_FILENO, Prefixed("cannot describe '" + input + "': " + error.what()) + "\n");
+            platform::WriteAll(platform::kStandardErrorFd,
+                               Prefixed("cannot describe '" + input + "': " + error.what()) + "\n");
             anyProblem = true;
             continue;
         }
         const GridFileInfo info = ExamineGridBytes(bytes, input, options.settings);
         anyProblem = anyProblem || !info.problem.empty();
         if (!first) {
-            WriteAll(STDOUT_FILENO, "\n");
+            platform::WriteAll(platform::kStandardOutputFd, "\n");
         }
-        WriteAll(STDOUT_FILENO, FormatGridFileInfo(input, info));
+        platform::WriteAll(platform::kStandardOutputFd, FormatGridFileInfo(input, info));
         first = false;
     }
     return anyProblem ? kExitFailed : kExitConverted;
@@ -70,14 +69,15 @@ int RunTool(int argc, const char* const* argv) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     switch (parsed.action) {
         case CliAction::Help:
-            WriteAll(STDOUT_FILENO, HelpText());
+            platform::WriteAll(platform::kStandardOutputFd, HelpText());
             return kExitConverted;
         case CliAction::Version:
-            WriteAll(STDOUT_FILENO, VersionText());
+            platform::WriteAll(platform::kStandardOutputFd, VersionText());
             return kExitConverted;
         case CliAction::UsageError:
-            WriteAll(STDERR_FILENO,
-                     Prefixed(parsed.error) + "\nTry 'varnolt-convert --help' for more information.\n");
+            platform::WriteAll(
+                platform::kStandardErrorFd,
+                Prefixed(parsed.error) + "\nTry 'varnolt-convert --help' for more information.\n");
             return kExitUsage;
         case CliAction::Run:
             break;
@@ -98,16 +98,17 @@ int RunTool(int argc, const char* const* argv) {
     }
     const BatchPlan plan = PlanBatch(options.inputs, OutputChoice{options.output, options.outputDirectory});
     if (!plan.error.empty()) {
-        WriteAll(STDERR_FILENO, Prefixed(plan.error + "; nothing was written") + "\n");
+        platform::WriteAll(platform::kStandardErrorFd, Prefixed(plan.error + "; nothing was written") + "\n");
         return kExitUsage;
     }
     if (options.outputDirectory) {
         std::error_code error;
         std::filesystem::create_directories(platform::PathFromText(*options.outputDirectory), error);
         if (error) {
-            WriteAll(STDERR_FILENO, Prefixed("cannot create the output directory '" +
-                                             *options.outputDirectory + "': " + error.message()) +
-                                        "\n");
+            platform::WriteAll(platform::kStandardErrorFd,
+                               Prefixed("cannot create the output directory '" + *options.outputDirectory +
+                                        "': " + error.message()) +
+                                   "\n");
             return kExitFailed;
         }
     }
@@ -125,7 +126,7 @@ int RunTool(int argc, const char* const* argv) {
     {
         // No bar beside a table on standard output, which may be the same terminal.
         std::unique_ptr<ProgressBar> bar;
-        if (!options.quiet && StandardErrorIsTerminal() && options.output != kStandardOutput) {
+        if (!options.quiet && platform::StandardErrorIsTerminal() && options.output != kStandardOutput) {
             try {
                 bar = std::make_unique<ProgressBar>(console, counters,
                                                     static_cast<std::int64_t>(plan.jobs.size()));

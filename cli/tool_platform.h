@@ -1,12 +1,14 @@
 #pragma once
 
 // What the tool needs from the system beyond reading and writing files (file_platform.h): the command
-// line, names and files, stop requests, the console. One implementation for POSIX and one for Windows,
-// each behaving as the other does wherever the systems allow.
+// line, names and files, stop requests, the console, the clock, the program itself. One implementation
+// for POSIX (tool_platform_posix.cpp) and one for Windows (tool_platform_win32.cpp), each behaving as the
+// other does wherever the systems allow; no other file of the tool calls the system directly.
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -83,5 +85,30 @@ std::string ClearLineText(int width);
 
 // The number of processors this process may run on.
 int ProcessorCount();
+
+// The descriptors of standard output and standard error.
+inline constexpr int kStandardOutputFd = 1;
+inline constexpr int kStandardErrorFd = 2;
+
+// Standard error is a terminal (on Windows a console).
+bool StandardErrorIsTerminal();
+// Columns of the terminal on standard error; 80 when unknown.
+int TerminalWidth();
+
+// Writes the whole text to the descriptor, going on after interrupted writes; a failure is dropped, since
+// there is nowhere left to report it. On Windows a console is given the text as wide characters, so that
+// it shows UTF-8 text whole.
+void WriteAll(int fd, const std::string& text);
+
+// The calendar time `time` in UTC.
+std::tm UtcTime(std::time_t time);
+
+// The folder of the running program, with its trailing separator; empty when it cannot be found.
+std::string ProgramFolder();
+
+// Replaces the running process with `program` given `arguments` (the first one its name): the same
+// process identifier, standard streams and ignored signals. Returns only when that fails, with errno set
+// (on Windows, which cannot replace a process, always, with ENOSYS).
+void ReplaceProcess(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace varnolt::platform

@@ -1,33 +1,17 @@
-#include "tool_platform.h"
-
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
-#include <thread>
-#include <vector>
-
-#include "progress_display.h"
-
-#ifdef _WIN32
+// The tool's system calls on Windows: the wide-character API, so that any name opens.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <random>
-#else
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
-#include <climits>
-#include <cstring>
-#endif
+#include "tool_platform.h"
 
 namespace varnolt::platform {
 
@@ -35,21 +19,6 @@ namespace {
 
 std::atomic<bool> stopRequested{false};
 std::atomic<int> stopStatus{0};
-
-}  // namespace
-
-const std::atomic<bool>& StopRequest() {
-    return stopRequested;
-}
-
-int StopStatus() {
-    const int status = stopStatus.load();
-    return status > 0 ? status : 130;
-}
-
-#ifdef _WIN32
-
-namespace {
 
 // errno for the last error of the Windows API, so that its failures read like those of the C runtime.
 int ErrnoOfLastError() {
@@ -325,6 +294,15 @@ void FreePages(void* memory, std::size_t) {
     ::VirtualFree(memory, 0, MEM_RELEASE);
 }
 
+const std::atomic<bool>& StopRequest() {
+    return stopRequested;
+}
+
+int StopStatus() {
+    const int status = stopStatus.load();
+    return status > 0 ? status : 130;
+}
+
 void CatchStopRequests() {
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
@@ -350,210 +328,6 @@ int ProcessorCount() {
     return count > 0 ? static_cast<int>(count) : 1;
 }
 
-#else
-
-namespace {
-
-// The names of the temporary files that exist now, where a second stop request finds them: fixed slots,
-// so that the signal handler neither allocates nor takes a lock. A slot is free, being filled (its file
-// being created) or in use (the file exists under the name it holds).
-enum SlotState : int { kFree = 0, kFilling = 1, kInUse = 2 };
-struct TemporarySlot {
-    std::atomic<int> state{kFree};
-    char name[PATH_MAX];
-};
-constexpr std::size_t kTemporarySlots = 256;
-TemporarySlot temporarySlots[kTemporarySlots];
-
-// A slot for a name of `length` bytes, now being filled; nullptr when every slot is taken or the name
-// does not fit (the file is then made all the same, and only a second stop request could leave it).
-TemporarySlot* TakeSlot(std::size_t length) {
-    if (length >= PATH_MAX) {
-        return nullptr;
-    }
-    for (TemporarySlot& slot : temporarySlots) {
-        int expected = kFree;
-        if (slot.state.compare_exchange_strong(expected, kFilling)) {
-            return &slot;
-        }
-    }
-    return nullptr;
-}
-
-// The first request asks the run to stop: it removes its temporary files and ends as it does on a
-// failure. A further one ends the process at once, after removing every temporary file that exists.
-extern "C" void OnStopSignal(int signal) {
-    if (!stopRequested.load()) {
-        stopStatus.store(128 + signal);
-        if (!stopRequested.exchange(true)) {
-            return;
-        }
-    }
-    for (TemporarySlot& slot : temporarySlots) {
-        if (slot.state.load() == kInUse) {
-            ::unlink(slot.name);
-        }
-    }
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-    ::raise(signal);
-}
-
-}  // namespace
-
-std::vector<std::string> CommandLine(int argc, const char* const* argv) {
-    return std::vector<std::string>(argv, argv + argc);
-}
-
-PathState InspectPath(const std::string& path) {
-    PathState state;
-    struct stat name {};
-    if (::lstat(path.c_str(), &name) == 0) {
-        state.exists = true;
-        struct stat target {};
-        const bool resolved = ::stat(path.c_str(), &target) == 0;
-        state.directory = S_ISDIR(name.st_mode) || (resolved && S_ISDIR(target.st_mode));
-        state.special = resolved && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
-    }
-    return state;
-}
-
-bool SameExistingFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), error) && !error;
-}
-
-std::string ComparableText(const std::string& normalised) {
-    return normalised;
-}
-
-int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path) {
-    std::vector<char> buffer(prefix.begin(), prefix.end());
-    buffer.insert(buffer.end(), {'X', 'X', 'X', 'X', 'X', 'X', '\0'});
-    // The name is made in its slot, which a stop request reads once the file exists.
-    TemporarySlot* slot = TakeSlot(buffer.size());
-    char* name = buffer.data();
-    if (slot != nullptr) {
-        std::memcpy(slot->name, buffer.data(), buffer.size());
-        name = slot->name;
-    }
-    const int fd = ::mkostemp(name, O_CLOEXEC);
-    if (fd >= 0 && slot != nullptr) {
-        slot->state.store(kInUse);
-    }
-    if (fd < 0 || ::fchmod(fd, mode) != 0) {
-        const int error = errno;
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(name);
-        }
-        if (slot != nullptr) {
-            slot->state.store(kFree);
-        }
-        errno = error;
-        return -1;
-    }
-    path.assign(name);
-    return fd;
-}
-
-void ForgetTemporary(const std::string& path) {
-    for (TemporarySlot& slot : temporarySlots) {
-        if (slot.state.load() == kInUse && path == slot.name) {
-            slot.state.store(kFree);
-            return;
-        }
-    }
-}
-
-int MoveIntoPlace(const std::string& from, const std::string& target, bool replace) {
-    if (replace) {
-        return ::rename(from.c_str(), target.c_str());
-    }
-    // Without replace, a file that appeared under the target name since it was checked stays untouched.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        return -1;
-    }
-    // The file system cannot rename without replacing: a hard link cannot replace either.
-    if (::link(from.c_str(), target.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return 0;
-    }
-    if (errno == EEXIST) {
-        return -1;
-    }
-    // No links either (a FAT volume): check, then rename.
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::rename(from.c_str(), target.c_str());
-}
-
-int RemoveFile(const std::string& path) {
-    return ::unlink(path.c_str());
-}
-
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-void* AllocatePages(std::size_t bytes) {
-    void* memory =
-        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    return memory == MAP_FAILED ? nullptr : memory;
-}
-
-void FreePages(void* memory, std::size_t bytes) {
-    ::munmap(memory, bytes);
-}
-
-void CatchStopRequests() {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signal, &action, nullptr);
-    }
-}
-
-std::string ClearLineText(int) {
-    return "\r\033[K";
-}
-
-int ProcessorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) {
-            return count;
-        }
-    }
-    const unsigned count = std::thread::hardware_concurrency();
-    return count > 0 ? static_cast<int>(count) : 1;
-}
-
-#endif
-
-}  // namespace varnolt::platform
-
-namespace varnolt::cli {
-
-#ifdef _WIN32
-
 bool StandardErrorIsTerminal() {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
@@ -572,8 +346,8 @@ int TerminalWidth() {
 
 void WriteAll(int fd, const std::string& text) {
     // A console shows UTF-8 text whole only when given its wide characters.
-    if (const HANDLE console = platform::ConsoleOf(fd)) {
-        const std::wstring wide = platform::WideFromText(text);
+    if (const HANDLE console = ConsoleOf(fd)) {
+        const std::wstring wide = WideFromText(text);
         const wchar_t* p = wide.data();
         std::size_t left = wide.size();
         while (left > 0) {
@@ -590,7 +364,7 @@ void WriteAll(int fd, const std::string& text) {
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {
-        const std::ptrdiff_t done = platform::WriteSome(fd, p, left);
+        const std::ptrdiff_t done = WriteSome(fd, p, left);
         if (done < 0) {
             return;
         }
@@ -599,36 +373,31 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-#else
-
-bool StandardErrorIsTerminal() {
-    return ::isatty(STDERR_FILENO) == 1;
+std::tm UtcTime(std::time_t time) {
+    std::tm utc{};
+    ::gmtime_s(&utc, &time);
+    return utc;
 }
 
-int TerminalWidth() {
-    struct winsize size {};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
-}
-
-void WriteAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t done = ::write(fd, p, left);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
+std::string ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return {};
         }
-        p += done;
-        left -= static_cast<std::size_t>(done);
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
     }
+    const std::size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? std::string() : TextFromWide(path.substr(0, cut + 1));
 }
 
-#endif
+void ReplaceProcess(const std::string&, const std::vector<std::string>&) {
+    errno = ENOSYS;
+}
 
-}  // namespace varnolt::cli
+}  // namespace varnolt::platform
