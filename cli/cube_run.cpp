@@ -58,32 +58,15 @@ std::string ValidUtf8(const std::string& text) {
     return valid;
 }
 
-// The variable's name and what the product table says of it. Total ozone stays in Dobson units, as its
-// users and the atmospheric community's tools (HARP) give it; CF's standard name for it is defined in
-// metres of ozone at STP, so the variable carries none.
+// The variable's name, long name and units as the product table gives them.
 CubeDescription Describe(const SeriesFile& first, const SeriesFile& last, std::size_t steps,
                          const std::string& firstLine, const std::string& commandLine) {
     CubeDescription description;
     const ProductInfo& product = first.product;
-    switch (product.product) {
-        case Product::TotalOzone:
-            description.variableName = "total_ozone";
-            break;
-        case Product::AerosolIndex:
-            description.variableName = "aerosol_index";
-            break;
-        case Product::Reflectivity:
-            description.variableName = "reflectivity";
-            break;
-        case Product::ErythemalUV:
-            description.variableName = product.irradiance ? "erythemal_irradiance" : "erythemal_exposure";
-            break;
-        case Product::Unknown:
-            description.variableName = "value";
-            break;
-    }
+    description.variableName = std::string(product.GetQuantity().variableName);
     description.longName = product.LongName();
     description.units = std::string(product.udunits);
+    description.standardName = std::string(product.GetQuantity().standardName);
     std::string name(product.Name());
     if (!name.empty()) {
         name[0] = static_cast<char>(name[0] - ('a' <= name[0] && name[0] <= 'z' ? 'a' - 'A' : 0));

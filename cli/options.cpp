@@ -5,6 +5,7 @@
 #include "product.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -118,12 +119,91 @@ std::string VersionText() {
     return "varnolt-convert " VARNOLT_VERSION "\n";
 }
 
-std::string HelpText() {
-    return R"(Usage: varnolt-convert [options] INPUT...
+std::vector<ProductHelpRow> ProductHelpRows() {
+    // The help is plain ASCII: "J/m²" (UTF-8 C2 B2) shows as "J/m2".
+    const auto ascii = [](std::string_view units) {
+        std::string text;
+        for (const char c : units.empty() ? std::string_view("none") : units) {
+            if (c != '\xC2') {
+                text += c == '\xB2' ? '2' : c;
+            }
+        }
+        return text;
+    };
+    std::vector<ProductHelpRow> rows;
+    for (const ProductDescription& product : kProducts) {
+        ProductHelpRow row;
+        auto& [name, words, names, rule, fill, units] = row.cells;
+        name[0] = product.name;
+        for (const NamingWord& word : product.firstLineWords) {
+            if (!word.text.empty()) {
+                words[0] += (words[0].empty() ? "" : ", ") + std::string(word.text);
+            }
+        }
+        for (const std::string_view extension : product.extensions) {
+            if (!extension.empty()) {
+                names[0] += (names[0].empty() ? "*." : " *.") + std::string(extension);
+            }
+        }
+        if (!product.namePrefix.empty()) {
+            names[1] = std::string(product.namePrefix) + "*";
+        }
+        if (words[0].empty()) {
+            words[0] = "anything else";
+        }
+        if (names[0].empty() && names[1].empty()) {
+            names[0] = "any other";
+        }
+        rule[0] = product.ruleText;
+        if (!product.ruleExample.empty()) {
+            rule[1] = "(" + std::string(product.ruleExample) + ")";
+        }
+        fill[0] = std::to_string(product.fillCode);
+        units[0] = ascii(product.quantity.units);
+        if (!product.variantWords[0].text.empty()) {
+            units[0] += ", or";
+            units[1] = ascii(product.variant.units);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
-Converts gridded text files of the TOMS family (*.epa, *.epe, *.epr, *.ept,
-*.txt) into tab-separated point tables "ID<TAB>Lon<TAB>Lat<TAB>Value" with
-CR LF line ends. A file of the 288 x 180 TOMS grid gives the table that the
+namespace {
+
+// The products table of --help: fixed columns, each cell's second line below its first.
+std::string ProductHelpTable() {
+    static constexpr std::size_t kWidths[] = {14, 15, 19, 19, 5, 0};
+    std::string text = "  Product       First line     File names         Code -> quantity   Fill Units\n";
+    for (const ProductHelpRow& row : ProductHelpRows()) {
+        for (std::size_t line = 0; line < 2; ++line) {
+            std::string out = "  ";
+            for (std::size_t column = 0; column < row.cells.size(); ++column) {
+                const std::string& cell = row.cells[column][line];
+                out += cell;
+                if (kWidths[column] > cell.size()) {
+                    out.append(kWidths[column] - cell.size(), ' ');
+                }
+            }
+            while (out.back() == ' ') {
+                out.pop_back();
+            }
+            if (!out.empty()) {
+                text += out + "\n";
+            }
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string HelpText() {
+    static const std::string text = std::string(R"(Usage: varnolt-convert [options] INPUT...
+
+Converts gridded text files of the TOMS family (the products listed below)
+into tab-separated point tables "ID<TAB>Lon<TAB>Lat<TAB>Value" with CR LF
+line ends. A file of the 288 x 180 TOMS grid gives the table that the
 desktop program writes, byte for byte. Other grids of the same layout are read
 by the grid that their lines 2 and 3 declare:
 
@@ -177,16 +257,7 @@ Products and quantities:
                          first line names it (any letter case), or else the
                          file name:
 
-  Product       First line     File names         Code -> quantity   Fill Units
-  total ozone   OZONE, TO3     *.ept *.n7t *.m3t  the code           0    DU
-                               L3_ozone_omi_*
-  aerosol index AEROSOL        *.epa *.n7a        code / 10          999  none
-                               L3_aersl_omi_*     (" -5" is -0.5)
-  reflectivity  REFLECTIVITY   *.epr *.n7r        the code           999  %
-  erythemal UV  Erythemal, UV  *.epe *.erx        EMM: MM/10 x 10^E  999  J/m2, or
-                                                  ("342" is 4200)         mW/m2/nm
-  unknown       anything else  any other          the code           999  none
-
+)") + ProductHelpTable() + R"(
 Grids:
   --grid MODE            auto (default): by the grid that lines 2 and 3
                          declare; a file that declares the 288 x 180 TOMS
@@ -257,6 +328,7 @@ Examples:
   varnolt-convert --cube ozone2005.nc data/ga05*.ept
   varnolt-convert --site 52.1,5.18,De_Bilt --site-interp bilinear data/ga05*.ept
 )";
+    return text;
 }
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,5 +43,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 // The text of --help and of --version.
 std::string HelpText();
 std::string VersionText();
+
+// One row of the products table that --help and the man page show, made from the product table: product,
+// first-line words, file names, code to quantity, fill, units. A cell has one or two lines.
+struct ProductHelpRow {
+    std::array<std::array<std::string, 2>, 6> cells;
+};
+std::vector<ProductHelpRow> ProductHelpRows();
 
 }  // namespace varnolt::cli

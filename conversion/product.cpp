@@ -57,48 +57,50 @@ std::string_view BaseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// True when the first line (lower case) holds one of `words`.
+bool NamesAny(std::string_view line, const std::array<NamingWord, 2>& words) {
+    for (const NamingWord& word : words) {
+        if (word.text.empty()) {
+            continue;
+        }
+        const std::string lowered = Lowered(word.text);
+        if (word.wholeWord ? HasWord(line, lowered) : line.find(lowered) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<Product> ProductFromFirstLine(std::string_view firstLine) {
     const std::string line = Lowered(firstLine);
-    if (line.find("erythemal") != std::string::npos || HasWord(line, "uv")) {
-        return Product::ErythemalUV;
+    std::optional<Product> found;
+    int foundRank = 0;
+    for (const ProductDescription& description : kProducts) {
+        if ((!found || description.firstLineRank < foundRank) && NamesAny(line, description.firstLineWords)) {
+            found = description.product;
+            foundRank = description.firstLineRank;
+        }
     }
-    if (line.find("aerosol") != std::string::npos) {
-        return Product::AerosolIndex;
-    }
-    if (line.find("reflectivity") != std::string::npos) {
-        return Product::Reflectivity;
-    }
-    if (line.find("ozone") != std::string::npos || HasWord(line, "to3")) {
-        return Product::TotalOzone;
-    }
-    return std::nullopt;
+    return found;
 }
 
 std::optional<Product> ProductFromFileName(std::string_view fileName) {
     const std::string name = Lowered(BaseName(fileName));
-    if (name.rfind("l3_ozone_omi_", 0) == 0) {
-        return Product::TotalOzone;
-    }
-    if (name.rfind("l3_aersl_omi_", 0) == 0) {
-        return Product::AerosolIndex;
+    for (const ProductDescription& description : kProducts) {
+        if (!description.namePrefix.empty() && name.rfind(Lowered(description.namePrefix), 0) == 0) {
+            return description.product;
+        }
     }
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos) {
         return std::nullopt;
     }
     const std::string_view extension = std::string_view(name).substr(dot + 1);
-    struct ByExtension {
-        std::string_view extension;
-        Product product;
-    };
-    static constexpr ByExtension kExtensions[] = {
-        {"ept", Product::TotalOzone},   {"n7t", Product::TotalOzone},   {"m3t", Product::TotalOzone},
-        {"epa", Product::AerosolIndex}, {"n7a", Product::AerosolIndex}, {"epr", Product::Reflectivity},
-        {"n7r", Product::Reflectivity}, {"epe", Product::ErythemalUV},  {"erx", Product::ErythemalUV},
-    };
-    for (const ByExtension& entry : kExtensions) {
-        if (extension == entry.extension) {
-            return entry.product;
+    for (const ProductDescription& description : kProducts) {
+        for (const std::string_view known : description.extensions) {
+            if (!known.empty() && extension == known) {
+                return description.product;
+            }
         }
     }
     return std::nullopt;
@@ -108,30 +110,10 @@ ProductInfo Describe(Product product, ProductSource source, std::string_view fir
     ProductInfo info;
     info.product = product;
     info.source = source;
-    switch (product) {
-        case Product::TotalOzone:
-            info.units = "DU";
-            info.udunits = "DU";
-            info.fillCode = 0;
-            break;
-        case Product::AerosolIndex:
-            info.udunits = "1";
-            break;
-        case Product::Reflectivity:
-            info.units = "%";
-            info.udunits = "percent";
-            break;
-        case Product::ErythemalUV: {
-            const std::string line = Lowered(firstLine);
-            info.irradiance = line.find("irradiance") != std::string::npos || HasWord(line, "mw");
-            info.units = info.irradiance ? "mW/m²/nm" : "J/m²";
-            info.udunits = info.irradiance ? "mW m-2 nm-1" : "J m-2";
-            break;
-        }
-        case Product::Unknown:
-            info.udunits = "1";
-            break;
-    }
+    info.irradiance = NamesAny(Lowered(firstLine), info.Description().variantWords);
+    info.units = info.GetQuantity().units;
+    info.udunits = info.GetQuantity().udunits;
+    info.fillCode = info.Description().fillCode;
     return info;
 }
 
@@ -253,55 +235,6 @@ std::string ExactText(long long mantissa, int scale) {
 
 }  // namespace
 
-std::string_view ProductInfo::Name() const {
-    switch (product) {
-        case Product::TotalOzone:
-            return "total ozone";
-        case Product::AerosolIndex:
-            return "aerosol index";
-        case Product::Reflectivity:
-            return "reflectivity";
-        case Product::ErythemalUV:
-            return "erythemal UV";
-        case Product::Unknown:
-            break;
-    }
-    return "unknown";
-}
-
-std::string_view ProductInfo::Key() const {
-    switch (product) {
-        case Product::TotalOzone:
-            return "ozone";
-        case Product::AerosolIndex:
-            return "aerosol";
-        case Product::Reflectivity:
-            return "reflectivity";
-        case Product::ErythemalUV:
-            return "erythemal";
-        case Product::Unknown:
-            break;
-    }
-    return "unknown";
-}
-
-std::string ProductInfo::LongName() const {
-    switch (product) {
-        case Product::TotalOzone:
-            return "total column ozone";
-        case Product::AerosolIndex:
-            return "aerosol index";
-        case Product::Reflectivity:
-            return "effective surface reflectivity";
-        case Product::ErythemalUV:
-            return irradiance ? "erythemally weighted UV irradiance"
-                              : "erythemally weighted daily UV exposure";
-        case Product::Unknown:
-            break;
-    }
-    return "grid value";
-}
-
 std::string_view ProductInfo::SourceText() const {
     switch (source) {
         case ProductSource::FirstLine:
@@ -327,18 +260,23 @@ ProductInfo RecogniseProduct(std::string_view firstLine, std::string_view fileNa
 }
 
 std::optional<ProductInfo> ProductByKey(std::string_view key, std::string_view firstLine) {
-    for (const Product product : {Product::TotalOzone, Product::AerosolIndex, Product::Reflectivity,
-                                  Product::ErythemalUV, Product::Unknown}) {
-        ProductInfo info = Describe(product, ProductSource::Override, firstLine);
-        if (EqualsIgnoringCase(key, info.Key())) {
-            return info;
+    for (const ProductDescription& description : kProducts) {
+        if (EqualsIgnoringCase(key, description.key)) {
+            return Describe(description.product, ProductSource::Override, firstLine);
         }
     }
     return std::nullopt;
 }
 
 std::string_view ProductKeys() {
-    return "ozone, aerosol, reflectivity, erythemal, unknown";
+    static const std::string keys = [] {
+        std::string text;
+        for (const ProductDescription& description : kProducts) {
+            text += (text.empty() ? "" : ", ") + std::string(description.key);
+        }
+        return text;
+    }();
+    return keys;
 }
 
 std::string GridDate::Text() const {
@@ -480,31 +418,26 @@ DecodedCode DecodeField(Product product, std::string_view field) {
         }
         magnitude = magnitude * 10 + (c - '0');
     }
-    const ProductInfo info = Describe(product, ProductSource::Default, {});
+    const ProductDescription& description = DescriptionOf(product);
     long long mantissa = negative ? -magnitude : magnitude;
-    int scale = 0;
-    switch (product) {
-        case Product::AerosolIndex:
-            scale = -1;
-            break;
-        case Product::ErythemalUV:
+    int scale = description.scale;
+    switch (description.rule) {
+        case DecodingRule::PowerOfTenCode:
             // The first of three digits is a power of ten, the last two a mantissa in tenths.
             if (negative || magnitude > 999) {
                 return decoded;
             }
-            if (magnitude != info.fillCode) {
+            if (magnitude != description.fillCode) {
                 mantissa = magnitude % 100;
                 scale = static_cast<int>(magnitude / 100) - 1;
             }
             break;
-        case Product::TotalOzone:
-        case Product::Reflectivity:
-        case Product::Unknown:
+        case DecodingRule::Linear:
             break;
     }
     decoded.number = true;
     decoded.code = static_cast<int>(negative ? -magnitude : magnitude);
-    decoded.fill = decoded.code == info.fillCode;
+    decoded.fill = decoded.code == description.fillCode;
     if (decoded.fill) {
         return decoded;
     }
@@ -531,8 +464,7 @@ const std::array<std::uint8_t, 256> CodeDecoder::kSymbol = [] {
     return symbols;
 }();
 
-CodeDecoder::CodeDecoder(Product product)
-    : product_(product), fillCode_(Describe(product, ProductSource::Default, {}).fillCode) {
+CodeDecoder::CodeDecoder(Product product) : product_(product), fillCode_(DescriptionOf(product).fillCode) {
     static constexpr char kSymbolChar[kSymbols] = {'\x01', ' ', '-', '0', '1', '2', '3',
                                                    '4',    '5', '6', '7', '8', '9'};
     for (std::size_t a = 0; a < kSymbols; ++a) {

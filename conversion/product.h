@@ -7,29 +7,34 @@
 #include <string>
 #include <string_view>
 
-namespace varnolt {
+#include "product_table.h"
 
-// What the 3-character codes of a grid file stand for.
-enum class Product { TotalOzone, AerosolIndex, Reflectivity, ErythemalUV, Unknown };
+namespace varnolt {
 
 // How the product of a file was found.
 enum class ProductSource { FirstLine, FileName, Override, Default };
 
+// The product of one file: its row of the product table, and the variant its first line names.
 struct ProductInfo {
     Product product = Product::Unknown;
     ProductSource source = ProductSource::Default;
-    std::string_view units = "";  // as people write them: "DU", "%", "J/m²", "mW/m²/nm", "" for none
-    std::string_view udunits =
-        "1";                  // for NetCDF and GDAL metadata: "DU", "percent", "J m-2", "mW m-2 nm-1", "1"
-    int fillCode = 999;       // the code that marks a cell without a measurement
+    // The quantity's units as people write them and in UDUNITS spelling, and the fill code (the table's).
+    std::string_view units = DescriptionOf(Product::Unknown).quantity.units;
+    std::string_view udunits = DescriptionOf(Product::Unknown).quantity.udunits;
+    int fillCode = DescriptionOf(Product::Unknown).fillCode;
     bool irradiance = false;  // erythemal UV only: irradiance (mW/m²/nm) rather than daily exposure (J/m²)
 
+    const ProductDescription& Description() const { return DescriptionOf(product); }
+    // The quantity of the file: the product's, or its variant's when the first line names that.
+    const Quantity& GetQuantity() const {
+        return irradiance ? Description().variant : Description().quantity;
+    }
     // "total ozone", "aerosol index", "reflectivity", "erythemal UV", "unknown".
-    std::string_view Name() const;
+    std::string_view Name() const { return Description().name; }
     // The name --product takes: "ozone", "aerosol", "reflectivity", "erythemal", "unknown".
-    std::string_view Key() const;
-    // A description of the quantity, for metadata: "total column ozone", "UV erythemal daily exposure".
-    std::string LongName() const;
+    std::string_view Key() const { return Description().key; }
+    // A description of the quantity, for metadata: "total column ozone".
+    std::string LongName() const { return std::string(GetQuantity().longName); }
     // "first line", "file name", "--product", "neither the first line nor the file name".
     std::string_view SourceText() const;
 };

@@ -13,6 +13,7 @@
 #include <ogr_spatialref.h>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -29,25 +30,38 @@
 #include "grid_reading.h"
 #include "grid_walk.h"
 #include "input_loading.h"
+#include "product_table.h"
 #include "tomsgrid_driver.h"
 
 namespace {
 
 constexpr const char* kDriverName = "TOMSGrid";
 
-// Extensions of the products' grid files. A file with one of them is claimed without a declaration when
-// its first data line reads like one; a ".txt" file only with a declaration on lines 2 and 3.
-constexpr std::array<const char*, 9> kGridExtensions = {"ept", "epa", "epr", "epe", "n7t",
-                                                        "n7a", "n7r", "m3t", "erx"};
-
+// A file with one of the products' extensions is claimed without a declaration when its first data line
+// reads like one; a ".txt" file only with a declaration on lines 2 and 3.
 bool HasGridExtension(const char* fileName) {
     const std::string extension = CPLGetExtension(fileName);
-    for (const char* known : kGridExtensions) {
-        if (EQUAL(extension.c_str(), known)) {
-            return true;
+    for (const varnolt::ProductDescription& description : varnolt::kProducts) {
+        for (const std::string_view known : description.extensions) {
+            if (!known.empty() && EQUAL(extension.c_str(), std::string(known).c_str())) {
+                return true;
+            }
         }
     }
     return false;
+}
+
+// The extensions GDAL lists for the driver: the products', and "txt".
+std::string ExtensionList() {
+    std::string list;
+    for (const varnolt::ProductDescription& description : varnolt::kProducts) {
+        for (const std::string_view known : description.extensions) {
+            if (!known.empty()) {
+                list += std::string(known) + " ";
+            }
+        }
+    }
+    return list + "txt";
 }
 
 // A full data line by the TOMS rules: longer than 60 characters, nothing but blanks, digits, "-" and the
@@ -152,6 +166,8 @@ class TomsGridBand final : public GDALPamRasterBand {
     double GetOffset(int* success) override;
 
   private:
+    bool RawAndLinear() const;
+
     const varnolt::GridContents& contents_;
     bool raw_;
     std::string units_;
@@ -242,19 +258,21 @@ const char* TomsGridBand::GetUnitType() {
 }
 
 // The raw codes of a product decoded by a linear rule carry that rule as scale and offset, so that
-// "gdal_translate -unscale" gives the quantity: aerosol codes are tenths. Erythemal codes are not linear.
+// "gdal_translate -unscale" gives the quantity; other rules have neither.
+bool TomsGridBand::RawAndLinear() const {
+    return raw_ && contents_.product.Description().rule == varnolt::DecodingRule::Linear;
+}
+
 double TomsGridBand::GetScale(int* success) {
-    const bool tenths = raw_ && contents_.product.product == varnolt::Product::AerosolIndex;
-    const bool linear = contents_.product.product != varnolt::Product::ErythemalUV;
     if (success != nullptr) {
-        *success = raw_ && linear ? TRUE : FALSE;
+        *success = RawAndLinear() ? TRUE : FALSE;
     }
-    return tenths ? 0.1 : 1.0;
+    return RawAndLinear() ? std::pow(10.0, contents_.product.Description().scale) : 1.0;
 }
 
 double TomsGridBand::GetOffset(int* success) {
     if (success != nullptr) {
-        *success = raw_ && contents_.product.product != varnolt::Product::ErythemalUV ? TRUE : FALSE;
+        *success = RawAndLinear() ? TRUE : FALSE;
     }
     return 0.0;
 }
@@ -401,21 +419,24 @@ GDALDataset* TomsGridDataset::Open(GDALOpenInfo* info) {
     return nullptr;
 }
 
-constexpr const char* kOpenOptions =
-    "<OpenOptionList>"
-    "  <Option name='RAW' type='boolean' default='NO' description='The codes as written (Int16) instead of "
-    "the decoded quantity (Float32)'/>"
-    "  <Option name='GRID' type='string-select' default='AUTO' description='How the grid is chosen: by "
-    "the declaration of lines 2 and 3, by the 288 x 180 TOMS rules when they declare none (AUTO); always by "
-    "the TOMS rules (TOMS); always by the declaration (HEADER)'>"
-    "    <Value>AUTO</Value><Value>TOMS</Value><Value>HEADER</Value>"
-    "  </Option>"
-    "  <Option name='PRODUCT' type='string-select' description='The product, when neither the first line "
-    "nor the file name tells it'>"
-    "    <Value>ozone</Value><Value>aerosol</Value><Value>reflectivity</Value><Value>erythemal</Value>"
-    "<Value>unknown</Value>"
-    "  </Option>"
-    "</OpenOptionList>";
+// The open options, the products' keys among them.
+std::string OpenOptionList() {
+    std::string keys;
+    for (const varnolt::ProductDescription& description : varnolt::kProducts) {
+        keys += "<Value>" + std::string(description.key) + "</Value>";
+    }
+    return "<OpenOptionList>"
+           "  <Option name='RAW' type='boolean' default='NO' description='The codes as written (Int16) "
+           "instead of the decoded quantity (Float32)'/>"
+           "  <Option name='GRID' type='string-select' default='AUTO' description='How the grid is chosen: "
+           "by the declaration of lines 2 and 3, by the 288 x 180 TOMS rules when they declare none (AUTO); "
+           "always by the TOMS rules (TOMS); always by the declaration (HEADER)'>"
+           "    <Value>AUTO</Value><Value>TOMS</Value><Value>HEADER</Value>"
+           "  </Option>"
+           "  <Option name='PRODUCT' type='string-select' description='The product, when neither the first "
+           "line nor the file name tells it'>" +
+           keys + "  </Option></OpenOptionList>";
+}
 
 }  // namespace
 
@@ -430,9 +451,9 @@ extern "C" void GDALRegister_TOMSGrid() {
     driver->SetDescription(kDriverName);
     driver->SetMetadataItem(GDAL_DCAP_RASTER, "YES");
     driver->SetMetadataItem(GDAL_DMD_LONGNAME, "TOMS/OMI level-3 text grid");
-    driver->SetMetadataItem(GDAL_DMD_EXTENSIONS, "ept epa epr epe n7t n7a n7r m3t erx txt");
+    driver->SetMetadataItem(GDAL_DMD_EXTENSIONS, ExtensionList().c_str());
     driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
-    driver->SetMetadataItem(GDAL_DMD_OPENOPTIONLIST, kOpenOptions);
+    driver->SetMetadataItem(GDAL_DMD_OPENOPTIONLIST, OpenOptionList().c_str());
     driver->pfnIdentify = Identify;
     driver->pfnOpen = TomsGridDataset::Open;
     GetGDALDriverManager()->RegisterDriver(driver);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "conversion_pass.h"
 #include "grid_generator.h"
+#include "options.h"
 #include "tool_process.h"
 
 namespace varnolt::cli::testing {
@@ -350,6 +353,35 @@ TEST(Tool, HelpAndVersion) {
     const ToolRun version = RunTool({"--version"}, dir.Path());
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "varnolt-convert 1.2\n");
+}
+
+// The man page's products table is written by hand; its rows must be the ones --help makes from the
+// product table (each cell on one line, minus signs escaped for troff).
+TEST(Tool, ManPageListsTheProductTable) {
+    std::ifstream file(VARNOLT_MAN_PAGE);
+    ASSERT_TRUE(file) << VARNOLT_MAN_PAGE;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    const auto header =
+        std::find(lines.begin(), lines.end(), "Product\tFirst line\tNames\tCode to quantity\tFill\tUnits");
+    ASSERT_NE(header, lines.end()) << "the products table's header";
+    std::vector<std::string> manRows(header + 1, std::find(header, lines.end(), ".TE"));
+
+    std::vector<std::string> expected;
+    for (const ProductHelpRow& row : ProductHelpRows()) {
+        std::string text;
+        for (const auto& cell : row.cells) {
+            std::string joined = cell[0] + (cell[1].empty() ? "" : " " + cell[1]);
+            for (std::size_t at = 0; (at = joined.find('-', at)) != std::string::npos; at += 2) {
+                joined.replace(at, 1, "\\-");
+            }
+            text += (text.empty() ? "" : "\t") + joined;
+        }
+        expected.push_back(text);
+    }
+    EXPECT_EQ(manRows, expected);
 }
 
 }  // namespace

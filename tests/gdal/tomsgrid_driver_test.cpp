@@ -10,7 +10,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "conversion_pass.h"
 #include "gdal_test_support.h"
 #include "grid_generator.h"
+#include "product_table.h"
 
 namespace {
 
@@ -250,6 +253,27 @@ TEST(RawBandTest, AerosolCodesCarryTheirScale) {
     int hasScale = FALSE;
     EXPECT_DOUBLE_EQ(opened.dataset->GetRasterBand(1)->GetScale(&hasScale), 0.1);
     EXPECT_TRUE(hasScale);
+}
+
+// Each product's colour table is among the installed ones and each installed one is a product's; the
+// driver lists every product's extension.
+TEST(ProductTableTest, ColourTablesAndExtensionsAreTheProducts) {
+    std::set<std::string> installed;
+    for (const auto& entry : std::filesystem::directory_iterator(VARNOLT_COLOURS)) {
+        installed.insert(entry.path().filename().string());
+    }
+    std::set<std::string> named;
+    for (const varnolt::ProductDescription& product : varnolt::kProducts) {
+        if (!product.colourTable.empty()) {
+            named.insert(std::string(product.colourTable));
+        }
+    }
+    EXPECT_EQ(named, installed);
+
+    OpenRaster(VARNOLT_SAMPLE);  // registers the drivers
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("TOMSGrid");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_STREQ(driver->GetMetadataItem(GDAL_DMD_EXTENSIONS), "ept n7t m3t epa n7a epr n7r epe erx txt");
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -199,7 +199,7 @@ TEST(Cube, DaysInOrderWithFillAsMissingAndCfAttributes) {
     EXPECT_EQ(cube.Text("lon", "standard_name"), "longitude");
     EXPECT_EQ(cube.Text("total_ozone", "units"), "DU");
     EXPECT_EQ(cube.Text("total_ozone", "long_name"), "total column ozone");
-    EXPECT_EQ(cube.Text("total_ozone", "standard_name"), "(none)");
+    EXPECT_EQ(cube.Text("total_ozone", "standard_name"), "atmosphere_mole_content_of_ozone");
     float fill = 0.0f;
     EXPECT_EQ(nc_get_att_float(cube.Id(), cube.Variable("total_ozone"), "_FillValue", &fill), NC_NOERR);
     EXPECT_EQ(fill, -999.0f);
