@@ -6,7 +6,7 @@ namespace varnolt {
 
 namespace {
 
-std::string Words(const FailureCause& cause, const FrontEndTerms* terms) {
+std::string CauseWords(const FailureCause& cause, const FrontEndTerms* terms) {
     const std::string line = "line " + std::to_string(cause.line);
     const std::string tomsHint =
         terms != nullptr ? "; " + std::string(terms->tomsGrid) + " reads it by the 288 x 180 rules" : "";
@@ -32,6 +32,14 @@ std::string Words(const FailureCause& cause, const FrontEndTerms* terms) {
     return cause.detail;
 }
 
+std::string Words(const FailureCause& cause, const FrontEndTerms* terms) {
+    if (cause.nulLine == 0) {
+        return CauseWords(cause, terms);
+    }
+    return "the file holds a NUL byte at line " + std::to_string(cause.nulLine) + ", column " +
+           std::to_string(cause.nulColumn) + ", where its text ends: " + CauseWords(cause, terms);
+}
+
 }  // namespace
 
 ConversionError::ConversionError(const std::string& message)
@@ -43,7 +51,7 @@ ConversionError::ConversionError(FailureCause cause)
     : std::runtime_error(Words(cause, nullptr)), cause_(std::move(cause)) {}
 
 std::string ConversionError::Worded(const FrontEndTerms& terms) const {
-    return cause_.what == Failure::Other ? std::string(what()) : Words(cause_, &terms);
+    return Words(cause_, &terms);
 }
 
 std::string WordedFailure(const std::exception& error, const FrontEndTerms& terms) {

@@ -24,6 +24,10 @@ struct FailureCause {
     std::size_t line = 0;    // the file's line, 1-based; 0 when the failure is not on one line
     std::size_t column = 0;  // the column of that line, 1-based; 0 when not on one column
     std::string detail;      // the particulars, in words
+    // Where a NUL byte ended the file's text, when the failure follows from that (0: none); the rest of the
+    // cause speaks of the text as the NUL left it.
+    std::size_t nulLine = 0;
+    std::size_t nulColumn = 0;
 };
 
 // How a front end names the choices its user makes: the tool's options, the GDAL driver's open options.

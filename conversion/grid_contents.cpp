@@ -92,7 +92,7 @@ GridContents ReadGridContents(std::string_view bytes, std::string_view fileName,
     try {
         return ReadContents(bytes, fileName, options);
     } catch (const ConversionError& error) {
-        throw ConversionError(WithNulByte(bytes, error.what()));
+        throw WithNulByte(bytes, error);
     }
 }
 

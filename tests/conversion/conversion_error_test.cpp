@@ -131,6 +131,31 @@ TEST_P(FailureCauseTest, CausePointsIntoTheFileAndOnlyFrontEndsNameTheirChoices)
 INSTANTIATE_TEST_SUITE_P(Cases, FailureCauseTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A NUL byte ends the text: the failure it leads to keeps its cause, and says where the NUL stands.
+TEST(FailureCauseTest, NulByteKeepsTheCause) {
+    std::string text = examples::MakeGridText(Declared());
+    std::size_t lineStart = 0;
+    for (int line = 1; line < 6; ++line) {
+        lineStart = text.find("\r\n", lineStart) + 2;
+    }
+    text[lineStart + 10] = '\0';
+    try {
+        ReadGridContents(text, "grid.txt");
+        FAIL() << "read without a failure";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error.Cause().what, Failure::LineShort);
+        EXPECT_EQ(error.Cause().line, 6u);
+        EXPECT_EQ(error.Cause().nulLine, 6u);
+        EXPECT_EQ(error.Cause().nulColumn, 11u);
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("the file holds a NUL byte at line 6, column 11, where its text "
+                             "ends: line 6 is short",
+                             0),
+                  0u)
+            << error.what();
+    }
+}
+
 TEST(GridReasonTest, TheTomsChoiceIsNamedInTheFrontEndsTerms) {
     GridReadOptions options;
     options.mode = GridMode::Toms;
