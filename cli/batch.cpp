@@ -9,6 +9,7 @@
 #include "output_naming.h"
 #include "progress_display.h"
 #include "tool_platform.h"
+#include "tool_wording.h"
 
 namespace varnolt::cli {
 
@@ -80,7 +81,7 @@ BatchResult RunBatch(const std::vector<FileJob>& jobs, const BatchOptions& optio
                                       stop, &counters.rows);
             } catch (const std::exception& error) {
                 // Whatever escapes one file (memory exhausted while naming it, say) fails that file alone.
-                file = {Outcome::Failed, 0, error.what()};
+                file = {Outcome::Failed, 0, WordedFailure(error, kToolTerms)};
             }
             if (file.outcome == Outcome::Interrupted) {
                 result.files[i] = std::move(file);

@@ -12,6 +12,7 @@
 #include "cube_writer.h"
 #include "input_bytes.h"
 #include "table_file.h"
+#include "tool_wording.h"
 
 namespace varnolt::cli {
 
@@ -173,8 +174,7 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
                 file.Commit(options.force);
             }
         } catch (const std::exception& error) {
-            const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
-            const std::string cause = memory ? "not enough memory" : error.what();
+            const std::string cause = ToolCause(error);
             failure = current != nullptr ? "cannot read '" + current->path + "': " + cause : cause;
         }
     }

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "conversion_error.h"
 #include "input_bytes.h"
 #include "output_naming.h"
 #include "table_file.h"
 #include "tool_platform.h"
+#include "tool_wording.h"
 
 namespace varnolt::cli {
 
@@ -113,8 +113,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         if (rowsSeen != nullptr) {
             rowsSeen->fetch_sub(rows);
         }
-        const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
-        return {Outcome::Failed, 0, memory ? "not enough memory" : error.what()};
+        return {Outcome::Failed, 0, ToolCause(error)};
     }
     return {Outcome::Converted, rows, {}};
 }

@@ -10,6 +10,7 @@
 #include "header_grid.h"
 #include "number_format.h"
 #include "progress_display.h"
+#include "tool_wording.h"
 
 namespace varnolt::cli {
 
@@ -138,7 +139,7 @@ GridFileInfo ExamineGridBytes(std::string_view bytes, std::string_view fileName,
             }
         });
     } catch (const ConversionError& error) {
-        info.problem = error.what();
+        info.problem = error.Worded(kToolTerms);
     }
     return info;
 }
@@ -148,8 +149,8 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
     for (std::size_t i = 0; i < info.headerCount; ++i) {
         text += "  line " + std::to_string(i + 1) + ": " + Shown(info.headerLines[i]) + "\n";
     }
-    if (!info.choice.reason.empty()) {
-        text += "  grid: " + info.choice.reason + "\n";
+    if (info.choice.why != GridReason::None) {
+        text += "  grid: " + info.choice.Reason(kToolTerms) + "\n";
     }
     if (info.choice.byDeclaration) {
         const GridDeclaration& grid = info.choice.declaration;

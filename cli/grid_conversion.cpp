@@ -35,7 +35,7 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
         }
     } catch (const ConversionError& error) {
         sink.CloseQuietly();
-        throw ConversionError(WithNulByte(bytes, error.what()));
+        throw WithNulByte(bytes, error);
     } catch (...) {
         sink.CloseQuietly();
         throw;
@@ -50,7 +50,7 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
         throw ConversionError("not enough memory to convert the input");
     } catch (const ConversionError& error) {
         writer.Abandon();
-        throw ConversionError(WithNulByte(bytes, error.what()));
+        throw WithNulByte(bytes, error);
     } catch (...) {
         writer.Abandon();
         throw;

@@ -6,6 +6,7 @@
 #include "output_naming.h"
 #include "series_run.h"
 #include "tool_platform.h"
+#include "tool_wording.h"
 
 namespace varnolt::cli {
 
@@ -57,7 +58,7 @@ SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids) {
             if (!inputs.error.empty()) {
                 inputs.error += '\n';
             }
-            inputs.error += ToolMessage("cannot use '" + path + "': " + error.what());
+            inputs.error += ToolMessage("cannot use '" + path + "': " + WordedFailure(error, kToolTerms));
             inputs.status = 1;
         }
     }
@@ -69,7 +70,7 @@ SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids) {
     try {
         OrderSeries(inputs.files, grids);
     } catch (const ConversionError& error) {
-        inputs.error = ToolMessage(std::string(error.what()) + "; nothing was written");
+        inputs.error = ToolMessage(error.Worded(kToolTerms) + "; nothing was written");
         inputs.status = 2;
     }
     return inputs;

@@ -14,6 +14,7 @@
 #include "site_series.h"
 #include "table_file.h"
 #include "tool_platform.h"
+#include "tool_wording.h"
 
 namespace varnolt::cli {
 
@@ -137,8 +138,7 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
                 }
             }
         } catch (const std::exception& error) {
-            const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
-            const std::string cause = memory ? "not enough memory" : error.what();
+            const std::string cause = ToolCause(error);
             failure = current != nullptr ? "cannot read '" + current->path + "': " + cause : cause;
         }
     }

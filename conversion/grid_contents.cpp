@@ -39,8 +39,7 @@ ProductInfo ProductOfFile(std::string_view bytes, std::string_view fileName,
         if (auto info = ProductByKey(*productKey, firstLine)) {
             return *info;
         }
-        throw ConversionError("unknown product '" + *productKey + "' (known: " + std::string(ProductKeys()) +
-                              ")");
+        throw ConversionError(FailureCause{Failure::UnknownProduct, 0, 0, *productKey});
     }
     return RecogniseProduct(firstLine, fileName);
 }
@@ -93,7 +92,7 @@ GridContents ReadGridContents(std::string_view bytes, std::string_view fileName,
     try {
         return ReadContents(bytes, fileName, options);
     } catch (const ConversionError& error) {
-        throw ConversionError(WithNulByte(bytes, error.what()));
+        throw WithNulByte(bytes, error);
     }
 }
 

@@ -23,13 +23,15 @@ std::optional<NulByte> FindNulByte(std::string_view bytes) {
     return NulByte{lines, last.size() + 1};
 }
 
-std::string WithNulByte(std::string_view bytes, const std::string& cause) {
+ConversionError WithNulByte(std::string_view bytes, const ConversionError& error) {
     const std::optional<NulByte> nul = FindNulByte(bytes);
     if (!nul) {
-        return cause;
+        return error;
     }
-    return "the file holds a NUL byte at line " + std::to_string(nul->line) + ", column " +
-           std::to_string(nul->column) + ", where its text ends: " + cause;
+    FailureCause cause = error.Cause();
+    cause.nulLine = nul->line;
+    cause.nulColumn = nul->column;
+    return ConversionError(std::move(cause));
 }
 
 std::vector<std::string_view> SplitGridLines(std::string_view bytes) {

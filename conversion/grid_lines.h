@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion_error.h"
+
 namespace varnolt {
 
 // Splits raw bytes into lines the way grid files are read: a line runs up to the first CR, LF or NUL;
@@ -61,9 +63,9 @@ struct NulByte {
 // The first NUL byte of `bytes`, when it holds one.
 std::optional<NulByte> FindNulByte(std::string_view bytes);
 
-// The message of a failure to read the grid in `bytes`: `cause` itself, or, when a NUL byte cut the text
-// short, where that byte stands and then `cause` (which speaks of the text as the NUL left it).
-std::string WithNulByte(std::string_view bytes, const std::string& cause);
+// A failure to read the grid in `bytes`: `error` itself, or, when a NUL byte cut the text short, `error`
+// with where that byte stands (its cause speaks of the text as the NUL left it).
+ConversionError WithNulByte(std::string_view bytes, const ConversionError& error);
 
 // All lines of `bytes`, views into it.
 std::vector<std::string_view> SplitGridLines(std::string_view bytes);

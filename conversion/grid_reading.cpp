@@ -14,8 +14,6 @@ bool Near(double a, double b) {
     return std::fabs(a - b) < 1e-9;
 }
 
-constexpr const char* kTomsHint = "; --grid toms reads it by the 288 x 180 rules";
-
 }  // namespace
 
 bool IsTomsGrid(const GridDeclaration& declaration) {
@@ -51,7 +49,7 @@ std::vector<std::string_view> LeadingLines(std::string_view bytes, std::size_t c
 GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
     GridChoice choice;
     if (mode == GridMode::Toms) {
-        choice.reason = "the 288 x 180 TOMS grid, as --grid toms asks (lines 2 and 3 are not read)";
+        choice.why = GridReason::TomsAsked;
         return choice;
     }
     const std::vector<std::string_view> header = LeadingLines(bytes, 3);
@@ -63,22 +61,39 @@ GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
             choice.declared = true;
             choice.declaration = reading.grid;
             if (mode == GridMode::Auto && IsTomsGrid(reading.grid)) {
-                choice.reason = "the 288 x 180 TOMS grid that lines 2 and 3 declare, read by the TOMS rules";
+                choice.why = GridReason::TomsDeclared;
                 return choice;
             }
             choice.byDeclaration = true;
-            choice.reason = "the " + Shape(reading.grid) + " grid that lines 2 and 3 declare";
+            choice.why = GridReason::Declared;
             return choice;
         case DeclarationStatus::Broken:
-            throw ConversionError("the grid declaration cannot be read: " + reading.problem + kTomsHint);
+            throw ConversionError(FailureCause{Failure::DeclarationUnreadable, 0, 0, reading.problem});
         case DeclarationStatus::Absent:
             break;
     }
     if (mode == GridMode::Header) {
-        throw ConversionError(std::string("lines 2 and 3 declare no grid (--grid header)") + kTomsHint);
+        throw ConversionError(FailureCause{Failure::DeclarationMissing, 2, 0, {}});
     }
-    choice.reason = "the 288 x 180 TOMS grid, since lines 2 and 3 declare none";
+    choice.why = GridReason::TomsUndeclared;
     return choice;
+}
+
+std::string GridChoice::Reason(const FrontEndTerms& terms) const {
+    switch (why) {
+        case GridReason::TomsAsked:
+            return "the 288 x 180 TOMS grid, as " + std::string(terms.tomsGrid) +
+                   " asks (lines 2 and 3 are not read)";
+        case GridReason::TomsDeclared:
+            return "the 288 x 180 TOMS grid that lines 2 and 3 declare, read by the TOMS rules";
+        case GridReason::Declared:
+            return "the " + Shape(declaration) + " grid that lines 2 and 3 declare";
+        case GridReason::TomsUndeclared:
+            return "the 288 x 180 TOMS grid, since lines 2 and 3 declare none";
+        case GridReason::None:
+            break;
+    }
+    return {};
 }
 
 GridGeometry GeometryOf(const GridChoice& choice) {

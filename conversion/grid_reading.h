@@ -20,13 +20,25 @@ enum class GridMode { Auto, Toms, Header };
 // The 288 x 180 TOMS grid: 1.25 x 1 degree cells centred from 179.375 W and 89.5 S.
 bool IsTomsGrid(const GridDeclaration& declaration);
 
+// Why a grid was chosen.
+enum class GridReason {
+    None,            // no grid is chosen yet
+    TomsAsked,       // the TOMS rules, as the front end's choice asks
+    TomsDeclared,    // lines 2 and 3 declare the TOMS grid, read by its rules
+    Declared,        // lines 2 and 3 declare another grid, read strictly by that declaration
+    TomsUndeclared,  // lines 2 and 3 declare nothing: the TOMS rules
+};
+
 struct GridChoice {
     // True: the file is read strictly by its declared layout. False: by the TOMS rules, where a line's kind
     // follows from its length and odd lines are read as they fall.
     bool byDeclaration = false;
     bool declared = false;        // lines 2 and 3 declare a grid (then `declaration` holds it)
     GridDeclaration declaration;  // when declared
-    std::string reason;           // why, in words
+    GridReason why = GridReason::None;
+
+    // Why, in words, naming the front end's choice by `terms`; empty when no grid is chosen.
+    std::string Reason(const FrontEndTerms& terms) const;
 };
 
 // The first `count` lines of a file's bytes (fewer when the file has fewer), split as grid files are.
@@ -34,8 +46,8 @@ std::vector<std::string_view> LeadingLines(std::string_view bytes, std::size_t c
 
 // Chooses the grid of a file by `mode`. In auto mode a file that declares the TOMS grid, or declares
 // nothing, is read by the TOMS rules, and one that declares another grid strictly by its declaration.
-// Throws ConversionError when the mode needs a declaration that is missing, or lines 2 and 3 begin one that
-// cannot be read.
+// Throws ConversionError (DeclarationMissing, DeclarationUnreadable) when the mode needs a declaration that
+// is missing, or lines 2 and 3 begin one that cannot be read.
 GridChoice ChooseGrid(std::string_view bytes, GridMode mode);
 
 // The cells of a grid as a raster: columns from the west edge eastwards, bands from the south northwards,

@@ -26,8 +26,9 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-std::string LineName(std::size_t index) {
-    return "line " + std::to_string(index + 1);
+// The column (1-based) where `rest`, a part of `line`, begins.
+std::size_t RestColumn(std::string_view line, std::string_view rest) {
+    return static_cast<std::size_t>(rest.data() - line.data()) + 1;
 }
 
 std::string Quoted(std::string_view text) {
@@ -126,9 +127,10 @@ HeaderGrid::HeaderGrid(const GridDeclaration& declaration)
 
 void HeaderGrid::CheckLineCount(std::size_t count) const {
     if (count < LineCount()) {
-        throw ConversionError(LineName(count) + " is missing: the input has " + std::to_string(count) +
-                              " lines, the declared " + std::to_string(columns_) + " x " +
-                              std::to_string(bands_) + " grid needs " + std::to_string(LineCount()));
+        throw ConversionError(FailureCause{
+            Failure::LineMissing, count + 1, 0,
+            "the input has " + std::to_string(count) + " lines, the declared " + std::to_string(columns_) +
+                " x " + std::to_string(bands_) + " grid needs " + std::to_string(LineCount())});
     }
 }
 
@@ -137,9 +139,10 @@ std::size_t HeaderGrid::CheckLine(std::string_view line, std::size_t index, int 
     const std::size_t origin = FieldOrigin(line);
     const std::size_t needed = origin + 3 * static_cast<std::size_t>(values);
     if (line.size() < needed) {
-        throw ConversionError(LineName(index) + " is short: it holds " + std::to_string(line.size()) +
-                              " characters where " + std::to_string(values) + " values need " +
-                              std::to_string(needed));
+        throw ConversionError(FailureCause{Failure::LineShort, index + 1, line.size() + 1,
+                                           "it holds " + std::to_string(line.size()) + " characters where " +
+                                               std::to_string(values) + " values need " +
+                                               std::to_string(needed)});
     }
     const std::string_view rest = TrimBlanks(line.substr(needed));
     if (rest.empty()) {
@@ -149,14 +152,16 @@ std::size_t HeaderGrid::CheckLine(std::string_view line, std::size_t index, int 
     double label = 0.0;
     double rounding = 0.0;
     if (!lastOfBand || !ReadLatitudeLabel(rest, label, rounding)) {
-        throw ConversionError(LineName(index) + ": unexpected text " + Quoted(rest) + " after its " +
-                              std::to_string(values) + " values");
+        throw ConversionError(FailureCause{
+            Failure::TextAfterValues, index + 1, RestColumn(line, rest),
+            "unexpected text " + Quoted(rest) + " after its " + std::to_string(values) + " values"});
     }
     const double latitude = Latitude(band);
     if (std::fabs(label - latitude) > rounding) {
-        throw ConversionError(LineName(index) + ": the latitude label " + Quoted(rest) +
-                              " does not match the latitude " + Degrees(latitude) + " of band " +
-                              std::to_string(band + 1) + " of the declared grid");
+        throw ConversionError(FailureCause{
+            Failure::LatitudeLabelMismatch, index + 1, RestColumn(line, rest),
+            "the latitude label " + Quoted(rest) + " does not match the latitude " + Degrees(latitude) +
+                " of band " + std::to_string(band + 1) + " of the declared grid"});
     }
     return origin;
 }

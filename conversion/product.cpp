@@ -235,14 +235,14 @@ std::string ExactText(long long mantissa, int scale) {
 
 }  // namespace
 
-std::string_view ProductInfo::SourceText() const {
+std::string_view ProductInfo::SourceText(const FrontEndTerms& terms) const {
     switch (source) {
         case ProductSource::FirstLine:
             return "first line";
         case ProductSource::FileName:
             return "file name";
         case ProductSource::Override:
-            return "--product";
+            return terms.productChoice;
         case ProductSource::Default:
             break;
     }

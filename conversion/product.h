@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion_error.h"
 #include "product_table.h"
 
 namespace varnolt {
@@ -35,8 +36,9 @@ struct ProductInfo {
     std::string_view Key() const { return Description().key; }
     // A description of the quantity, for metadata: "total column ozone".
     std::string LongName() const { return std::string(GetQuantity().longName); }
-    // "first line", "file name", "--product", "neither the first line nor the file name".
-    std::string_view SourceText() const;
+    // "first line", "file name", the front end's choice of the product ("--product"), "neither the first
+    // line nor the file name".
+    std::string_view SourceText(const FrontEndTerms& terms) const;
 };
 
 // The product of a file: the words of its first line (any letter case) decide, the file name's extension

@@ -138,20 +138,9 @@ std::string MetadataText(std::string_view text) {
     return value;
 }
 
-// The conversion library's messages name its command-line options; through GDAL the open options do that.
-std::string InGdalTerms(std::string message) {
-    const std::pair<std::string_view, std::string_view> kTerms[] = {
-        {"--grid toms", "the open option GRID=TOMS"},
-        {"--grid header", "the open option GRID=HEADER"},
-    };
-    for (const auto& [from, to] : kTerms) {
-        for (std::size_t at = message.find(from); at != std::string::npos;
-             at = message.find(from, at + to.size())) {
-            message.replace(at, from.size(), to);
-        }
-    }
-    return message;
-}
+// The driver's names for the choices that the conversion library's causes and reasons mention.
+constexpr varnolt::FrontEndTerms kGdalTerms{"the open option GRID=TOMS", "the open option GRID=HEADER",
+                                            "the open option PRODUCT"};
 
 class TomsGridDataset;
 
@@ -307,7 +296,7 @@ void TomsGridDataset::SetGridMetadata() {
     set("PRODUCT", product.Key());
     set("PRODUCT_NAME", product.Name());
     set("PRODUCT_LONG_NAME", product.LongName());
-    set("PRODUCT_FROM", product.SourceText());
+    set("PRODUCT_FROM", product.SourceText(kGdalTerms));
     set("UNITS", product.udunits);
     if (const std::optional<varnolt::GridDate>& date = contents_.date.date) {
         set("DATE", date->Text());
@@ -321,7 +310,7 @@ void TomsGridDataset::SetGridMetadata() {
     for (std::size_t i = 0; i < contents_.headerLines.size(); ++i) {
         set(("HEADER_LINE_" + std::to_string(i + 1)).c_str(), contents_.headerLines[i]);
     }
-    set("GRID", contents_.choice.reason);
+    set("GRID", contents_.choice.Reason(kGdalTerms));
 }
 
 CPLErr TomsGridDataset::GetGeoTransform(double* transform) {
@@ -408,7 +397,7 @@ GDALDataset* TomsGridDataset::Open(GDALOpenInfo* info) {
         dataset->oOvManager.Initialize(dataset.get(), info->pszFilename, info->GetSiblingFiles());
         return dataset.release();
     } catch (const varnolt::ConversionError& error) {
-        CPLError(CE_Failure, CPLE_OpenFailed, "%s: %s", info->pszFilename, InGdalTerms(error.what()).c_str());
+        CPLError(CE_Failure, CPLE_OpenFailed, "%s: %s", info->pszFilename, error.Worded(kGdalTerms).c_str());
     } catch (const std::bad_alloc&) {
         CPLError(CE_Failure, CPLE_OutOfMemory, "%s: not enough memory to read the grid", info->pszFilename);
     } catch (const std::exception& error) {

@@ -213,6 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"missing input", nullptr, {"-o", "new.txt", "absent.epr"}, 1, "absent.epr"},
         RefusalCase{
             "too few lines, old table kept", nullptr, {"-f", "-o", "old.txt", "short.epr"}, 1, "short.epr"},
+        RefusalCase{"unreadable declaration, in the tool's terms",
+                    [](const fs::path& d) {
+                        examples::GridShape shape;
+                        shape.longitudeLine = " Longitudes:  288 bins centered on somewhere";
+                        WriteBytes(d / "broken.txt", examples::MakeGridText(shape));
+                    },
+                    {"-f", "-o", "old.txt", "broken.txt"},
+                    1,
+                    "; --grid toms reads it by the 288 x 180 rules"},
         RefusalCase{"output folder missing", nullptr, {"-o", "nowhere/new.txt", "day001.epr"}, 1, "nowhere"}),
     [](const auto& info) {
         std::string name = info.param.name;
@@ -324,6 +333,9 @@ TEST(Tool, InfoNamesProductDateUnitsFillAndDecodedRange) {
     const ToolRun forced = RunTool({"--info", "--product", "aerosol", "grid.txt"}, dir.Path());
     EXPECT_NE(forced.out.find("  product: aerosol index (as --product asks)\n"), std::string::npos)
         << forced.out;
+    const ToolRun toms = RunTool({"--info", "--grid", "toms", "grid.txt"}, dir.Path());
+    EXPECT_NE(toms.out.find("  grid: the 288 x 180 TOMS grid, as --grid toms asks"), std::string::npos)
+        << toms.out;
 }
 
 TEST(Tool, DecodeWritesQuantitiesToStandardOutput) {

@@ -95,11 +95,11 @@ TEST_P(NulByteTest, FoundAtItsLineAndColumn) {
     if (found) {
         EXPECT_EQ(found->line, c.where->line);
         EXPECT_EQ(found->column, c.where->column);
-        EXPECT_EQ(WithNulByte(c.text, "cause"),
+        EXPECT_EQ(std::string(WithNulByte(c.text, ConversionError("cause")).what()),
                   "the file holds a NUL byte at line " + std::to_string(c.where->line) + ", column " +
                       std::to_string(c.where->column) + ", where its text ends: cause");
     } else {
-        EXPECT_EQ(WithNulByte(c.text, "cause"), "cause");
+        EXPECT_STREQ(WithNulByte(c.text, ConversionError("cause")).what(), "cause");
     }
 }
 

@@ -73,6 +73,12 @@ class Programs(unittest.TestCase):
                 self.assertEqual(copy.GetRasterBand(1).GetNoDataValue(), 999.0)
                 self.assertEqual(floats(copy), expected)
 
+    def test_gdalinfo_names_the_open_options_it_was_given(self):
+        info = run("gdalinfo", "-oo", "GRID=TOMS", "-oo", "PRODUCT=reflectivity", SAMPLE).stdout
+        self.assertIn("as the open option GRID=TOMS asks", info)
+        self.assertIn("PRODUCT_FROM=the open option PRODUCT", info)
+        self.assertNotIn("--", info)
+
     def test_gdal_translate_to_our_format_is_refused(self):
         result = run("gdal_translate", "-of", "TOMSGrid", SAMPLE, self.path("copy.epr"), ok=False)
         self.assertNotEqual(result.returncode, 0)

@@ -457,6 +457,7 @@ TEST(RefusalTest, BrokenDeclarationIsClaimedAndExplained) {
     EXPECT_FALSE(broken.dataset);
     EXPECT_NE(broken.error.find("line 2"), std::string::npos) << broken.error;
     EXPECT_NE(broken.error.find("GRID=TOMS"), std::string::npos) << broken.error;
+    EXPECT_EQ(broken.error.find("--"), std::string::npos) << "no option of the tool: " << broken.error;
 
     const Opened byTomsRules = OpenRaster(path, {"GRID=TOMS"});
     ASSERT_TRUE(byTomsRules.dataset) << byTomsRules.error;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "conversion_error.h"
+
+namespace varnolt::cli {
+
+// The tool's names for the choices that the conversion library's causes and reasons mention.
+inline constexpr FrontEndTerms kToolTerms{"--grid toms", "--grid header", "--product"};
+
+// A failure in the tool's words: "not enough memory" when memory ran out.
+std::string ToolCause(const std::exception& error);
+
+}  // namespace varnolt::cli

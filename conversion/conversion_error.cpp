@@ -1,0 +1,64 @@
+#include "conversion_error.h"
+
+#include "product.h"
+
+namespace varnolt {
+
+namespace {
+
+std::string CauseWords(const FailureCause& cause, const FrontEndTerms* terms) {
+    const std::string line = "line " + std::to_string(cause.line);
+    const std::string tomsHint =
+        terms != nullptr ? "; " + std::string(terms->tomsGrid) + " reads it by the 288 x 180 rules" : "";
+    switch (cause.what) {
+        case Failure::DeclarationUnreadable:
+            return "the grid declaration cannot be read: " + cause.detail + tomsHint;
+        case Failure::DeclarationMissing:
+            return "lines 2 and 3 declare no grid" +
+                   (terms != nullptr ? " (" + std::string(terms->headerGrid) + ")" : std::string()) +
+                   tomsHint;
+        case Failure::UnknownProduct:
+            return "unknown product '" + cause.detail + "' (known: " + std::string(ProductKeys()) + ")";
+        case Failure::LineMissing:
+            return line + " is missing: " + cause.detail;
+        case Failure::LineShort:
+            return line + " is short: " + cause.detail;
+        case Failure::TextAfterValues:
+        case Failure::LatitudeLabelMismatch:
+            return line + ": " + cause.detail;
+        case Failure::Other:
+            break;
+    }
+    return cause.detail;
+}
+
+std::string Words(const FailureCause& cause, const FrontEndTerms* terms) {
+    if (cause.nulLine == 0) {
+        return CauseWords(cause, terms);
+    }
+    return "the file holds a NUL byte at line " + std::to_string(cause.nulLine) + ", column " +
+           std::to_string(cause.nulColumn) + ", where its text ends: " + CauseWords(cause, terms);
+}
+
+}  // namespace
+
+ConversionError::ConversionError(const std::string& message)
+    : std::runtime_error(message), cause_{Failure::Other, 0, 0, message} {}
+
+ConversionError::ConversionError(const char* message) : ConversionError(std::string(message)) {}
+
+ConversionError::ConversionError(FailureCause cause)
+    : std::runtime_error(Words(cause, nullptr)), cause_(std::move(cause)) {}
+
+std::string ConversionError::Worded(const FrontEndTerms& terms) const {
+    return Words(cause_, &terms);
+}
+
+std::string WordedFailure(const std::exception& error, const FrontEndTerms& terms) {
+    if (const auto* conversion = dynamic_cast<const ConversionError*>(&error)) {
+        return conversion->Worded(terms);
+    }
+    return error.what();
+}
+
+}  // namespace varnolt
