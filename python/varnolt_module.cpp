@@ -243,28 +243,41 @@ py::dict Describe(const std::string& path, const std::string& grid, const std::o
     info["lat"] = Centres(g.Latitude(w.firstBand), g.latitudeStep, w.bandCount);
     info["lon_step"] = g.longitudeStep;
     info["lat_step"] = g.latitudeStep;
-    info["window"] = py::make_tuple(w.firstColumn, w.columnCount, w.firstBand, w.bandCount);
+    info["window"] =
+        py::make_tuple(w.firstColumn, w.columnCount, w.firstBand, w.bandCount, g.columns, g.bands);
     return info;
+}
+
+// The whole file read by its grid, which must still be the one of `window` (first column, columns, first
+// band, bands, and the grid's columns and bands) that Describe gave when the file was opened.
+using CellWindow = std::tuple<int, int, int, int, int, int>;
+
+GridContents ReadUnchanged(const std::string& path, const GridReadOptions& read, const CellWindow& window) {
+    GridContents contents = ReadGridContents(ReadWholeFile(path), path, read);
+    if (contents.geometry.columns != std::get<4>(window) || contents.geometry.bands != std::get<5>(window)) {
+        throw ConversionError("its grid changed since it was opened (now " +
+                              DescribeGeometry(contents.geometry) + ")");
+    }
+    return contents;
 }
 
 // The cells of the window as (lat, lon), south first: the decoded quantities (float32, NaN for a fill
 // and a field that is no code), or the codes (int16, kNoCode for a field that is no code).
 py::array ReadCells(const std::string& path, const std::string& grid,
-                    const std::optional<std::string>& product, const std::tuple<int, int, int, int>& window,
-                    bool decode) {
+                    const std::optional<std::string>& product, const CellWindow& window, bool decode) {
     GridReadOptions read;
     read.mode = ModeOf(grid);
     read.productKey = product;
-    const auto [firstColumn, columnCount, firstBand, bandCount] = window;
+    const auto [firstColumn, columnCount, firstBand, bandCount, columns, bands] = window;
     const GridWindow w{firstColumn, columnCount, firstBand, bandCount};
+    if (firstColumn < 0 || columnCount < 1 || firstColumn + columnCount > columns || firstBand < 0 ||
+        bandCount < 1 || firstBand + bandCount > bands) {
+        throw py::value_error("the window lies outside its grid");
+    }
     const std::vector<py::ssize_t> shape{bandCount, columnCount};
     if (decode) {
         std::vector<float> values = Unlocked(path, [&] {
-            const GridContents contents = ReadGridContents(ReadWholeFile(path), path, read);
-            if (w.firstColumn + w.columnCount > contents.geometry.columns ||
-                w.firstBand + w.bandCount > contents.geometry.bands) {
-                throw ConversionError("its grid changed since it was opened");
-            }
+            const GridContents contents = ReadUnchanged(path, read, window);
             std::vector<float> slice;
             DecodedSlice(contents, w, std::numeric_limits<float>::quiet_NaN(), slice);
             return slice;
@@ -272,11 +285,7 @@ py::array ReadCells(const std::string& path, const std::string& grid,
         return ArrayOf(std::move(values), shape);
     }
     std::vector<std::int16_t> codes = Unlocked(path, [&] {
-        const GridContents contents = ReadGridContents(ReadWholeFile(path), path, read);
-        if (w.firstColumn + w.columnCount > contents.geometry.columns ||
-            w.firstBand + w.bandCount > contents.geometry.bands) {
-            throw ConversionError("its grid changed since it was opened");
-        }
+        const GridContents contents = ReadUnchanged(path, read, window);
         // A cell holds the index of its field in the decoders' table, the same in every product's decoder;
         // the decoder of no product gives the code of every field of digits, even one that the file's
         // product has no quantity for (a negative erythemal code).
@@ -382,8 +391,8 @@ PYBIND11_MODULE(_varnolt, m) {
           "the window.");
     m.def("read_cells", &ReadCells, py::arg("path"), py::arg("grid"), py::arg("product"), py::arg("window"),
           py::arg("decode"),
-          "The cells of a window (first column, columns, first band, bands) as a (lat, lon) array, south "
-          "first.");
+          "The cells of a window (first column, columns, first band, bands, and the grid's columns and "
+          "bands) as a (lat, lon) array, south first.");
     m.def("read_table", &ReadTable, py::arg("path"), py::arg("decode") = true, py::arg("grid") = "auto",
           py::arg("product") = py::none(), py::arg("west") = py::none(), py::arg("east") = py::none(),
           py::arg("south") = py::none(), py::arg("north") = py::none(), py::arg("drop_fill") = false,

@@ -179,3 +179,12 @@ def test_no_file_and_a_folder_raise_as_python_does(tmp_path):
         xr.open_dataset(str(tmp_path / "none.ept"), engine="tomsgrid")
     with pytest.raises(ValueError, match=str(tmp_path)):
         xr.open_dataset(str(tmp_path), engine="tomsgrid").load()
+
+
+def test_a_file_whose_grid_changed_after_opening_is_refused_when_read(tmp_path, family_files):
+    path = tmp_path / "ga930815.ept"
+    path.write_bytes(open(family_files["toms_288x180"], "rb").read())
+    ds = xr.open_dataset(str(path), engine="tomsgrid")
+    path.write_bytes(open(family_files["omi_360x180"], "rb").read())
+    with pytest.raises(ValueError, match="grid changed since it was opened"):
+        ds.load()

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 import xarray as xr
 
-from conftest import MAKE_DAILY_GRIDS, make_grid
+from conftest import CONVERT, MAKE_DAILY_GRIDS, make_grid
 
 DAYS = 12
 
@@ -93,3 +93,23 @@ def test_parallel_open_on_a_cluster_of_two_workers_gives_the_same_values(days):
         workers = client.run(lambda: (os.getpid(), "varnolt._varnolt" in __import__("sys").modules))
         assert len(workers) == 2 and os.getpid() not in {pid for pid, _ in workers.values()}
         assert any(loaded for _, loaded in workers.values())
+
+
+def test_the_series_holds_what_the_cube_of_the_same_files_holds(days, tmp_path):
+    paths, shuffled = days
+    cube = str(tmp_path / "days.nc")
+    made = subprocess.run([CONVERT, "-q", "--cube", cube, *shuffled], capture_output=True, text=True)
+    if made.returncode != 0 and "--cube" in made.stderr:
+        pytest.skip("the tool was built without --cube: " + made.stderr)
+    assert made.returncode == 0, made.stderr
+    with xr.open_dataset(cube) as written, \
+            xr.open_mfdataset(shuffled, engine="tomsgrid", west=-30, east=45) as read:
+        written = written.sel(lon=slice(-30, 45)).load()
+        read = read.load()
+        xr.testing.assert_allclose(read["total_ozone"], written["total_ozone"])
+        for name in ["total_ozone", "time", "lat", "lon"]:
+            expected = {k: v for k, v in written[name].attrs.items() if k != "_FillValue"}
+            assert read[name].attrs == expected, name
+        for name in ["time_bnds", "lat_bnds"]:
+            np.testing.assert_array_equal(read[name].values, written[name].values)
+        assert read["total_ozone"].encoding["_FillValue"] == written["total_ozone"].encoding["_FillValue"]
