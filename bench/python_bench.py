@@ -4,7 +4,8 @@
   one file:  xr.open_dataset(f, engine="tomsgrid").load() in a running Python, against one run of
              varnolt-convert converting the same file to a table (goal: at most 2 times the tool);
   a year:    xr.open_mfdataset(365 files, engine="tomsgrid").load(), against varnolt-convert --cube of
-             the same files (goal: at most 2 times the tool).
+             the same files (goal: at most 2 times the tool); and the same series opened at once,
+             varnolt.open_series(365 files).load() (xr.open_dataset of the list, with dask).
 
 Medians of RUNS runs (default 5), after one run to warm the caches.
     bench/python_bench.py [BUILD_DIR]          (default: build; DAYS=365 RUNS=5 to change the run)
@@ -23,7 +24,7 @@ sys.path.insert(0, os.path.join(build, "python"))
 
 import xarray as xr  # noqa: E402
 
-import varnolt  # noqa: E402,F401  (the module of this build, not an installed one)
+import varnolt  # noqa: E402  (the module of this build, not an installed one)
 
 tool = os.path.join(build, "bin", "varnolt-convert")
 generator = os.path.join(build, "bin", "make_daily_grids")
@@ -66,6 +67,8 @@ with tempfile.TemporaryDirectory(prefix="varnolt-python-bench.") as work:
     report("one file", engine, decode, "varnolt-convert --decode")
 
     cube = os.path.join(work, "year.nc")
-    engine = median_seconds(lambda: xr.open_mfdataset(files, engine="tomsgrid").load())
     tool_cube = median_seconds(lambda: run(tool, "-q", "-f", "--cube", cube, *files))
-    report(f"{len(files)} files", engine, tool_cube, "varnolt-convert --cube")
+    engine = median_seconds(lambda: xr.open_mfdataset(files, engine="tomsgrid").load())
+    report(f"{len(files)} files, open_mfdataset", engine, tool_cube, "varnolt-convert --cube")
+    series = median_seconds(lambda: varnolt.open_series(files).load())
+    report(f"{len(files)} files, open_series", series, tool_cube, "varnolt-convert --cube")

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,11 +44,11 @@ class FileError : public std::runtime_error {
   public:
     FileError(const std::string& path, const std::string& cause)
         : std::runtime_error("'" + path + "': " + cause) {}
+    explicit FileError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // What the caller asks for, as the tool's options say it.
 struct ReadRequest {
-    std::string path;
     GridReadOptions read;
     std::optional<GridDate> date;  // replaces the file's own date
     bool boxed = false;
@@ -89,12 +90,11 @@ GridDate DateOf(const std::string& text) {
     return date;
 }
 
-ReadRequest RequestOf(const std::string& path, const std::string& grid,
+ReadRequest RequestOf(const std::string& grid,
                       const std::optional<std::string>& product, const std::optional<std::string>& date,
                       std::optional<double> west, std::optional<double> east, std::optional<double> south,
                       std::optional<double> north) {
     ReadRequest request;
-    request.path = path;
     request.read.mode = ModeOf(grid);
     request.read.productKey = product;
     if (date) {
@@ -184,61 +184,95 @@ py::array_t<T> ArrayOf(std::vector<T>&& values, std::vector<py::ssize_t> shape) 
     return py::array_t<T>(std::move(shape), owned->data(), release);
 }
 
-// What the head of a file says: everything a dataset needs but its cells.
-py::dict Describe(const std::string& path, const std::string& grid, const std::optional<std::string>& product,
-                  const std::optional<std::string>& date, std::optional<double> west,
-                  std::optional<double> east, std::optional<double> south, std::optional<double> north) {
-    const ReadRequest request = RequestOf(path, grid, product, date, west, east, south, north);
+// What the heads of files say: everything a dataset needs but the cells. The files are ordered by date and
+// must make one series, by the rules of a cube (OrderSeries). The header lines and the ways the product and
+// the grid were found are those of the earliest file.
+py::dict Describe(const std::vector<std::string>& paths, const std::string& grid,
+                  const std::optional<std::string>& product, const std::optional<std::string>& date,
+                  std::optional<double> west, std::optional<double> east, std::optional<double> south,
+                  std::optional<double> north) {
+    if (paths.empty()) {
+        throw py::value_error("no file to open");
+    }
+    if (date && paths.size() > 1) {
+        throw py::value_error("date= gives the date of one file; the files of a series give their own");
+    }
+    const ReadRequest request = RequestOf(grid, product, date, west, east, south, north);
+    // The head of each file, by its path.
     struct Head {
         std::vector<std::string> lines;
-        ProductInfo product;
-        DateReading date;
+        std::string dateSource;
         GridChoice choice;
-        GridGeometry geometry;
-        GridWindow window;
     };
-    const Head head = Unlocked(path, [&] {
-        Head h;
-        const std::string bytes = ReadHead(path);
-        for (const std::string_view line : LeadingLines(bytes, 3)) {
-            h.lines.emplace_back(line);
+    std::map<std::string, Head> heads;
+    std::vector<SeriesFile> files;
+    GridWindow window;
+    {
+        py::gil_scoped_release unlocked;
+        for (const std::string& path : paths) {
+            try {
+                const std::string bytes = ReadHead(path);
+                Head head;
+                for (const std::string_view line : LeadingLines(bytes, 3)) {
+                    head.lines.emplace_back(line);
+                }
+                SeriesFile file;
+                file.path = path;
+                file.product = ProductOfFile(bytes, path, request.read.productKey);
+                const DateReading reading =
+                    RecogniseDate(head.lines.empty() ? std::string_view() : head.lines[0], path);
+                head.dateSource = DateSourceText(reading.source);
+                if (request.date) {
+                    file.date = *request.date;
+                    head.dateSource = "date option";
+                } else if (reading.date) {
+                    file.date = *reading.date;
+                } else {
+                    throw ConversionError("neither its first line nor its name gives a date; date= gives one");
+                }
+                head.choice = ChooseGrid(bytes, request.read.mode);
+                file.geometry = GeometryOf(head.choice);
+                files.push_back(std::move(file));
+                heads[path] = std::move(head);
+            } catch (const ConversionError& error) {
+                throw FileError(path, error.what());
+            }
         }
-        h.product = ProductOfFile(bytes, path, request.read.productKey);
-        h.date = RecogniseDate(h.lines.empty() ? std::string_view() : h.lines[0], path);
-        h.choice = ChooseGrid(bytes, request.read.mode);
-        h.geometry = GeometryOf(h.choice);
-        h.window = WindowOf(request, h.geometry);
-        return h;
-    });
-    std::optional<GridDate> fileDate = head.date.date;
-    std::string dateSource(DateSourceText(head.date.source));
-    if (request.date) {
-        fileDate = request.date;
-        dateSource = "date option";
+        try {
+            OrderSeries(files, SeriesGrids::Same);
+            window = WindowOf(request, files.front().geometry);
+        } catch (const ConversionError& error) {
+            throw FileError(error.what());
+        }
     }
-    if (!fileDate) {
-        throw FileError(path, "neither its first line nor its name gives a date; date= gives one");
-    }
-    const TimeSpan time = TimeSpanOf(*fileDate);
-    const GridGeometry& g = head.geometry;
-    const GridWindow& w = head.window;
+    const SeriesFile& first = files.front();
+    const Head& head = heads[first.path];
+    const GridGeometry& g = first.geometry;
+    const GridWindow& w = window;
 
+    py::list ordered, dates, times;
+    for (const SeriesFile& file : files) {
+        const TimeSpan time = TimeSpanOf(file.date);
+        ordered.append(file.path);
+        dates.append(file.date.Text());
+        times.append(py::make_tuple(time.value, time.low, time.high));
+    }
     py::dict info;
+    info["paths"] = ordered;
+    info["dates"] = dates;
+    info["times"] = times;
     info["header_lines"] = head.lines;
+    info["date_source"] = head.dateSource;
     info["grid_reason"] = head.choice.reason;
     info["read_by"] = head.choice.byDeclaration ? "declaration" : "TOMS rules";
     info["geometry"] = DescribeGeometry(g);
-    info["product"] = std::string(head.product.Key());
-    info["product_source"] = std::string(head.product.SourceText());
-    info["variable"] = std::string(head.product.VariableName());
-    info["long_name"] = head.product.LongName();
-    info["units"] = std::string(head.product.udunits);
-    info["standard_name"] = std::string(head.product.StandardName());
-    info["fill_code"] = head.product.fillCode;
-    info["date"] = fileDate->Text();
-    info["date_source"] = dateSource;
-    info["monthly"] = fileDate->Monthly();
-    info["time"] = py::make_tuple(time.value, time.low, time.high);
+    info["product"] = std::string(first.product.Key());
+    info["product_source"] = std::string(first.product.SourceText());
+    info["variable"] = std::string(first.product.VariableName());
+    info["long_name"] = first.product.LongName();
+    info["units"] = std::string(first.product.udunits);
+    info["standard_name"] = std::string(first.product.StandardName());
+    info["fill_code"] = first.product.fillCode;
     info["lon"] = Centres(g.Longitude(w.firstColumn), g.longitudeStep, w.columnCount);
     info["lat"] = Centres(g.Latitude(w.firstBand), g.latitudeStep, w.bandCount);
     info["lon_step"] = g.longitudeStep;
@@ -324,7 +358,7 @@ py::dict ReadTable(const std::string& path, bool decode, const std::string& grid
                    const std::optional<std::string>& product, std::optional<double> west,
                    std::optional<double> east, std::optional<double> south, std::optional<double> north,
                    bool dropFill, bool ignore999) {
-    const ReadRequest request = RequestOf(path, grid, product, std::nullopt, west, east, south, north);
+    const ReadRequest request = RequestOf(grid, product, std::nullopt, west, east, south, north);
     struct Columns {
         std::vector<std::int64_t> id;
         std::vector<double> lon, lat, value;
@@ -384,11 +418,11 @@ PYBIND11_MODULE(_varnolt, m) {
     py::register_exception<FileError>(m, "FileError", PyExc_ValueError);
     m.attr("NO_CODE") = kNoCode;
     m.attr("__version__") = VARNOLT_VERSION;
-    m.def("describe", &Describe, py::arg("path"), py::arg("grid") = "auto", py::arg("product") = py::none(),
+    m.def("describe", &Describe, py::arg("paths"), py::arg("grid") = "auto", py::arg("product") = py::none(),
           py::arg("date") = py::none(), py::arg("west") = py::none(), py::arg("east") = py::none(),
           py::arg("south") = py::none(), py::arg("north") = py::none(),
-          "What the head of a grid file says: its header lines, grid, product, date and the cell centres of "
-          "the window.");
+          "What the heads of grid files say, the files ordered by date as one series: header lines, grid, "
+          "product, dates and the cell centres of the window.");
     m.def("read_cells", &ReadCells, py::arg("path"), py::arg("grid"), py::arg("product"), py::arg("window"),
           py::arg("decode"),
           "The cells of a window (first column, columns, first band, bands, and the grid's columns and "

@@ -2,13 +2,14 @@
 
     import xarray as xr
     ds = xr.open_dataset("ga930815.ept", engine="tomsgrid")
+    ds = varnolt.open_series("data/ga05*.ept")         # many files as one series, one dask chunk per file
     table = varnolt.read_table("ga930815.ept")   # pandas DataFrame: ID, Lon, Lat, Value
 """
 import os
 
 from ._varnolt import NO_CODE, FileError, __version__
 
-__all__ = ["read_table", "FileError", "NO_CODE"]
+__all__ = ["read_table", "open_series", "FileError", "NO_CODE"]
 
 
 def read_table(path, decode=True, grid="auto", product=None, west=None, east=None, south=None, north=None,
@@ -32,3 +33,21 @@ def read_table(path, decode=True, grid="auto", product=None, west=None, east=Non
                                   south=south, north=north, drop_fill=drop_fill, ignore_999=ignore_999)
     return pd.DataFrame(columns, columns=["ID", "Lon", "Lat", "Value"])
 
+
+
+def open_series(paths, chunks={}, **options):
+    """Many grid files (a list of paths, or a glob pattern) as one Dataset sorted by date, with a dask
+    chunk per file: xr.open_dataset(paths, engine="tomsgrid", chunks={}). The same Dataset as
+    xr.open_mfdataset(paths, engine="tomsgrid") gives, made at once instead of file by file; the options are
+    those of the backend.
+    """
+    import glob
+
+    import xarray as xr
+
+    if isinstance(paths, (str, os.PathLike)):
+        pattern = os.fspath(paths)
+        paths = sorted(glob.glob(pattern))
+        if not paths:
+            raise FileNotFoundError(f"no file matches '{pattern}'")
+    return xr.open_dataset(list(paths), engine="tomsgrid", chunks=chunks, **options)

@@ -1,12 +1,13 @@
-"""The xarray backend "tomsgrid": a TOMS or OMI grid file as a Dataset laid out as varnolt-convert --cube
+"""The xarray backend "tomsgrid": TOMS and OMI grid files as a Dataset laid out as varnolt-convert --cube
 lays out its cubes.
 
     xr.open_dataset("ga930815.ept", engine="tomsgrid")
     xr.open_mfdataset("data/*.ept", engine="tomsgrid")          # one time step per file, sorted by date
+    xr.open_dataset(["ga050101.ept", ...], engine="tomsgrid", chunks={})   # the same, opened at once
 
-Opening reads the file's first lines only (its grid, product and date); the cells are read, by the C++
-reader of the converter, when they are first needed. The arrays pickle as the path and the options, so
-dask workers read their files themselves.
+Opening reads the files' first lines only (grid, product and date); the cells are read, by the C++ reader
+of the converter, when they are first needed. The arrays pickle as the paths and the options, so dask
+workers read their files themselves.
 """
 import datetime
 import os
@@ -29,11 +30,6 @@ _EXTENSIONS = {".ept", ".epa", ".epr", ".epe", ".n7t", ".n7a", ".n7r", ".m3t", "
 _PREFIXES = ("l3_ozone_omi_", "l3_aersl_omi_")
 
 
-def _instant(days):
-    """Days since 1970-01-01 (whole or half days) as a datetime64."""
-    return _EPOCH + np.timedelta64(int(round(days * 86400)), "s")
-
-
 def _date_text(date):
     """The date option as the reader takes it: "YYYY-MM-DD" for a day, "YYYY-MM" for a month."""
     if date is None or isinstance(date, str):
@@ -44,23 +40,27 @@ def _date_text(date):
 
 
 class TomsGridArray(BackendArray):
-    """The cells of one file as a (time, lat, lon) array of one time step, read whole when first indexed."""
+    """The cells of files as a (time, lat, lon) array, one time step per file; a file is read whole when one
+    of its cells is first needed, and only then."""
 
-    def __init__(self, path, grid, product, window, decode):
-        self.path = path
+    def __init__(self, paths, grid, product, window, decode):
+        self.paths = list(paths)
         self.grid = grid
         self.product = product
         self.window = tuple(window)
         self.decode = decode
-        self.shape = (1, self.window[3], self.window[1])
+        self.shape = (len(self.paths), self.window[3], self.window[1])
         self.dtype = np.dtype(np.float32 if decode else np.int16)
 
     def __getitem__(self, key):
         return indexing.explicit_indexing_adapter(key, self.shape, indexing.IndexingSupport.BASIC, self._read)
 
     def _read(self, key):
-        cells = _varnolt.read_cells(self.path, self.grid, self.product, self.window, self.decode)
-        return cells[np.newaxis][key]
+        steps = np.arange(len(self.paths))[key[0]]
+        cells = np.stack([_varnolt.read_cells(self.paths[i], self.grid, self.product, self.window, self.decode)
+                          for i in np.atleast_1d(steps)])
+        cells = cells[(slice(None),) + tuple(key[1:])]
+        return cells[0] if np.ndim(steps) == 0 else cells
 
 
 def _axis(name, centres, step, standard_name, units, axis):
@@ -71,23 +71,32 @@ def _axis(name, centres, step, standard_name, units, axis):
     return coordinate, bounds
 
 
-def open_tomsgrid(path, grid="auto", product=None, date=None, west=None, east=None, south=None, north=None,
-                  decode=True, drop_variables=None):
-    """The Dataset of one grid file; see TomsGridBackendEntrypoint for the options."""
-    path = os.fspath(path)
-    os.stat(path)  # FileNotFoundError, PermissionError as for any file
-    info = _varnolt.describe(path, grid=grid, product=product, date=_date_text(date), west=west, east=east,
+def _paths(filename_or_obj):
+    """One path, or a list of them."""
+    if isinstance(filename_or_obj, (list, tuple)):
+        return [os.fspath(p) for p in filename_or_obj]
+    return [os.fspath(filename_or_obj)]
+
+
+def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=None, east=None, south=None,
+                  north=None, decode=True, drop_variables=None):
+    """The Dataset of one grid file, or of a list of them as one series sorted by date; see
+    TomsGridBackendEntrypoint for the options."""
+    paths = _paths(filename_or_obj)
+    for path in paths:
+        os.stat(path)  # FileNotFoundError, PermissionError as for any file
+    info = _varnolt.describe(paths, grid=grid, product=product, date=_date_text(date), west=west, east=east,
                              south=south, north=north)
-    value, low, high = info["time"]
-    time = Variable(("time",), np.array([_instant(value)]),
+    times = np.array(info["times"])
+    instants = (_EPOCH + np.rint(times * 86400).astype("int64").astype("timedelta64[s]")).astype("datetime64[ns]")
+    time = Variable(("time",), instants[:, 0],
                     {"standard_name": "time", "long_name": "time", "axis": "T", "bounds": "time_bnds"},
                     encoding=dict(_TIME_ENCODING))
-    time_bounds = Variable(("time", "nv"), np.array([[_instant(low), _instant(high)]]),
-                           encoding=dict(_TIME_ENCODING))
+    time_bounds = Variable(("time", "nv"), instants[:, 1:], encoding=dict(_TIME_ENCODING))
     lat, lat_bounds = _axis("lat", info["lat"], info["lat_step"], "latitude", "degrees_north", "Y")
     lon, lon_bounds = _axis("lon", info["lon"], info["lon_step"], "longitude", "degrees_east", "X")
 
-    cells = indexing.LazilyIndexedArray(TomsGridArray(path, grid, product, info["window"], decode))
+    cells = indexing.LazilyIndexedArray(TomsGridArray(info["paths"], grid, product, info["window"], decode))
     if decode:
         attrs = {"long_name": info["long_name"], "units": info["units"]}
         if info["standard_name"]:
@@ -97,20 +106,22 @@ def open_tomsgrid(path, grid="auto", product=None, date=None, west=None, east=No
         attrs = {"long_name": info["long_name"] + " code", "fill_code": info["fill_code"],
                  "no_code": _varnolt.NO_CODE}
         encoding = {}
+    # One chunk per file when dask is asked for (chunks={}).
+    encoding["preferred_chunks"] = {"time": 1, "lat": len(info["lat"]), "lon": len(info["lon"])}
     data = Variable(("time", "lat", "lon"), cells, attrs, encoding=encoding)
 
     header = info["header_lines"]
+    # The bounds are data variables, as xr.open_dataset shows them in a cube: open_mfdataset then stacks
+    # them along time like the cells, where coordinates would be compared file against file at great cost.
     dataset = Dataset(
-        {info["variable"]: data},
-        coords={"time": time, "lat": lat, "lon": lon, "time_bnds": time_bounds, "lat_bnds": lat_bounds,
-                "lon_bnds": lon_bounds},
+        {info["variable"]: data, "time_bnds": time_bounds, "lat_bnds": lat_bounds, "lon_bnds": lon_bounds},
+        coords={"time": time, "lat": lat, "lon": lon},
         attrs={
             "Conventions": "CF-1.8",
             "source": header[0].strip() if header else "",
             "header_lines": "\n".join(header),
             "product": info["product"],
             "product_source": info["product_source"],
-            "date": info["date"],
             "date_source": info["date_source"],
             "grid": info["geometry"],
             "read_by": info["read_by"],
@@ -119,7 +130,7 @@ def open_tomsgrid(path, grid="auto", product=None, date=None, west=None, east=No
     )
     if drop_variables:
         dataset = dataset.drop_vars(drop_variables, errors="ignore")
-    # Nothing stays open: every read opens, reads and closes the file.
+    # Nothing stays open: every read opens, reads and closes its file.
     dataset.set_close(_nothing_to_close)
     return dataset
 
@@ -135,6 +146,9 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
     "ozone", "aerosol", "reflectivity", "erythemal", "unknown"), date ("YYYY-MM-DD", "YYYY-MM" or a date:
     in place of the file's own), west/east/south/north (the cells whose centres lie inside the box; any one
     turns it on), decode (False: the raw codes as int16 instead of the quantities).
+
+    A list of files opens as one series sorted by date, refused as varnolt-convert --cube refuses one (two
+    files of one date, other products or grids, daily and monthly files mixed).
     """
 
     description = "TOMS and OMI gridded text files (ozone, aerosol, reflectivity, UV), read by Varnolt Converter"

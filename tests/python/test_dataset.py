@@ -11,6 +11,12 @@ from conftest import FAMILY, SAMPLE, as_numbers, day_line, make_grid, tool_table
 import varnolt
 
 
+def cells_name(ds):
+    """The name of the variable of the cells (the others are the bounds)."""
+    (name,) = [name for name, variable in ds.data_vars.items() if variable.dims == ("time", "lat", "lon")]
+    return name
+
+
 def cells_of_table(table, ds):
     """The table's Value texts placed in a (lat, lon) grid of the dataset's cells, and the count placed."""
     lon, lat = ds["lon"].values, ds["lat"].values
@@ -27,7 +33,7 @@ def cells_of_table(table, ds):
 def test_every_cell_of_every_grid_is_the_value_of_the_tools_table(family_files, key):
     path, spec = family_files[key], FAMILY[key]
     with xr.open_dataset(path, engine="tomsgrid") as ds:
-        (name,) = ds.data_vars
+        name = cells_name(ds)
         data = ds[name]
         assert data.dims == ("time", "lat", "lon")
         assert data.shape == (1, spec["bands"], spec["columns"])
@@ -60,7 +66,8 @@ def test_a_daily_file_reads_as_the_cube_describes_it(family_files):
         assert (ds["time_bnds"].values[0] == np.array(["1993-08-15", "1993-08-16"], "datetime64[ns]")).all()
         assert ds["time"].encoding["units"] == "days since 1970-01-01"
         assert ds.attrs["Conventions"] == "CF-1.8"
-        assert ds.attrs["date"] == "1993-08-15" and ds.attrs["date_source"] == "first line"
+        assert ds.attrs["date_source"] == "first line"
+        assert set(ds.data_vars) == {"total_ozone", "time_bnds", "lat_bnds", "lon_bnds"}
         assert ds.attrs["product"] == "ozone" and ds.attrs["product_source"] == "first line"
         assert ds.attrs["read_by"] == "TOMS rules"
         assert ds.attrs["header_lines"].splitlines()[1].startswith(" Longitudes:  288 bins")
@@ -70,10 +77,10 @@ def test_a_daily_file_reads_as_the_cube_describes_it(family_files):
 
 def test_the_sample_and_the_erythemal_products_are_named_as_in_the_cube(family_files):
     with xr.open_dataset(SAMPLE, engine="tomsgrid") as ds:
-        assert list(ds.data_vars) == ["reflectivity"] and ds["reflectivity"].attrs["units"] == "percent"
+        assert cells_name(ds) == "reflectivity" and ds["reflectivity"].attrs["units"] == "percent"
         assert ds["time"].values[0] == np.datetime64("1997-01-01")
     with xr.open_dataset(family_files["erythemal_288x130"], engine="tomsgrid") as ds:
-        assert list(ds.data_vars) == ["erythemal_exposure"]
+        assert cells_name(ds) == "erythemal_exposure"
         assert ds["erythemal_exposure"].attrs["units"] == "J m-2"
         assert ds.attrs["read_by"] == "declaration"
 
@@ -87,7 +94,6 @@ def test_a_monthly_file_stands_at_the_middle_of_its_month(tmp_path, line, middle
     with xr.open_dataset(path, engine="tomsgrid") as ds:
         assert ds["time"].values[0] == np.datetime64(middle)
         np.testing.assert_array_equal(ds["time_bnds"].values[0], np.array([low, high], "datetime64[ns]"))
-        assert ds.attrs["date"] == middle[:7]
 
 
 def test_the_options(family_files):
@@ -107,7 +113,7 @@ def test_the_options(family_files):
 
     # Another product's rule: aerosol codes are tenths.
     with xr.open_dataset(path, engine="tomsgrid", product="aerosol") as aerosol:
-        assert list(aerosol.data_vars) == ["aerosol_index"] and aerosol.attrs["product_source"] == "--product"
+        assert cells_name(aerosol) == "aerosol_index" and aerosol.attrs["product_source"] == "--product"
         values = aerosol["aerosol_index"].values[0]
         assert values[0, 1] == np.float32(ozone.values[0, 0, 1] / 10)
 

@@ -13,6 +13,8 @@ import xarray as xr
 
 from conftest import CONVERT, MAKE_DAILY_GRIDS, make_grid
 
+import varnolt
+
 DAYS = 12
 
 
@@ -50,7 +52,7 @@ def test_days_out_of_order_are_sorted_by_date_and_read_lazily(days, tmp_path):
     assert ozone.shape == (DAYS, 180, 288) and ozone.chunks[0] == (1,) * DAYS
     expected_times = np.arange("2005-01-01", f"2005-01-{DAYS + 1:02d}", dtype="datetime64[D]").astype("datetime64[ns]")
     np.testing.assert_array_equal(ds["time"].values, expected_times)
-    assert ds["time_bnds"].shape == (DAYS, 2) and ds["lat_bnds"].dims == ("lat", "nv")
+    assert ds["time_bnds"].shape == (DAYS, 2) and ds["lat_bnds"].dims == ("time", "lat", "nv")
 
     # Nothing of the cells has been read yet: a file damaged now fails only when its own slice is loaded.
     damaged = tmp_path / "ga050105.ept"
@@ -95,21 +97,50 @@ def test_parallel_open_on_a_cluster_of_two_workers_gives_the_same_values(days):
         assert any(loaded for _, loaded in workers.values())
 
 
+def test_a_list_of_files_opens_at_once_as_the_series_open_mfdataset_makes(days):
+    paths, shuffled = days
+    with varnolt.open_series(shuffled) as series, xr.open_mfdataset(shuffled, engine="tomsgrid") as files:
+        ozone = series["total_ozone"]
+        assert isinstance(ozone.data, dask.array.Array) and ozone.chunks[0] == (1,) * DAYS
+        assert series["lat_bnds"].dims == ("lat", "nv")
+        # open_mfdataset stacks the bounds of every file along time, as it does those of NetCDF files.
+        xr.testing.assert_identical(series.drop_vars(["lat_bnds", "lon_bnds"]).load(),
+                                    files.drop_vars(["lat_bnds", "lon_bnds"]).load())
+        xr.testing.assert_identical(series["lat_bnds"], files["lat_bnds"].isel(time=0, drop=True))
+    # A glob pattern, and the plain list without dask.
+    with varnolt.open_series(os.path.join(os.path.dirname(paths[0]), "ga0501*.ept")) as pattern:
+        assert pattern.sizes["time"] == DAYS
+    with xr.open_dataset(shuffled, engine="tomsgrid") as plain:
+        np.testing.assert_array_equal(plain["total_ozone"].isel(time=3).values, expected_day(3))
+
+
+def test_a_series_is_refused_as_the_cube_refuses_it(days, tmp_path, family_files):
+    paths, _ = days
+    twin = str(tmp_path / "ga050103.ept")
+    with open(paths[2], "rb") as source, open(twin, "wb") as out:
+        out.write(source.read())
+    for files, words in [
+        ([paths[2], twin], "have the same date, 2005-01-03"),
+        ([paths[0], family_files["omi_360x180"]], "holds total ozone but .* aerosol index"),
+        ([paths[0], family_files["tropospheric_288x120"]], "a cube holds one grid"),
+    ]:
+        with pytest.raises(ValueError, match=words):
+            varnolt.open_series(files)
+    with pytest.raises(ValueError, match="date= gives the date of one file"):
+        varnolt.open_series(paths[:2], date="2001-01-01")
+    with pytest.raises(FileNotFoundError):
+        varnolt.open_series(str(tmp_path / "none*.ept"))
+
+
 def test_the_series_holds_what_the_cube_of_the_same_files_holds(days, tmp_path):
     paths, shuffled = days
     cube = str(tmp_path / "days.nc")
-    made = subprocess.run([CONVERT, "-q", "--cube", cube, *shuffled], capture_output=True, text=True)
+    made = subprocess.run([CONVERT, "-q", "--cube", cube, "--west", "-30", "--east", "45", *shuffled],
+                          capture_output=True, text=True)
     if made.returncode != 0 and "--cube" in made.stderr:
         pytest.skip("the tool was built without --cube: " + made.stderr)
     assert made.returncode == 0, made.stderr
-    with xr.open_dataset(cube) as written, \
-            xr.open_mfdataset(shuffled, engine="tomsgrid", west=-30, east=45) as read:
-        written = written.sel(lon=slice(-30, 45)).load()
-        read = read.load()
-        xr.testing.assert_allclose(read["total_ozone"], written["total_ozone"])
-        for name in ["total_ozone", "time", "lat", "lon"]:
-            expected = {k: v for k, v in written[name].attrs.items() if k != "_FillValue"}
-            assert read[name].attrs == expected, name
-        for name in ["time_bnds", "lat_bnds"]:
-            np.testing.assert_array_equal(read[name].values, written[name].values)
-        assert read["total_ozone"].encoding["_FillValue"] == written["total_ozone"].encoding["_FillValue"]
+    with xr.open_dataset(cube) as written, varnolt.open_series(shuffled, west=-30, east=45) as read:
+        for name in ["total_ozone", "time", "lat", "lon", "time_bnds", "lat_bnds", "lon_bnds"]:
+            xr.testing.assert_identical(read[name].load(), written[name].load())
+            assert read[name].encoding.get("_FillValue") == written[name].encoding.get("_FillValue"), name
