@@ -90,10 +90,9 @@ GridDate DateOf(const std::string& text) {
     return date;
 }
 
-ReadRequest RequestOf(const std::string& grid,
-                      const std::optional<std::string>& product, const std::optional<std::string>& date,
-                      std::optional<double> west, std::optional<double> east, std::optional<double> south,
-                      std::optional<double> north) {
+ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>& product,
+                      const std::optional<std::string>& date, std::optional<double> west,
+                      std::optional<double> east, std::optional<double> south, std::optional<double> north) {
     ReadRequest request;
     request.read.mode = ModeOf(grid);
     request.read.productKey = product;
@@ -228,7 +227,8 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
                 } else if (reading.date) {
                     file.date = *reading.date;
                 } else {
-                    throw ConversionError("neither its first line nor its name gives a date; date= gives one");
+                    throw ConversionError(
+                        "neither its first line nor its name gives a date; date= gives one");
                 }
                 head.choice = ChooseGrid(bytes, request.read.mode);
                 file.geometry = GeometryOf(head.choice);

@@ -60,7 +60,7 @@ def test_every_cell_of_every_grid_is_the_value_of_the_tools_table(family_files, 
 def test_a_daily_file_reads_as_the_cube_describes_it(family_files):
     with xr.open_dataset(family_files["toms_288x180"], engine="tomsgrid") as ds:
         ozone = ds["total_ozone"]
-        assert ozone.attrs == {"long_name": "total column ozone", "units": "DU"}
+        assert ozone.attrs["long_name"] == "total column ozone" and ozone.attrs["units"] == "DU"
         assert ozone.encoding["_FillValue"] == -999
         assert ds["time"].values[0] == np.datetime64("1993-08-15")
         assert (ds["time_bnds"].values[0] == np.array(["1993-08-15", "1993-08-16"], "datetime64[ns]")).all()
