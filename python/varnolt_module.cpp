@@ -415,7 +415,21 @@ py::dict ReadTable(const std::string& path, bool decode, const std::string& grid
 PYBIND11_MODULE(_varnolt, m) {
     using namespace varnolt::python;
     m.doc() = "The grid reader of Varnolt Converter (TOMS and OMI gridded text files).";
-    py::register_exception<FileError>(m, "FileError", PyExc_ValueError);
+    // Messages quote the text of a bad line, which need not be UTF-8: bytes that are not are shown as \xNN.
+    static py::exception<FileError> fileError(m, "FileError", PyExc_ValueError);
+    py::register_exception_translator([](std::exception_ptr raised) {
+        try {
+            if (raised) {
+                std::rethrow_exception(raised);
+            }
+        } catch (const FileError& error) {
+            const std::string_view what = error.what();
+            PyObject* message =
+                PyUnicode_DecodeUTF8(what.data(), static_cast<Py_ssize_t>(what.size()), "backslashreplace");
+            PyErr_SetObject(fileError.ptr(), message);
+            Py_XDECREF(message);
+        }
+    });
     m.attr("NO_CODE") = kNoCode;
     m.attr("__version__") = VARNOLT_VERSION;
     m.def("describe", &Describe, py::arg("paths"), py::arg("grid") = "auto", py::arg("product") = py::none(),

@@ -194,3 +194,28 @@ def test_a_file_whose_grid_changed_after_opening_is_refused_when_read(tmp_path, 
     path.write_bytes(open(family_files["omi_360x180"], "rb").read())
     with pytest.raises(ValueError, match="grid changed since it was opened"):
         ds.load()
+
+
+def test_damaged_files_raise_value_error_or_read_never_anything_else(tmp_path, family_files):
+    # Bytes of two grids (by the TOMS rules and by a declaration) overwritten, cut or repeated at random
+    # places: every call returns or raises ValueError, and the interpreter lives on.
+    rng = np.random.default_rng(19)
+    for source in [family_files["toms_288x180"], family_files["omi_360x180"]]:
+        original = np.frombuffer(open(source, "rb").read(), dtype=np.uint8)
+        for k in range(15):
+            data = original.copy()
+            at = rng.integers(0, data.size, size=rng.integers(1, 40))
+            data[at] = rng.integers(0, 256, size=at.size)
+            if k % 3 == 1:
+                data = data[: rng.integers(0, data.size)]
+            elif k % 3 == 2:
+                cut = rng.integers(0, data.size)
+                data = np.concatenate([data[:cut], data[cut - 500:]])
+            path = tmp_path / f"damaged{k}{os.path.splitext(source)[1]}"
+            path.write_bytes(data.tobytes())
+            for read in [lambda: xr.open_dataset(str(path), engine="tomsgrid", date="2000-01-01").load(),
+                         lambda: varnolt.read_table(str(path))]:
+                try:
+                    read()
+                except ValueError as error:
+                    assert str(path) in str(error)
