@@ -22,8 +22,8 @@
 #include "conversion_pass.h"
 #include "file_platform.h"
 #include "grid_contents.h"
-#include "grid_lines.h"
 #include "grid_reading.h"
+#include "input_loading.h"
 #include "table_rules.h"
 #include "time_series.h"
 
