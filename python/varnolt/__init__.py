@@ -9,7 +9,7 @@ import os
 
 from ._varnolt import NO_CODE, FileError, __version__
 
-__all__ = ["read_table", "open_series", "FileError", "NO_CODE"]
+__all__ = ["read_table", "open_series", "FileError", "NO_CODE", "__version__"]
 
 
 def read_table(path, decode=True, grid="auto", product=None, west=None, east=None, south=None, north=None,

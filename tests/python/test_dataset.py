@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 import xarray as xr
 
-from conftest import FAMILY, SAMPLE, as_numbers, day_line, make_grid, tool_table
+from conftest import FAMILY, SAMPLE, as_numbers, make_grid, tool_table
 
 import varnolt
 

@@ -1,6 +1,5 @@
 """varnolt.read_table: the tool's point table as a pandas DataFrame, row for row, without a file between."""
 import numpy as np
-import pandas as pd
 import pytest
 
 from conftest import FAMILY, as_numbers, tool_table
