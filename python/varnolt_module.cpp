@@ -268,10 +268,11 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
     info["geometry"] = DescribeGeometry(g);
     info["product"] = std::string(first.product.Key());
     info["product_source"] = std::string(first.product.SourceText());
-    info["variable"] = std::string(first.product.VariableName());
+    // The variable as the cube names and describes it, from the product table.
+    info["variable"] = std::string(first.product.GetQuantity().variableName);
     info["long_name"] = first.product.LongName();
     info["units"] = std::string(first.product.udunits);
-    info["standard_name"] = std::string(first.product.StandardName());
+    info["standard_name"] = std::string(first.product.GetQuantity().standardName);
     info["fill_code"] = first.product.fillCode;
     info["lon"] = Centres(g.Longitude(w.firstColumn), g.longitudeStep, w.columnCount);
     info["lat"] = Centres(g.Latitude(w.firstBand), g.latitudeStep, w.bandCount);
