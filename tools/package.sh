@@ -2,9 +2,10 @@
 # Builds the Debian package from a finished build (default build/) with CPack and checks it:
 #   tools/package.sh [BUILD_DIR]
 # The package must hold the desktop program with its menu entry and icon, varnolt-convert with its man
-# page, its --cube companion and, when the build made them, the GDAL plugin and its colour tables; its
-# dependencies must come from the libraries the programs link (Qt for the window, NetCDF for the
-# companion); and the tool unpacked from it must run.
+# page, its --cube companion and, when the build made them, the GDAL plugin and its colour tables and the
+# Python module varnolt; its dependencies must come from the libraries the programs link (Qt for the window,
+# NetCDF for the companion), with Python 3 and NumPy for the module; and the tool and the Python module
+# unpacked from it must run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build="${1:-build}"
@@ -53,6 +54,19 @@ fi
 if [[ -n "$(find "$build" -name 'gdal_TOMSGrid.so' -not -path '*/_CPack_Packages/*' -print -quit)" ]]; then
     grep -q '/gdal_TOMSGrid\.so$' <<<"$listing" || fail "the GDAL plugin is missing"
 fi
+# The Python module, with the dist-info whose entry point registers the xarray backend, in Debian's folder
+# of modules for its Python 3.
+python_module=0
+if [[ -n "$(find "$build/python/varnolt" -name '_varnolt.*.so' -print -quit 2>/dev/null)" ]]; then
+    python_module=1
+    site=/usr/lib/python3/dist-packages
+    version="$(dpkg-deb -f "$deb" Version)"
+    expect+=("$site/varnolt/__init__.py" "$site/varnolt/xarray_backend.py"
+             "$site/varnolt-$version.dist-info/METADATA" "$site/varnolt-$version.dist-info/entry_points.txt")
+    grep -q "^$site/varnolt/_varnolt\.cpython-.*\.so$" <<<"$listing" || fail "the Python extension is missing"
+    [[ ", $depends," == *", python3-numpy"* && ", $depends," == *", python3 (>= 3."* ]] ||
+        fail "Depends lacks Python 3 and NumPy: $depends"
+fi
 for path in "${expect[@]}"; do
     grep -qx "$path" <<<"$listing" || fail "$path is missing"
 done
@@ -74,6 +88,16 @@ packaged="$(cd "$scratch/root" && find . -type f -o -type l | sed 's|^\./|/|' | 
 "$build/bin/varnolt-convert" -q -o "$scratch/built.txt" examples/sample_day001.epr
 cmp -s "$scratch/packaged.txt" "$scratch/built.txt" || fail "the packaged tool writes other bytes"
 grep -q '^\.TH' "$scratch/root/usr/share/man/man1/varnolt-convert.1" || fail "the man page is not one"
+# The packaged module, and only it, serves xarray's engine "tomsgrid" through its entry point.
+if ((python_module)); then
+    PYTHONPATH="$scratch/root/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
+import sys, xarray as xr, varnolt
+assert varnolt.__file__.startswith(sys.argv[1]), varnolt.__file__
+assert "tomsgrid" in xr.backends.list_engines()
+with xr.open_dataset(sys.argv[2], engine="tomsgrid") as ds:
+    assert ds["reflectivity"].shape == (1, 180, 288)
+' "$scratch/root/" examples/sample_day001.epr || fail "the packaged Python module does not open the sample"
+fi
 
 if ((failed)); then
     exit 1

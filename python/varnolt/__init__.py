@@ -1,0 +1,53 @@
+"""Varnolt Converter in Python: TOMS and OMI gridded text files read by the converter's own C++ reader.
+
+    import xarray as xr
+    ds = xr.open_dataset("ga930815.ept", engine="tomsgrid")
+    ds = varnolt.open_series("data/ga05*.ept")         # many files as one series, one dask chunk per file
+    table = varnolt.read_table("ga930815.ept")   # pandas DataFrame: ID, Lon, Lat, Value
+"""
+import os
+
+from ._varnolt import NO_CODE, FileError, __version__
+
+__all__ = ["read_table", "open_series", "FileError", "NO_CODE", "__version__"]
+
+
+def read_table(path, decode=True, grid="auto", product=None, west=None, east=None, south=None, north=None,
+               drop_fill=False, ignore_999=False):
+    """The point table of a grid file as varnolt-convert writes it, as a pandas DataFrame.
+
+    Columns ID (int64), Lon, Lat and Value (float64). With decode=True Value is the quantity the code
+    stands for (NaN for the product's fill and for a field that is no code); with decode=False it is the
+    code (NaN for a field that is no code, such as "***"). grid ("auto", "toms", "header"), product (a
+    --product key) and the box (west, east, south, north; any one turns it on) are the tool's options;
+    drop_fill and ignore_999 those of --drop-fill and --ignore-999. A file that cannot be read raises
+    ValueError naming it and, where one is at fault, the line.
+    """
+    import pandas as pd
+
+    from . import _varnolt
+
+    path = os.fspath(path)
+    os.stat(path)  # FileNotFoundError, PermissionError as for any file
+    columns = _varnolt.read_table(path, decode=decode, grid=grid, product=product, west=west, east=east,
+                                  south=south, north=north, drop_fill=drop_fill, ignore_999=ignore_999)
+    return pd.DataFrame(columns, columns=["ID", "Lon", "Lat", "Value"])
+
+
+
+def open_series(paths, chunks={}, **options):
+    """Many grid files (a list of paths, or a glob pattern) as one Dataset sorted by date, with a dask
+    chunk per file: xr.open_dataset(paths, engine="tomsgrid", chunks={}). The same Dataset as
+    xr.open_mfdataset(paths, engine="tomsgrid") gives, made at once instead of file by file; the options are
+    those of the backend.
+    """
+    import glob
+
+    import xarray as xr
+
+    if isinstance(paths, (str, os.PathLike)):
+        pattern = os.fspath(paths)
+        paths = sorted(glob.glob(pattern))
+        if not paths:
+            raise FileNotFoundError(f"no file matches '{pattern}'")
+    return xr.open_dataset(list(paths), engine="tomsgrid", chunks=chunks, **options)

@@ -1,0 +1,89 @@
+// Writes one generated grid file for the Python tests: `make_grid OUTPUT [KEY=VALUE ...]` with the keys
+// columns, bands, west, lonstep, south, latstep (the grid, by its first cell's centre and its steps),
+// dateline (the whole first line, which names the product and the date) and field:
+// "family" (default) gives cell (i, j) the code (7 i + 31 j) mod 900 + 10, with "999" at (3, 2), "0" at
+// (4, 2), "***" at (5, 2) and "-" followed by (i + j) mod 99 wherever i + j is a multiple of 11;
+// "day:D" gives 200 + (i + 3 j + D) mod 300.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <type_traits>
+
+#include "grid_generator.h"
+
+namespace {
+
+std::string FamilyField(int i, int j) {
+    if (j == 2 && i == 3) {
+        return "999";
+    }
+    if (j == 2 && i == 4) {
+        return "0";
+    }
+    if (j == 2 && i == 5) {
+        return "***";
+    }
+    if ((i + j) % 11 == 0) {
+        char text[8];
+        std::snprintf(text, sizeof text, "-%d", (i + j) % 99);
+        return text;
+    }
+    return std::to_string((7 * i + 31 * j) % 900 + 10);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_grid OUTPUT [KEY=VALUE ...]\n");
+        return 2;
+    }
+    std::map<std::string, std::string> options;
+    for (int k = 2; k < argc; ++k) {
+        const std::string argument = argv[k];
+        const std::size_t equals = argument.find('=');
+        if (equals == std::string::npos) {
+            std::fprintf(stderr, "make_grid: %s is no KEY=VALUE\n", argv[k]);
+            return 2;
+        }
+        options[argument.substr(0, equals)] = argument.substr(equals + 1);
+    }
+    varnolt::examples::GridShape shape;
+    const auto number = [&](const char* key, auto& target) {
+        if (const auto found = options.find(key); found != options.end()) {
+            target = static_cast<std::remove_reference_t<decltype(target)>>(std::atof(found->second.c_str()));
+        }
+    };
+    number("columns", shape.longitudes);
+    number("bands", shape.latitudes);
+    number("west", shape.westCentre);
+    number("lonstep", shape.longitudeStep);
+    number("south", shape.southCentre);
+    number("latstep", shape.latitudeStep);
+    if (options.count("dateline") != 0) {
+        shape.dateLine = options["dateline"];
+    }
+    varnolt::examples::CellField field = FamilyField;
+    if (const std::string kind = options.count("field") != 0 ? options["field"] : "family";
+        kind != "family") {
+        if (kind.rfind("day:", 0) != 0) {
+            std::fprintf(stderr, "make_grid: field must be family or day:D\n");
+            return 2;
+        }
+        const int day = std::atoi(kind.c_str() + 4);
+        field = [day](int i, int j) { return std::to_string(200 + (i + 3 * j + day) % 300); };
+    }
+    const std::string text = varnolt::examples::MakeGridText(shape, field);
+    std::FILE* file = std::fopen(argv[1], "wb");
+    if (file == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !ok) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,221 @@
+"""xr.open_dataset(..., engine="tomsgrid"): every grid of the family against the tool's tables cell by
+cell, the layout and attributes of the cube, monthly files, the options, and bad files."""
+import os
+
+import numpy as np
+import pytest
+import xarray as xr
+
+from conftest import FAMILY, SAMPLE, as_numbers, make_grid, tool_table
+
+import varnolt
+
+
+def cells_name(ds):
+    """The name of the variable of the cells (the others are the bounds)."""
+    (name,) = [name for name, variable in ds.data_vars.items() if variable.dims == ("time", "lat", "lon")]
+    return name
+
+
+def cells_of_table(table, ds):
+    """The table's Value texts placed in a (lat, lon) grid of the dataset's cells, and the count placed."""
+    lon, lat = ds["lon"].values, ds["lat"].values
+    x = np.rint((table["Lon"].to_numpy() - lon[0]) / (lon[1] - lon[0])).astype(int)
+    y = np.rint((table["Lat"].to_numpy() - lat[0]) / (lat[1] - lat[0])).astype(int)
+    np.testing.assert_allclose(lon[x], table["Lon"], atol=1e-9)
+    np.testing.assert_allclose(lat[y], table["Lat"], atol=1e-9)
+    grid = np.full((lat.size, lon.size), np.nan)
+    grid[y, x] = as_numbers(table["Value"])
+    return grid, len(table)
+
+
+@pytest.mark.parametrize("key", FAMILY)
+def test_every_cell_of_every_grid_is_the_value_of_the_tools_table(family_files, key):
+    path, spec = family_files[key], FAMILY[key]
+    with xr.open_dataset(path, engine="tomsgrid") as ds:
+        name = cells_name(ds)
+        data = ds[name]
+        assert data.dims == ("time", "lat", "lon")
+        assert data.shape == (1, spec["bands"], spec["columns"])
+        assert data.dtype == np.float32
+        lat, lon = ds["lat"].values, ds["lon"].values
+        assert lat[0] == spec["south"] and lon[0] == spec["west"]
+        assert (np.diff(lat) == spec["latstep"]).all() and (np.diff(lon) == spec["lonstep"]).all()
+        np.testing.assert_array_equal(ds["lat_bnds"].values[:, 1] - ds["lat_bnds"].values[:, 0], spec["latstep"])
+        np.testing.assert_array_equal(ds["lon_bnds"].values[:, 0], lon - spec["lonstep"] / 2)
+
+        expected, rows = cells_of_table(tool_table(path, "--decode"), ds)
+        assert rows == data.size
+        np.testing.assert_array_equal(data.values[0], expected.astype(np.float32))
+
+    with xr.open_dataset(path, engine="tomsgrid", decode=False) as raw:
+        codes = raw[name]
+        assert codes.dtype == np.int16
+        expected, _ = cells_of_table(tool_table(path), raw)
+        got = codes.values[0].astype(np.float64)
+        got[got == varnolt.NO_CODE] = np.nan  # "***" has no code
+        np.testing.assert_array_equal(got, expected)
+
+
+def test_a_daily_file_reads_as_the_cube_describes_it(family_files):
+    with xr.open_dataset(family_files["toms_288x180"], engine="tomsgrid") as ds:
+        ozone = ds["total_ozone"]
+        assert ozone.attrs["long_name"] == "total column ozone" and ozone.attrs["units"] == "DU"
+        assert ozone.encoding["_FillValue"] == -999
+        assert ds["time"].values[0] == np.datetime64("1993-08-15")
+        assert (ds["time_bnds"].values[0] == np.array(["1993-08-15", "1993-08-16"], "datetime64[ns]")).all()
+        assert ds["time"].encoding["units"] == "days since 1970-01-01"
+        assert ds.attrs["Conventions"] == "CF-1.8"
+        assert ds.attrs["date_source"] == "first line"
+        assert set(ds.data_vars) == {"total_ozone", "time_bnds", "lat_bnds", "lon_bnds"}
+        assert ds.attrs["product"] == "ozone" and ds.attrs["product_source"] == "first line"
+        assert ds.attrs["read_by"] == "TOMS rules"
+        assert ds.attrs["header_lines"].splitlines()[1].startswith(" Longitudes:  288 bins")
+        # Ozone's fill code 0 is missing; "999" is a value of ozone.
+        assert np.isnan(ozone.isel(lat=2, lon=4)) and float(ozone.isel(lat=2, lon=3)) == 999
+
+
+def test_the_sample_and_the_erythemal_products_are_named_as_in_the_cube(family_files):
+    with xr.open_dataset(SAMPLE, engine="tomsgrid") as ds:
+        assert cells_name(ds) == "reflectivity" and ds["reflectivity"].attrs["units"] == "percent"
+        assert ds["time"].values[0] == np.datetime64("1997-01-01")
+    with xr.open_dataset(family_files["erythemal_288x130"], engine="tomsgrid") as ds:
+        assert cells_name(ds) == "erythemal_exposure"
+        assert ds["erythemal_exposure"].attrs["units"] == "J m-2"
+        assert ds.attrs["read_by"] == "declaration"
+
+
+@pytest.mark.parametrize("line, middle, low, high", [
+    (" Month: January 1982 N7/TOMS OZONE", "1982-01-16T12:00", "1982-01-01", "1982-02-01"),
+    (" Month: February 1984 N7/TOMS OZONE", "1984-02-15T12:00", "1984-02-01", "1984-03-01"),
+])
+def test_a_monthly_file_stands_at_the_middle_of_its_month(tmp_path, line, middle, low, high):
+    path = make_grid(str(tmp_path), "month.ept", dateline=line, field="day:0")
+    with xr.open_dataset(path, engine="tomsgrid") as ds:
+        assert ds["time"].values[0] == np.datetime64(middle)
+        np.testing.assert_array_equal(ds["time_bnds"].values[0], np.array([low, high], "datetime64[ns]"))
+
+
+def test_the_options(family_files):
+    path = family_files["toms_288x180"]
+    with xr.open_dataset(path, engine="tomsgrid") as whole:
+        ozone = whole["total_ozone"].load()
+
+    # The box keeps the cells whose centres lie inside it, edges included, as the tool's box does.
+    with xr.open_dataset(path, engine="tomsgrid", west=-10, east=10.625, south=-5, north=5.5) as box:
+        assert box["lon"].values[[0, -1]].tolist() == [-9.375, 10.625]
+        assert box["lat"].values[[0, -1]].tolist() == [-4.5, 5.5]
+        xr.testing.assert_identical(box["total_ozone"].load(), ozone.sel(lon=box["lon"], lat=box["lat"]))
+        table = tool_table(path, "--decode", "--west", "-10", "--east", "10.625", "--south", "-5", "--north", "5.5")
+        assert len(table) == box["total_ozone"].size
+    with xr.open_dataset(path, engine="tomsgrid", north=-80) as south:
+        assert south["lat"].values[[0, -1]].tolist() == [-89.5, -80.5] and south["lon"].size == 288
+
+    # Another product's rule: aerosol codes are tenths.
+    with xr.open_dataset(path, engine="tomsgrid", product="aerosol") as aerosol:
+        assert cells_name(aerosol) == "aerosol_index" and aerosol.attrs["product_source"] == "--product"
+        values = aerosol["aerosol_index"].values[0]
+        assert values[0, 1] == np.float32(ozone.values[0, 0, 1] / 10)
+
+    # The date in place of the file's own, a day or a month.
+    for date, stamp in [("2001-02-03", "2001-02-03"), (np.datetime64("2001-02-03"), "2001-02-03"),
+                        ("2001-02", "2001-02-15")]:
+        with xr.open_dataset(path, engine="tomsgrid", date=date) as dated:
+            assert dated["time"].values[0] == np.datetime64(stamp)
+            assert dated.attrs["date_source"] == "date option"
+
+    # By the TOMS rules or strictly by the declaration: the same cells for a well-formed file.
+    with xr.open_dataset(path, engine="tomsgrid", grid="header") as strict:
+        assert strict.attrs["read_by"] == "declaration"
+        np.testing.assert_array_equal(strict["total_ozone"].values, ozone.values)
+
+    for options, words in [
+        (dict(grid="strict"), "grid must be"),
+        (dict(product="snow"), "unknown product 'snow'"),
+        (dict(date="2001-02-30"), "date must be"),
+        (dict(date="15/08/1993"), "date must be"),
+        (dict(west=10, east=-10), "west < east"),
+        (dict(south=10.2, north=10.4), "no cell of the grid"),
+    ]:
+        with pytest.raises(ValueError, match=words):
+            xr.open_dataset(path, engine="tomsgrid", **options)
+
+
+def damaged(folder, family_files, name, change):
+    with open(family_files["omi_360x180"], "rb") as source:
+        lines = source.read().split(b"\r\n")
+    lines = change(lines)
+    path = os.path.join(folder, name)
+    with open(path, "wb") as out:
+        out.write(b"\r\n".join(lines))
+    return path
+
+
+def cut_line(lines, index, keep):
+    lines[index] = lines[index][:keep]
+    return lines
+
+
+@pytest.mark.parametrize("name, change, words", [
+    # Found when the cells are read: the line is named.
+    ("short.epa", lambda l: cut_line(l, 56, 40), "line 57 is short"),
+    ("missing.epa", lambda l: l[:1000], "line 1001 is missing"),
+    ("garbage.epa", lambda l: l[:500] + [b"\x00\xff" * 40] + l[501:], "line 501"),
+    # Found when the file is opened.
+    ("declaration.epa", lambda l: cut_line(l, 1, 30), "grid declaration cannot be read"),
+    ("empty.epa", lambda l: [], "gives a date"),
+    ("nodate.epa", lambda l: [b" no date here AEROSOL"] + l[1:], "gives a date"),
+])
+def test_a_bad_file_raises_value_error_naming_the_file_and_the_line(tmp_path, family_files, name, change, words):
+    path = damaged(str(tmp_path), family_files, name, change)
+    with pytest.raises(ValueError, match=words) as raised:
+        xr.open_dataset(path, engine="tomsgrid").load()
+    assert path in str(raised.value)
+
+
+def test_a_file_without_a_date_opens_with_one_given(tmp_path, family_files):
+    path = damaged(str(tmp_path), family_files, "nodate.epa", lambda l: [b" no date here AEROSOL"] + l[1:])
+    with xr.open_dataset(path, engine="tomsgrid", date="2005-02-01") as ds:
+        assert ds["time"].values[0] == np.datetime64("2005-02-01")
+        assert ds["aerosol_index"].shape == (1, 180, 360)
+
+
+def test_no_file_and_a_folder_raise_as_python_does(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        xr.open_dataset(str(tmp_path / "none.ept"), engine="tomsgrid")
+    with pytest.raises(ValueError, match=str(tmp_path)):
+        xr.open_dataset(str(tmp_path), engine="tomsgrid").load()
+
+
+def test_a_file_whose_grid_changed_after_opening_is_refused_when_read(tmp_path, family_files):
+    path = tmp_path / "ga930815.ept"
+    path.write_bytes(open(family_files["toms_288x180"], "rb").read())
+    ds = xr.open_dataset(str(path), engine="tomsgrid")
+    path.write_bytes(open(family_files["omi_360x180"], "rb").read())
+    with pytest.raises(ValueError, match="grid changed since it was opened"):
+        ds.load()
+
+
+def test_damaged_files_raise_value_error_or_read_never_anything_else(tmp_path, family_files):
+    # Bytes of two grids (by the TOMS rules and by a declaration) overwritten, cut or repeated at random
+    # places: every call returns or raises ValueError, and the interpreter lives on.
+    rng = np.random.default_rng(19)
+    for source in [family_files["toms_288x180"], family_files["omi_360x180"]]:
+        original = np.frombuffer(open(source, "rb").read(), dtype=np.uint8)
+        for k in range(15):
+            data = original.copy()
+            at = rng.integers(0, data.size, size=rng.integers(1, 40))
+            data[at] = rng.integers(0, 256, size=at.size)
+            if k % 3 == 1:
+                data = data[: rng.integers(0, data.size)]
+            elif k % 3 == 2:
+                cut = rng.integers(0, data.size)
+                data = np.concatenate([data[:cut], data[cut - 500:]])
+            path = tmp_path / f"damaged{k}{os.path.splitext(source)[1]}"
+            path.write_bytes(data.tobytes())
+            for read in [lambda: xr.open_dataset(str(path), engine="tomsgrid", date="2000-01-01").load(),
+                         lambda: varnolt.read_table(str(path))]:
+                try:
+                    read()
+                except ValueError as error:
+                    assert str(path) in str(error)

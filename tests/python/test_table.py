@@ -1,0 +1,49 @@
+"""varnolt.read_table: the tool's point table as a pandas DataFrame, row for row, without a file between."""
+import numpy as np
+import pytest
+
+from conftest import FAMILY, as_numbers, tool_table
+
+import varnolt
+
+
+def assert_same_table(frame, table):
+    assert list(frame.columns) == ["ID", "Lon", "Lat", "Value"]
+    assert frame["ID"].dtype == np.int64 and frame["Value"].dtype == np.float64
+    assert len(frame) == len(table)
+    np.testing.assert_array_equal(frame["ID"], table["ID"])
+    np.testing.assert_array_equal(frame["Lon"], table["Lon"])
+    np.testing.assert_array_equal(frame["Lat"], table["Lat"])
+    np.testing.assert_array_equal(frame["Value"], as_numbers(table["Value"]))
+
+
+@pytest.mark.parametrize("key", [k for k in FAMILY if k != "omi_1440x720"])
+def test_the_table_of_every_grid_is_the_tools(family_files, key):
+    path = family_files[key]
+    assert_same_table(varnolt.read_table(path), tool_table(path, "--decode"))
+    assert_same_table(varnolt.read_table(path, decode=False), tool_table(path))
+
+
+@pytest.mark.parametrize("options, arguments", [
+    (dict(west=-10, east=10, south=-5.5, north=5), ["--decode", "--west", "-10", "--east", "10", "--south", "-5.5",
+                                                    "--north", "5"]),
+    (dict(drop_fill=True), ["--decode", "--drop-fill"]),
+    (dict(decode=False, ignore_999=True, south=-88), ["--ignore-999", "--south", "-88"]),
+    (dict(product="erythemal", grid="header"), ["--decode", "--product", "erythemal", "--grid", "header"]),
+])
+def test_the_options_are_the_tools(family_files, options, arguments):
+    path = family_files["toms_288x180"]
+    frame = varnolt.read_table(path, **options)
+    assert_same_table(frame, tool_table(path, *arguments))
+    assert 0 < len(frame) < 288 * 180 or "product" in options
+
+
+def test_a_bad_file_raises_value_error(tmp_path, family_files):
+    with open(family_files["omi_360x180"], "rb") as source:
+        text = source.read()
+    path = tmp_path / "cut.epa"
+    path.write_bytes(text[: len(text) // 2])
+    with pytest.raises(ValueError, match=r"cut\.epa.*line \d+ is (short|missing)"):
+        varnolt.read_table(str(path))
+    with pytest.raises(ValueError, match="unknown product"):
+        varnolt.read_table(family_files["toms_288x180"], product="snow")
