@@ -142,6 +142,10 @@ std::string_view DateSourceText(DateSource source) {
     return "none";
 }
 
+// The module's choices as a Python user makes them, for the causes that name one.
+constexpr FrontEndTerms kPythonTerms{"the option grid=\"toms\"", "the option grid=\"header\"",
+                                     "the option product="};
+
 // Runs `work` without the interpreter's lock, turning what the conversion throws into a FileError.
 template <typename Work>
 auto Unlocked(const std::string& path, Work&& work) {
@@ -149,7 +153,7 @@ auto Unlocked(const std::string& path, Work&& work) {
     try {
         return work();
     } catch (const ConversionError& error) {
-        throw FileError(path, error.what());
+        throw FileError(path, error.Worded(kPythonTerms));
     }
 }
 
@@ -235,14 +239,14 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
                 files.push_back(std::move(file));
                 heads[path] = std::move(head);
             } catch (const ConversionError& error) {
-                throw FileError(path, error.what());
+                throw FileError(path, error.Worded(kPythonTerms));
             }
         }
         try {
             OrderSeries(files, SeriesGrids::Same);
             window = WindowOf(request, files.front().geometry);
         } catch (const ConversionError& error) {
-            throw FileError(error.what());
+            throw FileError(error.Worded(kPythonTerms));
         }
     }
     const SeriesFile& first = files.front();
@@ -263,11 +267,11 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
     info["times"] = times;
     info["header_lines"] = head.lines;
     info["date_source"] = head.dateSource;
-    info["grid_reason"] = head.choice.reason;
+    info["grid_reason"] = head.choice.Reason(kPythonTerms);
     info["read_by"] = head.choice.byDeclaration ? "declaration" : "TOMS rules";
     info["geometry"] = DescribeGeometry(g);
     info["product"] = std::string(first.product.Key());
-    info["product_source"] = std::string(first.product.SourceText());
+    info["product_source"] = std::string(first.product.SourceText(kPythonTerms));
     // The variable as the cube names and describes it, from the product table.
     info["variable"] = std::string(first.product.GetQuantity().variableName);
     info["long_name"] = first.product.LongName();

@@ -113,7 +113,7 @@ def test_the_options(family_files):
 
     # Another product's rule: aerosol codes are tenths.
     with xr.open_dataset(path, engine="tomsgrid", product="aerosol") as aerosol:
-        assert cells_name(aerosol) == "aerosol_index" and aerosol.attrs["product_source"] == "--product"
+        assert cells_name(aerosol) == "aerosol_index" and aerosol.attrs["product_source"] == "the option product="
         values = aerosol["aerosol_index"].values[0]
         assert values[0, 1] == np.float32(ozone.values[0, 0, 1] / 10)
 
