@@ -82,23 +82,22 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         const std::string_view input = reader.Read(job.input);
         switch (destination) {
             case Destination::StandardOutput: {
-                DescriptorSink sink(platform::kStandardOutputFd, "standard output", false, rowsSeen);
+                DescriptorSink sink(platform::kStandardOutputFd, "standard output", false, true, rowsSeen);
                 convertInto(input, sink);
                 break;
             }
             case Destination::DeviceOrPipe: {
                 const int fd = platform::OpenExistingForWriting(job.output);
                 if (fd < 0) {
-                    throw ConversionError("cannot open output file '" + job.output +
-                                          "': " + std::strerror(errno));
+                    throw FileFailure("open output file", job.output, errno);
                 }
-                DescriptorSink sink(fd, job.output, true, rowsSeen);
+                DescriptorSink sink(fd, job.output, true, true, rowsSeen);
                 convertInto(input, sink);
                 break;
             }
             case Destination::NewTable: {
                 AtomicTableFile file(job.output, newFileMode);
-                DescriptorSink sink(file.TakeDescriptor(), job.output, true, rowsSeen);
+                DescriptorSink sink(file.TakeDescriptor(), job.output, true, true, rowsSeen);
                 convertInto(input, sink);
                 file.Commit(force);
                 break;

@@ -42,18 +42,12 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
     }
     PointTableWriter writer(sink, kTableBufferSize);
     try {
-        progress.Started();
-        varnolt::ConvertGridBytes(bytes, choice, settings.bounds, flags, rules, format, writer, progress);
-        writer.Close();
-    } catch (const std::bad_alloc&) {
-        writer.Abandon();
-        throw ConversionError("not enough memory to convert the input");
+        WriteTable(writer, [&] {
+            progress.Started();
+            varnolt::ConvertGridBytes(bytes, choice, settings.bounds, flags, rules, format, writer, progress);
+        });
     } catch (const ConversionError& error) {
-        writer.Abandon();
         throw WithNulByte(bytes, error);
-    } catch (...) {
-        writer.Abandon();
-        throw;
     }
 }
 

@@ -94,8 +94,7 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
             } else if (inPlace) {
                 const int fd = platform::OpenExistingForWriting(*options.output);
                 if (fd < 0) {
-                    throw ConversionError("cannot open output file '" + *options.output +
-                                          "': " + std::strerror(errno));
+                    throw FileFailure("open output file", *options.output, errno);
                 }
                 sink = std::make_unique<DescriptorSink>(fd, *options.output, true);
             } else {

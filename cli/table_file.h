@@ -10,35 +10,6 @@
 
 namespace varnolt::cli {
 
-// An OutputSink over an open file descriptor, counting the line ends it passes on (one per row, the
-// header's included: a value field never holds one). Messages name `displayName`.
-class DescriptorSink final : public OutputSink {
-  public:
-    // With `owned`, Close closes the descriptor and reports a failure to do so. `rowsSeen`, when given, is
-    // advanced by the data rows (line ends after the header's) as they go out, for a progress display.
-    DescriptorSink(int fd, std::string displayName, bool owned,
-                   std::atomic<std::int64_t>* rowsSeen = nullptr);
-    ~DescriptorSink() override;
-    DescriptorSink(const DescriptorSink&) = delete;
-    DescriptorSink& operator=(const DescriptorSink&) = delete;
-
-    void Write(const char* data, std::size_t size) override;
-    void Close() override;
-    void CloseQuietly() noexcept override;
-
-    std::int64_t LineEnds() const { return lineEnds_; }
-    // Data rows passed on: the line ends after the first.
-    std::int64_t Rows() const { return lineEnds_ > 0 ? lineEnds_ - 1 : 0; }
-
-  private:
-    int fd_;
-    std::string displayName_;
-    bool owned_;
-    std::atomic<std::int64_t>* rowsSeen_;
-    std::int64_t lineEnds_ = 0;
-    bool closed_ = false;
-};
-
 // A table written under a unique temporary name beside its target and put in its place only when it is
 // complete, so that the target name never holds a partial table. The temporary file is removed when this
 // object goes away without a commit.

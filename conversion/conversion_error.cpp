@@ -1,5 +1,7 @@
 #include "conversion_error.h"
 
+#include <cstring>
+
 #include "product.h"
 
 namespace varnolt {
@@ -59,6 +61,10 @@ std::string WordedFailure(const std::exception& error, const FrontEndTerms& term
         return conversion->Worded(terms);
     }
     return error.what();
+}
+
+ConversionError FileFailure(const char* what, const std::string& path, int systemError) {
+    return ConversionError(std::string("cannot ") + what + " '" + path + "': " + std::strerror(systemError));
 }
 
 }  // namespace varnolt

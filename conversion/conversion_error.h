@@ -55,6 +55,10 @@ class ConversionError : public std::runtime_error {
     FailureCause cause_;
 };
 
+// "cannot WHAT 'PATH': " and the system's words for `systemError` (an errno value), for the failures of
+// opening, reading, writing and closing files.
+ConversionError FileFailure(const char* what, const std::string& path, int systemError);
+
 // The failure of `error` in words, with the front end's terms when it is a ConversionError.
 std::string WordedFailure(const std::exception& error, const FrontEndTerms& terms);
 

@@ -64,7 +64,7 @@ template <typename Load>
 void RunWithSink(OutputSink& sink, ConversionProgress& progress, Load&& load, const ConversionBounds& bounds,
                  const ConversionFlags& flags, const NumberFormat& format) {
     PointTableWriter writer = MakeWriter(sink);
-    try {
+    WriteTable(writer, [&] {
         progress.Started();
         std::string bytes = load();
         const GridChoice choice = ChooseGrid(bytes, GridMode::Auto);
@@ -75,14 +75,7 @@ void RunWithSink(OutputSink& sink, ConversionProgress& progress, Load&& load, co
             progress.LinesLoaded(lines.Count());
             ConvertGridLines(lines, bounds, flags, format, writer, progress);
         }
-        writer.Close();
-    } catch (const std::bad_alloc&) {
-        writer.Abandon();
-        throw ConversionError("not enough memory to convert the input");
-    } catch (...) {
-        writer.Abandon();
-        throw;
-    }
+    });
 }
 
 }  // namespace

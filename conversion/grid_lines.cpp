@@ -41,7 +41,17 @@ std::vector<std::string_view> SplitGridLines(std::string_view bytes) {
 }
 
 GridLines::GridLines(std::string bytes, std::size_t retained) : bytes_(std::move(bytes)) {
-    count_ = ForEachGridLine(bytes_, [&](std::string_view line) {
+    Split(bytes_, retained);
+}
+
+GridLines GridLines::Viewing(std::string_view bytes, std::size_t retained) {
+    GridLines lines;
+    lines.Split(bytes, retained);
+    return lines;
+}
+
+void GridLines::Split(std::string_view bytes, std::size_t retained) {
+    count_ = ForEachGridLine(bytes, [&](std::string_view line) {
         if (lines_.size() < retained) {
             lines_.push_back(line);
         }

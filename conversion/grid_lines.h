@@ -79,6 +79,8 @@ class GridLines {
 
     GridLines() = default;
     explicit GridLines(std::string bytes, std::size_t retained = kAll);
+    // The lines of bytes that the caller keeps alive for as long as these lines are used: nothing copied.
+    static GridLines Viewing(std::string_view bytes, std::size_t retained = kAll);
     GridLines(GridLines&&) noexcept = default;
     GridLines& operator=(GridLines&&) noexcept = default;
     GridLines(const GridLines&) = delete;
@@ -93,6 +95,9 @@ class GridLines {
     void Release() noexcept;
 
   private:
+    // Splits `bytes` (owned here or not) into the lines.
+    void Split(std::string_view bytes, std::size_t retained);
+
     std::string bytes_;
     std::vector<std::string_view> lines_;
     std::size_t count_ = 0;

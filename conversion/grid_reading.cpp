@@ -155,7 +155,7 @@ void ConvertGridBytes(std::string_view bytes, const GridChoice& choice, const Co
                           progress);
         return;
     }
-    GridLines lines(std::string(bytes), kGridLineCount);
+    const GridLines lines = GridLines::Viewing(bytes, kGridLineCount);
     progress.LinesLoaded(lines.Count());
     ConvertGridLines(lines, bounds, flags, rules, format, writer, progress);
 }

@@ -1,7 +1,6 @@
 #include "input_loading.h"
 
 #include <cerrno>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -11,10 +10,6 @@
 namespace varnolt {
 
 namespace {
-
-std::string Describe(const char* what, const std::string& path, int error) {
-    return std::string(what) + " '" + path + "': " + std::strerror(error);
-}
 
 // Closes the descriptor on every way out of a load.
 class Descriptor {
@@ -71,7 +66,7 @@ std::string StringInputBuffer::Take(std::size_t size) {
 std::string_view LoadInput(const std::string& path, InputBuffer& buffer) {
     Descriptor fd(platform::OpenForReading(path));
     if (fd.Get() < 0) {
-        throw ConversionError(Describe("cannot open input file", path, errno));
+        throw FileFailure("open input file", path, errno);
     }
     const std::size_t known = platform::RegularFileSize(fd.Get());
     if (known > kMaxInputBytes) {
@@ -96,7 +91,7 @@ std::string_view LoadInput(const std::string& path, InputBuffer& buffer) {
             if (errno == EINTR) {
                 continue;
             }
-            throw ConversionError(Describe("cannot read input file", path, errno));
+            throw FileFailure("read input file", path, errno);
         }
         if (got == 0) {
             break;
@@ -107,7 +102,7 @@ std::string_view LoadInput(const std::string& path, InputBuffer& buffer) {
         TooLarge(path);
     }
     if (fd.Close() != 0) {
-        throw ConversionError(Describe("cannot close input file", path, errno));
+        throw FileFailure("close input file", path, errno);
     }
     return {buffer.Data(), size};
 }

@@ -7,61 +7,105 @@
 #include "conversion_error.h"
 #include "file_platform.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varnolt {
 
 namespace {
 
-std::string Describe(const char* what, const std::string& path, int error) {
-    return std::string(what) + " '" + path + "': " + std::strerror(error);
+// The number of LF bytes: every byte of a table is looked at, so this runs 16 bytes at a time where it
+// can (a plain count costs as much as forming the rows).
+std::int64_t CountLineEnds(const char* p, std::size_t n) {
+    std::int64_t total = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (n >= 16) {
+        // Up to 255 blocks of 16 bytes, each byte lane counting its LFs, then the lanes summed.
+        std::size_t blocks = n / 16 < 255 ? n / 16 : 255;
+        n -= blocks * 16;
+        __m128i counts = zero;
+        for (; blocks > 0; --blocks, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        total += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    }
+#endif
+    for (; n > 0; --n, ++p) {
+        total += *p == '\n' ? 1 : 0;
+    }
+    return total;
+}
+
+int CreateFile(const std::string& path) {
+    const int fd = platform::CreateForWriting(path);
+    if (fd < 0) {
+        throw FileFailure("create output file", path, errno);
+    }
+    return fd;
 }
 
 }  // namespace
 
-FileSink::FileSink(std::string path) : path_(std::move(path)) {
-    fd_ = platform::CreateForWriting(path_);
-    if (fd_ < 0) {
-        throw ConversionError(Describe("cannot create output file", path_, errno));
-    }
-}
+DescriptorSink::DescriptorSink(int fd, std::string displayName, bool owned, bool countLines,
+                               std::atomic<std::int64_t>* rowsSeen)
+    : fd_(fd),
+      displayName_(std::move(displayName)),
+      owned_(owned),
+      countLines_(countLines),
+      rowsSeen_(rowsSeen) {}
 
-FileSink::~FileSink() {
+DescriptorSink::~DescriptorSink() {
     CloseQuietly();
 }
 
-void FileSink::Write(const char* data, std::size_t size) {
-    if (fd_ < 0) {
-        throw ConversionError("cannot write output file '" + path_ + "': file is closed");
+void DescriptorSink::Write(const char* data, std::size_t size) {
+    if (closed_) {
+        throw ConversionError("cannot write output file '" + displayName_ + "': file is closed");
     }
+    const std::int64_t ends = countLines_ ? CountLineEnds(data, size) : 0;
     while (size > 0) {
         const std::ptrdiff_t done = platform::WriteSome(fd_, data, size);
         if (done < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw ConversionError(Describe("cannot write output file", path_, errno));
+            throw FileFailure("write output file", displayName_, errno);
         }
         data += done;
         size -= static_cast<std::size_t>(done);
     }
+    const std::int64_t rowsBefore = Rows();
+    lineEnds_ += ends;
+    if (rowsSeen_ != nullptr) {
+        rowsSeen_->fetch_add(Rows() - rowsBefore, std::memory_order_relaxed);
+    }
 }
 
-void FileSink::Close() {
-    if (fd_ < 0) {
+void DescriptorSink::Close() {
+    if (closed_) {
         return;
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (platform::CloseFile(fd) != 0) {
-        throw ConversionError(Describe("cannot close output file", path_, errno));
+    closed_ = true;
+    if (owned_ && platform::CloseFile(fd_) != 0) {
+        throw FileFailure("close output file", displayName_, errno);
     }
 }
 
-void FileSink::CloseQuietly() noexcept {
-    if (fd_ >= 0) {
-        platform::CloseFile(fd_);
-        fd_ = -1;
+void DescriptorSink::CloseQuietly() noexcept {
+    if (!closed_) {
+        closed_ = true;
+        if (owned_) {
+            platform::CloseFile(fd_);
+        }
     }
 }
+
+FileSink::FileSink(const std::string& path) : DescriptorSink(CreateFile(path), path, true, false) {}
 
 PointTableWriter::PointTableWriter(OutputSink& sink) : sink_(sink), buffer_(new char[kBufferSize]) {}
 

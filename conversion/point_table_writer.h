@@ -1,12 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
+#include "conversion_error.h"
 #include "number_format.h"
 
 namespace varnolt {
@@ -21,21 +25,41 @@ class OutputSink {
     virtual void CloseQuietly() noexcept = 0;
 };
 
-// A file created (or emptied) when constructed, written with plain system calls.
-class FileSink final : public OutputSink {
+// An OutputSink over an open file descriptor, written with plain system calls. Messages name
+// `displayName`. With `owned`, Close closes the descriptor and reports a failure to do so. With
+// `countLines`, the line ends that pass are counted (one per row, the header's included: a value field
+// never holds one), and `rowsSeen`, when given, is advanced by the data rows as they go out, for a
+// progress display.
+class DescriptorSink : public OutputSink {
   public:
-    explicit FileSink(std::string path);
-    ~FileSink() override;
-    FileSink(const FileSink&) = delete;
-    FileSink& operator=(const FileSink&) = delete;
+    DescriptorSink(int fd, std::string displayName, bool owned, bool countLines = true,
+                   std::atomic<std::int64_t>* rowsSeen = nullptr);
+    ~DescriptorSink() override;
+    DescriptorSink(const DescriptorSink&) = delete;
+    DescriptorSink& operator=(const DescriptorSink&) = delete;
 
     void Write(const char* data, std::size_t size) override;
     void Close() override;
     void CloseQuietly() noexcept override;
 
+    std::int64_t LineEnds() const { return lineEnds_; }
+    // Data rows passed on: the line ends after the first.
+    std::int64_t Rows() const { return lineEnds_ > 0 ? lineEnds_ - 1 : 0; }
+
   private:
-    std::string path_;
-    int fd_ = -1;
+    int fd_;
+    std::string displayName_;
+    bool owned_;
+    bool countLines_;
+    std::atomic<std::int64_t>* rowsSeen_;
+    std::int64_t lineEnds_ = 0;
+    bool closed_ = false;
+};
+
+// A file created (or emptied) when constructed, at `path`.
+class FileSink final : public DescriptorSink {
+  public:
+    explicit FileSink(const std::string& path);
 };
 
 // Collects the bytes in memory.
@@ -216,5 +240,22 @@ class PointTableWriter {
     std::size_t used_ = 0;
     bool closed_ = false;
 };
+
+// Runs `write` (which writes a table into `writer`), then closes the writer. On any failure the writer is
+// abandoned (what it holds is passed on and the sink closed, adding no error of its own) and the failure
+// goes on to the caller, memory running out as a ConversionError.
+template <typename Write>
+void WriteTable(PointTableWriter& writer, Write&& write) {
+    try {
+        write();
+        writer.Close();
+    } catch (const std::bad_alloc&) {
+        writer.Abandon();
+        throw ConversionError("not enough memory to convert the input");
+    } catch (...) {
+        writer.Abandon();
+        throw;
+    }
+}
 
 }  // namespace varnolt
