@@ -91,10 +91,20 @@ struct GridWalk {
             return;
         }
         const std::size_t origin = FieldOrigin(line);
-        for (int k = 0; k < cells; ++k) {
-            longitude += kLongitudeStep;
-            onCell(longitude, latitude, Field(line, origin, k), cellInBand);
-            ++cellInBand;
+        if (origin + 3 * static_cast<std::size_t>(cells) <= line.size()) {
+            // Every field whole, as on a regular line: no field is cut by the line's end.
+            const char* field = line.data() + origin;
+            for (int k = 0; k < cells; ++k, field += 3) {
+                longitude += kLongitudeStep;
+                onCell(longitude, latitude, std::string_view(field, 3), cellInBand);
+                ++cellInBand;
+            }
+        } else {
+            for (int k = 0; k < cells; ++k) {
+                longitude += kLongitudeStep;
+                onCell(longitude, latitude, Field(line, origin, k), cellInBand);
+                ++cellInBand;
+            }
         }
         if (kind == LineKind::Closing) {
             latitude += kLatitudeStep;
