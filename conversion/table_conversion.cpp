@@ -1,4 +1,4 @@
-#include "grid_conversion.h"
+#include "table_conversion.h"
 
 #include <new>
 
@@ -6,7 +6,7 @@
 #include "grid_contents.h"
 #include "grid_lines.h"
 
-namespace varnolt::cli {
+namespace varnolt {
 
 namespace {
 
@@ -51,4 +51,4 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
     }
 }
 
-}  // namespace varnolt::cli
+}  // namespace varnolt
