@@ -8,8 +8,8 @@
 #include <string>
 
 #include "conversion_pass.h"
-#include "grid_conversion.h"
 #include "input_bytes.h"
+#include "table_conversion.h"
 
 namespace varnolt::cli {
 

@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "grid_conversion.h"
+#include "grid_date.h"
 #include "grid_reading.h"
 #include "product.h"
+#include "table_conversion.h"
 
 namespace varnolt::cli {
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "code_decoder.h"
+#include "grid_date.h"
 #include "grid_reading.h"
 #include "product.h"
 

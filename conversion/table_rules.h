@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "code_decoder.h"
 #include "point_table_writer.h"
-#include "product.h"
 
 namespace varnolt {
 

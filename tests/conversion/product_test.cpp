@@ -3,6 +3,8 @@
 #include <ostream>
 #include <string>
 
+#include "code_decoder.h"
+#include "grid_date.h"
 #include "product.h"
 
 namespace varnolt {

@@ -8,7 +8,7 @@
 #include "grid_reading.h"
 #include "table_rules.h"
 
-namespace varnolt::cli {
+namespace varnolt {
 
 // What every table of one invocation is made with.
 struct TableSettings {
@@ -30,4 +30,4 @@ struct TableSettings {
 void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSettings& settings,
                       ConversionProgress& progress, std::string_view fileName = {});
 
-}  // namespace varnolt::cli
+}  // namespace varnolt

@@ -8,10 +8,10 @@
 #include "conversion_error.h"
 #include "conversion_pass.h"
 #include "grid_contents.h"
-#include "grid_conversion.h"
 #include "grid_generator.h"
+#include "table_conversion.h"
 
-namespace varnolt::cli::testing {
+namespace varnolt::testing {
 namespace {
 
 using examples::GridShape;
@@ -263,4 +263,4 @@ TEST(GridContents, AHugeDeclarationInASmallFileIsRefusedBeforeAnyCellIsHeld) {
 }
 
 }  // namespace
-}  // namespace varnolt::cli::testing
+}  // namespace varnolt::testing

@@ -1,4 +1,4 @@
-#include "grid_conversion.h"
+#include "table_conversion.h"
 
 #include <new>
 
@@ -6,7 +6,7 @@
 #include "grid_contents.h"
 #include "grid_lines.h"
 
-namespace varnolt::cli {
+namespace varnolt {
 
 namespace {
 
@@ -43,7 +43,7 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
     PointTableWriter writer(sink, kTableBufferSize);
     try {
         progress.Started();
-        varnolt::ConvertGridBytes(bytes, choice, settings.bounds, flags, rules, format, writer, progress);
+        ConvertGridBytes(bytes, choice, settings.bounds, flags, rules, format, writer, progress);
         writer.Close();
     } catch (const std::bad_alloc&) {
         writer.Abandon();
@@ -57,4 +57,4 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
     }
 }
 
-}  // namespace varnolt::cli
+}  // namespace varnolt

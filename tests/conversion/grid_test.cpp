@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "conversion_error.h"
-#include "grid_conversion.h"
 #include "grid_declaration.h"
 #include "grid_generator.h"
 #include "header_grid.h"
+#include "table_conversion.h"
 
-namespace varnolt::cli::testing {
+namespace varnolt::testing {
 namespace {
 
 using examples::GridShape;
@@ -410,4 +410,4 @@ TEST(DropValues, BlanksAsidePerFieldOnly) {
 }
 
 }  // namespace
-}  // namespace varnolt::cli::testing
+}  // namespace varnolt::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnolt {
+
+// A file's date: a day, or a whole month (day 0).
+struct GridDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;  // 0 for a monthly file
+
+    bool Monthly() const { return day == 0; }
+    // "YYYY-MM-DD", or "YYYY-MM" for a monthly file.
+    std::string Text() const;
+    // Days since 1970-01-01 of the day (of the first of the month for a monthly file).
+    std::int64_t DaysSinceEpoch() const;
+    // Days in the month.
+    int DaysInMonth() const;
+    friend bool operator==(const GridDate&, const GridDate&) = default;
+};
+
+enum class DateSource { FirstLine, FileName, None };
+
+struct DateReading {
+    std::optional<GridDate> date;
+    DateSource source = DateSource::None;
+    // When the first line and the file name both give a date and they differ: the name's date, which lost.
+    std::optional<GridDate> nameDisagrees;
+};
+
+// Dates as the first line gives them (" Day: 227 Aug 15, 1993", " Day: 227   August 15, 1993",
+// " Month: January 1982"; blanks and letter case free), and as file names give them (gaYYMMDD.*,
+// gmYYMM.*, *_YYYYMMDD.txt, *_YYYYMM.txt).
+std::optional<GridDate> DateFromFirstLine(std::string_view firstLine);
+std::optional<GridDate> DateFromFileName(std::string_view fileName);
+// Both together: the first line wins, the name is the fallback.
+DateReading RecogniseDate(std::string_view firstLine, std::string_view fileName);
+
+}  // namespace varnolt
