@@ -3,14 +3,13 @@
 // the same file. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "conversion_pass.h"
 #include "grid_contents.h"
 #include "grid_generator.h"
@@ -19,54 +18,39 @@
 
 namespace {
 
-struct Files {
-    std::filesystem::path dir;
-    std::string input;
-    std::string output;
-    std::string outputBytes;
-
-    Files() {
-        dir = std::filesystem::temp_directory_path() / ("varnolt-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        input = (dir / "grid.epr").string();
-        output = (dir / "grid.txt").string();
-        std::ofstream(input, std::ios::binary) << varnolt::examples::MakeGridText();
+// The table the pass writes for the files' grid.
+const std::string& PassTable() {
+    static const std::string table = [] {
         varnolt::MemorySink sink;
         varnolt::ConversionProgress quiet;
-        varnolt::RunConversionPass(varnolt::ReadWholeFile(input), sink, {}, {}, {}, quiet);
-        outputBytes = std::move(sink.bytes);
-    }
-    ~Files() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
-
-Files& TheFiles() {
-    static Files files;
-    return files;
+        varnolt::RunConversionPass(varnolt::ReadWholeFile(varnolt::bench::TheFiles().input), sink, {}, {}, {},
+                                   quiet);
+        return std::move(sink.bytes);
+    }();
+    return table;
 }
 
 void BM_ConversionPass(benchmark::State& state) {
-    Files& files = TheFiles();
+    const varnolt::bench::BenchFiles& files = varnolt::bench::TheFiles();
     varnolt::ConversionFlags flags;
     varnolt::ConversionProgress quiet;
     for (auto _ : state) {
         varnolt::RunConversionPass(files.input, files.output, varnolt::ConversionBounds::WholeWorld(), flags,
                                    {}, quiet);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.outputBytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PassTable().size()));
 }
 BENCHMARK(BM_ConversionPass)->Unit(benchmark::kMicrosecond);
 
 void BM_FloorBufferedWrite(benchmark::State& state) {
-    Files& files = TheFiles();
+    const varnolt::bench::BenchFiles& files = varnolt::bench::TheFiles();
+    const std::string& table = PassTable();
     for (auto _ : state) {
         std::FILE* out = std::fopen(files.output.c_str(), "wb");
-        std::fwrite(files.outputBytes.data(), 1, files.outputBytes.size(), out);
+        std::fwrite(table.data(), 1, table.size(), out);
         std::fclose(out);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.outputBytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * table.size()));
 }
 BENCHMARK(BM_FloorBufferedWrite)->Unit(benchmark::kMicrosecond);
 
@@ -84,7 +68,7 @@ const std::string& ErythemalGrid() {
 }
 
 void ConvertTable(benchmark::State& state, bool decode) {
-    Files& files = TheFiles();
+    const varnolt::bench::BenchFiles& files = varnolt::bench::TheFiles();
     const std::string& bytes = ErythemalGrid();
     varnolt::TableRules rules;
     if (decode) {
@@ -111,33 +95,14 @@ void BM_DecodedTable(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodedTable)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    varnolt::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto pass = reporter.times.find("BM_ConversionPass");
-    const auto floor = reporter.times.find("BM_FloorBufferedWrite");
-    if (pass != reporter.times.end() && floor != reporter.times.end() && floor->second > 0) {
-        std::printf("pass / floor = %.2f (goal: at most 3)\n", pass->second / floor->second);
-    }
-    const auto raw = reporter.times.find("BM_RawTable");
-    const auto decoded = reporter.times.find("BM_DecodedTable");
-    if (raw != reporter.times.end() && decoded != reporter.times.end() && raw->second > 0) {
-        std::printf("decoded / raw = %.2f (goal: at most 1.2)\n", decoded->second / raw->second);
-    }
+    reporter.PrintRatio("BM_ConversionPass", "BM_FloorBufferedWrite", "pass / floor", "goal: at most 3");
+    reporter.PrintRatio("BM_DecodedTable", "BM_RawTable", "decoded / raw", "goal: at most 1.2");
     benchmark::Shutdown();
     return 0;
 }

@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <gdal_priv.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,37 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "conversion_pass.h"
 #include "grid_generator.h"
 #include "tomsgrid_driver.h"
 
 namespace {
 
-struct Files {
-    std::filesystem::path dir;
-    std::string input;
-    std::string output;
-
-    Files() {
-        dir = std::filesystem::temp_directory_path() / ("varnolt-gdal-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        input = (dir / "grid.epr").string();
-        output = (dir / "grid.txt").string();
-        std::ofstream(input, std::ios::binary) << varnolt::examples::MakeGridText();
-    }
-    ~Files() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
-
-Files& TheFiles() {
-    static Files files;
-    return files;
-}
-
 void BM_ConversionPass(benchmark::State& state) {
-    Files& files = TheFiles();
+    const varnolt::bench::BenchFiles& files = varnolt::bench::TheFiles();
     varnolt::ConversionProgress quiet;
     for (auto _ : state) {
         varnolt::RunConversionPass(files.input, files.output, varnolt::ConversionBounds::WholeWorld(), {}, {},
@@ -54,7 +30,7 @@ void BM_ConversionPass(benchmark::State& state) {
 BENCHMARK(BM_ConversionPass)->Unit(benchmark::kMicrosecond);
 
 void OpenAndRead(benchmark::State& state, GDALDataType type, const char* const* options) {
-    Files& files = TheFiles();
+    const varnolt::bench::BenchFiles& files = varnolt::bench::TheFiles();
     std::vector<float> values(288 * 180 * 2);
     for (auto _ : state) {
         GDALDatasetUniquePtr dataset(
@@ -79,17 +55,6 @@ void BM_GdalOpenReadRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_GdalOpenReadRaw)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,14 +62,10 @@ int main(int argc, char** argv) {
     CPLSetConfigOption("GDAL_DRIVER_PATH", "disable");
     GDALAllRegister();
     GDALRegister_TOMSGrid();
-    RatioReporter reporter;
+    varnolt::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto gdal = reporter.times.find("BM_GdalOpenRead");
-    const auto pass = reporter.times.find("BM_ConversionPass");
-    if (gdal != reporter.times.end() && pass != reporter.times.end() && pass->second > 0) {
-        std::printf("GDAL open and read / conversion pass = %.2f (goal: at most 2)\n",
-                    gdal->second / pass->second);
-    }
+    reporter.PrintRatio("BM_GdalOpenRead", "BM_ConversionPass", "GDAL open and read / conversion pass",
+                        "goal: at most 2");
     benchmark::Shutdown();
     GDALDestroyDriverManager();
     return 0;

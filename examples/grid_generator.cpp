@@ -74,6 +74,30 @@ std::string LatitudeLabel(double latitude) {
     return text;
 }
 
+GridShape ShapeOf(int longitudes, double westCentre, double longitudeStep, int latitudes, double southCentre,
+                  double latitudeStep) {
+    GridShape shape;
+    shape.longitudes = longitudes;
+    shape.westCentre = westCentre;
+    shape.longitudeStep = longitudeStep;
+    shape.latitudes = latitudes;
+    shape.southCentre = southCentre;
+    shape.latitudeStep = latitudeStep;
+    return shape;
+}
+
+GridShape SmallOzoneShape(int day) {
+    GridShape shape = ShapeOf(8, -157.5, 45.0, 6, -75.0, 30.0);
+    char line[96];
+    if (day == 0) {
+        std::snprintf(line, sizeof line, " Month: January 2005 EP/TOMS    OZONE ");
+    } else {
+        std::snprintf(line, sizeof line, " Day: %d Jan %2d, 2005 EP/TOMS    OZONE    GEN:05.100 ", day, day);
+    }
+    shape.dateLine = line;
+    return shape;
+}
+
 std::string MakeGridText(const GridShape& shape, const CellField& field) {
     std::string out;
     out.reserve(static_cast<std::size_t>(shape.latitudes) * (shape.longitudes * 3 + 200) + 400);
@@ -102,6 +126,28 @@ std::string MakeGridText(const GridShape& shape, const CellField& field) {
         }
     }
     return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        if (end == std::string::npos) {
+            break;
+        }
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
 }
 
 }  // namespace varnolt::examples

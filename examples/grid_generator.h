@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace varnolt::examples {
 
@@ -25,6 +26,15 @@ struct GridShape {
     std::string product = "REFLECTIVITY";
 };
 
+// A shape of `longitudes` x `latitudes` cells, the first centred at `westCentre`, `southCentre`; the rest of
+// the shape as GridShape has it.
+GridShape ShapeOf(int longitudes, double westCentre, double longitudeStep, int latitudes, double southCentre,
+                  double latitudeStep);
+
+// A global ozone grid of 8 x 6 cells of 45 x 30 degrees (centres -157.5 ... 157.5, -75 ... 75) for day `day`
+// of January 2005, or the month as a whole for day 0.
+GridShape SmallOzoneShape(int day);
+
 // The field text (at most three characters, right-aligned in the field) of the cell at column `i`
 // (0 = west) of band `j` (0 = south).
 using CellField = std::function<std::string(int i, int j)>;
@@ -43,5 +53,10 @@ std::string LatitudeLabel(double latitude);
 
 // The whole file. With no `field`, the reflectivity-like field is used.
 std::string MakeGridText(const GridShape& shape = {}, const CellField& field = {});
+
+// The lines of a text whose lines each end in CR LF, and such a text made of lines: to change a generated
+// file line by line.
+std::vector<std::string> SplitLines(const std::string& text);
+std::string JoinLines(const std::vector<std::string>& lines);
 
 }  // namespace varnolt::examples

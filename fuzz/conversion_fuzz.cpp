@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "conversion_pass.h"
+#include "fuzz_check.h"
 #include "grid_reading.h"
 
 namespace {
@@ -34,16 +35,8 @@ constexpr std::size_t kControlBytes = 7;
 constexpr std::size_t kFirstData = 3;
 constexpr std::size_t kLastData = 2162;
 
-[[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
-    std::fprintf(stderr, "invariant broken: %s %.*s\n", what, static_cast<int>(detail.size()), detail.data());
-    std::abort();
-}
-
-void Check(bool ok, const char* what, std::string_view detail = {}) {
-    if (!ok) {
-        Fail(what, detail);
-    }
-}
+using varnolt::fuzz::Check;
+using varnolt::fuzz::Fail;
 
 enum class Flip { None, Bounds, Ignore999, Separator };
 enum class Fault { None, SinkFails, NotificationThrows };

@@ -28,21 +28,14 @@
 #include <vector>
 
 #include "conversion_error.h"
+#include "fuzz_check.h"
 #include "grid_contents.h"
 #include "tomsgrid_driver.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
-    std::fprintf(stderr, "invariant broken: %s %.*s\n", what, static_cast<int>(detail.size()), detail.data());
-    std::abort();
-}
-
-void Check(bool ok, const char* what, std::string_view detail = {}) {
-    if (!ok) {
-        Fail(what, detail);
-    }
-}
+using varnolt::fuzz::Check;
+using varnolt::fuzz::Fail;
 
 // The last failure GDAL reported during a run (warnings and debug output are let pass quietly).
 struct Errors {

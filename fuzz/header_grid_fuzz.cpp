@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "conversion_error.h"
+#include "fuzz_check.h"
 #include "grid_contents.h"
 #include "grid_reading.h"
 #include "point_table_writer.h"
@@ -25,16 +26,8 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
-    std::fprintf(stderr, "invariant broken: %s %.*s\n", what, static_cast<int>(detail.size()), detail.data());
-    std::abort();
-}
-
-void Check(bool ok, const char* what, std::string_view detail = {}) {
-    if (!ok) {
-        Fail(what, detail);
-    }
-}
+using varnolt::fuzz::Check;
+using varnolt::fuzz::Fail;
 
 // The cells of the table, row by row, against the contents.
 void CheckTable(const std::string& table, const varnolt::GridContents& contents) {

@@ -13,6 +13,7 @@ namespace {
 
 using varnolt::examples::GridShape;
 using varnolt::examples::MakeGridText;
+using varnolt::examples::ShapeOf;
 
 // Control bytes: mode, chosen line (low, high), west, east, south, north (0..255 over the whole range).
 std::string Controls(unsigned char mode, int line, unsigned char west = 0, unsigned char east = 255,
@@ -59,29 +60,17 @@ std::string OddLines() {
     return text;
 }
 
-GridShape Small(int longitudes, double westCentre, double longitudeStep, int latitudes, double southCentre,
-                double latitudeStep) {
-    GridShape shape;
-    shape.longitudes = longitudes;
-    shape.westCentre = westCentre;
-    shape.longitudeStep = longitudeStep;
-    shape.latitudes = latitudes;
-    shape.southCentre = southCentre;
-    shape.latitudeStep = latitudeStep;
-    return shape;
-}
-
 // Small declared grids of every product, line end and label style, one broken declaration, and a file
 // without one that the TOMS rules read.
 bool SaveDeclared(const std::string& dir) {
     const auto field = [](int i, int j) { return std::to_string((i * 7 + j * 13) % 1000); };
     bool ok = true;
 
-    GridShape omi = Small(30, -179.5, 1.0, 3, -1.0, 1.0);
+    GridShape omi = ShapeOf(30, -179.5, 1.0, 3, -1.0, 1.0);
     omi.dateLine = " Day: 227 Aug 15, 1993 EP/TOMS    TOTAL OZONE    GEN:93.230 Asc LECT: 11:03 AM";
     ok &= Save(dir, "ozone-30x3", MakeGridText(omi, field));
 
-    GridShape aerosol = Small(26, 10.125, 0.25, 2, 45.125, 0.25);
+    GridShape aerosol = ShapeOf(26, 10.125, 0.25, 2, 45.125, 0.25);
     aerosol.dateLine = " Day: 227 Aug 15, 1993 EP/TOMS    AEROSOL INDEX";
     aerosol.lineEnd = "\n";
     aerosol.finalLineEnd = false;
@@ -89,18 +78,18 @@ bool SaveDeclared(const std::string& dir) {
                    return i == 0 ? std::string("***") : std::to_string((i - 13) * (j + 1));
                }));
 
-    GridShape erythemal = Small(25, -30.0, 1.25, 4, -64.5, 1.0);
+    GridShape erythemal = ShapeOf(25, -30.0, 1.25, 4, -64.5, 1.0);
     erythemal.dateLine = " Month: January 1982    NIMBUS-7/TOMS  ERYTHEMAL UV EXPOSURE";
     erythemal.labels = false;
     ok &= Save(dir, "erythemal-25x4-unlabelled",
                MakeGridText(erythemal, [](int i, int j) { return std::to_string(100 * (j + 1) + i); }));
 
-    GridShape reflectivity = Small(51, -179.375, 1.25, 2, 88.5, 1.0);
+    GridShape reflectivity = ShapeOf(51, -179.375, 1.25, 2, 88.5, 1.0);
     ok &= Save(dir, "reflectivity-51x2", MakeGridText(reflectivity, [](int i, int) {
                    return i % 10 == 0 ? std::string("999") : std::to_string(i);
                }));
 
-    GridShape broken = Small(30, -179.5, 1.0, 3, -1.0, 1.0);
+    GridShape broken = ShapeOf(30, -179.5, 1.0, 3, -1.0, 1.0);
     broken.longitudeLine = " Longitudes:  30 bins centered on 179.5 W to 150 W  (1.00 degree steps)";
     ok &= Save(dir, "broken-declaration", MakeGridText(broken, field));
 

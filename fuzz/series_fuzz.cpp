@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "conversion_error.h"
+#include "fuzz_check.h"
 #include "grid_contents.h"
 #include "grid_lines.h"
 #include "site_series.h"
@@ -26,16 +27,8 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
-    std::fprintf(stderr, "invariant broken: %s %.*s\n", what, static_cast<int>(detail.size()), detail.data());
-    std::abort();
-}
-
-void Check(bool ok, const char* what, std::string_view detail = {}) {
-    if (!ok) {
-        Fail(what, detail);
-    }
-}
+using varnolt::fuzz::Check;
+using varnolt::fuzz::Fail;
 
 // The head of a file as the tool reads it for a series: blocks that double from 4 KiB until the first
 // three lines are whole (a fourth has begun) or the file ends.

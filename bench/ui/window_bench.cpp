@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QtGlobal>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "../bench_support.h"
 #include "FormMain.h"
 #include "application.h"
 #include "conversion_pass.h"
@@ -36,31 +35,8 @@ class AutomaticBoxes final : public varnolt::ui::MessageBoxes {
     std::vector<std::string> errors;
 };
 
-struct Files {
-    std::filesystem::path dir;
-    std::string input;
-    std::string output;
-
-    Files() {
-        dir = std::filesystem::temp_directory_path() / ("varnolt-window-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        input = (dir / "grid.epr").string();
-        output = (dir / "grid.txt").string();
-        std::ofstream(input, std::ios::binary) << varnolt::examples::MakeGridText();
-    }
-    ~Files() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
-
-Files& TheFiles() {
-    static Files files;
-    return files;
-}
-
 void BM_BarePass(benchmark::State& state) {
-    Files& files = TheFiles();
+    const varnolt::bench::BenchFiles& files = varnolt::bench::TheFiles();
     varnolt::ConversionFlags flags;
     varnolt::ConversionProgress quiet;
     for (auto _ : state) {
@@ -73,7 +49,7 @@ void BM_BarePass(benchmark::State& state) {
 BENCHMARK(BM_BarePass)->Unit(benchmark::kMillisecond);
 
 void BM_WindowConvert(benchmark::State& state) {
-    Files& files = TheFiles();
+    const varnolt::bench::BenchFiles& files = varnolt::bench::TheFiles();
     TFormMain::Services services;
     auto boxes = std::make_unique<AutomaticBoxes>();
     AutomaticBoxes* answers = boxes.get();
@@ -93,17 +69,6 @@ void BM_WindowConvert(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowConvert)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,13 +78,9 @@ int main(int argc, char** argv) {
     }
     TApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    varnolt::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto bare = reporter.times.find("BM_BarePass");
-    const auto window = reporter.times.find("BM_WindowConvert");
-    if (bare != reporter.times.end() && window != reporter.times.end() && bare->second > 0) {
-        std::printf("window command / bare pass = %.2f (goal: at most 3)\n", window->second / bare->second);
-    }
+    reporter.PrintRatio("BM_WindowConvert", "BM_BarePass", "window command / bare pass", "goal: at most 3");
     benchmark::Shutdown();
     return 0;
 }

@@ -195,18 +195,7 @@ TEST(SiteSeries, InterruptedLeavesNoFile) {
         args.push_back(name);
     }
     ToolProcess tool(args, dir.Path(), dir.Path());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        bool started = false;
-        for (const std::string& name : Listing(dir.Path())) {
-            started = started || name.rfind(".series.csv.", 0) == 0;
-        }
-        if (started) {
-            break;
-        }
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the series was not started";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(WaitForName(dir.Path(), ".series.csv.")) << "the series was not started";
     tool.Signal(SIGINT);
     const ToolRun run = tool.Wait();
     EXPECT_EQ(run.status, 130) << run.err;

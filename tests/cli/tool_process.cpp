@@ -269,29 +269,6 @@ ToolRun RunTool(const std::vector<std::string>& args, const fs::path& workDir) {
     return process.Wait();
 }
 
-TempDir::TempDir() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate =
-            fs::temp_directory_path() / ("varnolt-cli-test-" + std::to_string(random()));
-        std::error_code error;
-        if (fs::create_directory(candidate, error)) {
-            path_ = candidate;
-            return;
-        }
-    }
-    ADD_FAILURE() << "cannot create a temporary directory";
-}
-
-fs::path TempDir::operator/(const std::string& name) const {
-    return path_ / platform::PathFromText(name);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace varnolt::cli::testing {
 
 struct ToolRun {
@@ -56,20 +58,7 @@ const std::string& RegularTable();
 // Runs the tool to its end in `workDir`.
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& workDir);
 
-// A fresh directory under the system's temporary directory, removed with everything in it at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    // `name` is UTF-8 text.
-    std::filesystem::path operator/(const std::string& name) const;
-
-  private:
-    std::filesystem::path path_;
-};
+using varnolt::testing::TempDir;
 
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);

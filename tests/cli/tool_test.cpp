@@ -279,12 +279,7 @@ TEST(Tool, WriteErrorOfADeviceIsAFailure) {
 
 TEST(Tool, InfoTellsTheGridAndItsValues) {
     TempDir dir;
-    examples::GridShape shape;
-    shape.longitudes = 360;
-    shape.westCentre = -179.5;
-    shape.longitudeStep = 1.0;
-    shape.latitudes = 2;
-    shape.southCentre = -0.5;
+    const examples::GridShape shape = examples::ShapeOf(360, -179.5, 1.0, 2, -0.5, 1.0);
     WriteBytes(
         dir / "omi.txt", examples::MakeGridText(shape, [](int i, int) {
             return i < 3 ? std::string("0") : i < 5 ? "***" : i < 6 ? "999" : std::to_string(i % 50 - 5);

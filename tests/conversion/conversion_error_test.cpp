@@ -13,33 +13,12 @@ namespace varnolt {
 namespace {
 
 using examples::GridShape;
+using examples::JoinLines;
+using examples::SplitLines;
 
 // A declared 30 x 4 grid: two lines per band, the second holding 5 values and the band's label.
 GridShape Declared() {
-    GridShape shape;
-    shape.longitudes = 30;
-    shape.latitudes = 4;
-    shape.westCentre = -145.0;
-    shape.longitudeStep = 10.0;
-    shape.southCentre = -30.0;
-    shape.latitudeStep = 20.0;
-    return shape;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\r\n";
-    }
-    return text;
+    return examples::ShapeOf(30, -145.0, 10.0, 4, -30.0, 20.0);
 }
 
 struct FailureCase {
@@ -58,30 +37,30 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 const FailureCase kFailures[] = {
     {"LineShort",
      [] {
-         std::vector<std::string> lines = Lines(examples::MakeGridText(Declared()));
+         std::vector<std::string> lines = SplitLines(examples::MakeGridText(Declared()));
          lines[3].resize(40);
-         return Join(lines);
+         return JoinLines(lines);
      },
      GridMode::Auto, Failure::LineShort, 4, 41},
     {"TextAfterValues",
      [] {
-         std::vector<std::string> lines = Lines(examples::MakeGridText(Declared()));
+         std::vector<std::string> lines = SplitLines(examples::MakeGridText(Declared()));
          lines[5] += "  x";
-         return Join(lines);
+         return JoinLines(lines);
      },
      GridMode::Auto, Failure::TextAfterValues, 6, 79},
     {"LatitudeLabelMismatch",
      [] {
-         std::vector<std::string> lines = Lines(examples::MakeGridText(Declared()));
+         std::vector<std::string> lines = SplitLines(examples::MakeGridText(Declared()));
          lines[4] = lines[4].substr(0, 16) + " lat =  10.0";
-         return Join(lines);
+         return JoinLines(lines);
      },
      GridMode::Auto, Failure::LatitudeLabelMismatch, 5, 18},
     {"LineMissing",
      [] {
-         std::vector<std::string> lines = Lines(examples::MakeGridText(Declared()));
+         std::vector<std::string> lines = SplitLines(examples::MakeGridText(Declared()));
          lines.resize(8);
-         return Join(lines);
+         return JoinLines(lines);
      },
      GridMode::Auto, Failure::LineMissing, 9, 0},
     {"DeclarationUnreadable",

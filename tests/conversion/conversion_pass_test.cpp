@@ -1,7 +1,6 @@
 #include "conversion_pass.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,11 +12,13 @@
 
 #include "grid_generator.h"
 #include "grid_walk.h"
+#include "temp_dir.h"
 
 namespace varnolt {
 namespace {
 
 namespace fs = std::filesystem;
+using varnolt::testing::TempDir;
 
 // Records the notifications and lets a test act inside LineDone, as the window does while it processes
 // pending events.
@@ -74,29 +75,6 @@ void ExpectGapFreeIds(const std::vector<Row>& rows) {
     }
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests are named "Case/0"
-        path_ = fs::temp_directory_path() / ("varnolt-pass-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(File(name), std::ios::binary) << bytes;
-        return File(name);
-    }
-
-  private:
-    fs::path path_;
-};
-
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
@@ -113,7 +91,7 @@ class ConversionPassTest : public ::testing::Test {
   protected:
     std::string Run(const std::string& inputBytes, const ConversionBounds& bounds = {}) {
         const std::string input = dir.Write("in.epr", inputBytes);
-        const std::string output = dir.File("out.txt");
+        const std::string output = (dir / "out.txt").string();
         RunConversionPass(input, output, bounds, flags, format, progress);
         return Slurp(output);
     }
@@ -237,11 +215,11 @@ TEST_F(ConversionPassTest, LinesAfterTheGridChangeNothing) {
 TEST_F(ConversionPassTest, MissingInputLeavesAnEmptyOutput) {
     const std::string output = dir.Write("out.txt", "old table");
     try {
-        RunConversionPass(dir.File("missing.epa"), output, {}, flags, format, progress);
+        RunConversionPass((dir / "missing.epa").string(), output, {}, flags, format, progress);
         FAIL() << "no exception";
     } catch (const ConversionError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "cannot open input file '" + dir.File("missing.epa") + "': No such file or directory");
+        EXPECT_EQ(std::string(e.what()), "cannot open input file '" + (dir / "missing.epa").string() +
+                                             "': No such file or directory");
     }
     EXPECT_TRUE(fs::exists(output));
     EXPECT_EQ(Slurp(output), "");
@@ -251,7 +229,7 @@ TEST_F(ConversionPassTest, MissingInputLeavesAnEmptyOutput) {
 
 TEST_F(ConversionPassTest, OutputThatCannotBeCreatedFailsBeforeStarted) {
     const std::string input = dir.Write("in.epr", examples::MakeGridText());
-    EXPECT_THROW(RunConversionPass(input, dir.File("no-folder/out.txt"), {}, flags, format, progress),
+    EXPECT_THROW(RunConversionPass(input, (dir / "no-folder/out.txt").string(), {}, flags, format, progress),
                  ConversionError);
     EXPECT_EQ(progress.started, 0);
 }
@@ -271,7 +249,7 @@ TEST_P(ShortInputTest, FailsAtTheFirstMissingLineWithTheRowsBeforeItOnDisk) {
         text += i < 3 ? "header\r\n" : " " + std::string(75, '1') + "\r\n";
     }
     const std::string input = dir.Write("in.epr", text);
-    const std::string output = dir.File("out.txt");
+    const std::string output = (dir / "out.txt").string();
     try {
         RunConversionPass(input, output, {}, flags, format, progress);
         FAIL() << "no exception";
@@ -302,7 +280,7 @@ TEST_F(ConversionPassTest, ANotificationThatThrowsEndsTheRunAndPassesThrough) {
         }
     };
     const std::string input = dir.Write("in.epr", UniformGrid("  7"));
-    const std::string output = dir.File("out.txt");
+    const std::string output = (dir / "out.txt").string();
     try {
         RunConversionPass(input, output, {}, flags, format, progress);
         FAIL() << "no exception";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "grid_generator.h"
 #include "header_grid.h"
 #include "table_conversion.h"
+#include "table_support.h"
 
 namespace varnolt::testing {
 namespace {
@@ -29,6 +31,16 @@ struct AxisCase {
     double south;
     double latStep;
 };
+
+// A case's name as GoogleTest takes it: letters and digits, "_" for anything else.
+std::string Identifier(std::string name) {
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+}
 
 // Keeps the listing of the cases short: the case, not the bytes of its parameter.
 void PrintTo(const AxisCase& c, std::ostream* os) {
@@ -71,15 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                  " Longitudes:  288 bins centered on 179.375 W to 179.375 E  (1.25 degree steps)",
                  " Latitudes :  120 bins centered on  59.5   N to  59.5   S  (1.00 degree steps)", 288,
                  -179.375, 1.25, 120, -59.5, 1.0}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
-    });
+    [](const auto& info) { return Identifier(info.param.name); });
 
 struct BrokenCase {
     const char* name;
@@ -132,15 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kTomsLatitudes, "expected the number of bins, found \"-288\""},
         BrokenCase{"nan centre", " Longitudes: 288 bins centered on nan W to 179.375 E", kTomsLatitudes,
                    "expected a longitude in degrees, found \"nan\""}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
-    });
+    [](const auto& info) { return Identifier(info.param.name); });
 
 TEST(Declaration, AbsentWhenNeitherLineStartsOne) {
     EXPECT_EQ(ReadGridDeclaration(" Day: 1", "").status, DeclarationStatus::Absent);
@@ -150,24 +146,6 @@ TEST(Declaration, AbsentWhenNeitherLineStartsOne) {
 // A field that tells its cell: distinct values, never 999 or 0.
 std::string CellCode(int i, int j) {
     return std::to_string((i * 31 + j * 17) % 997 + 1);
-}
-
-std::string Table(const std::string& bytes, const TableSettings& settings) {
-    MemorySink sink;
-    ConversionProgress quiet;
-    ConvertGridBytes(bytes, sink, settings, quiet);
-    EXPECT_TRUE(sink.closed);
-    return sink.bytes;
-}
-
-std::vector<std::string> Rows(const std::string& table) {
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    for (std::size_t end; (end = table.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        rows.push_back(table.substr(start, end - start));
-    }
-    EXPECT_EQ(start, table.size()) << "a table ends with its last row's CR LF";
-    return rows;
 }
 
 std::string Fixed3(double value) {
@@ -190,17 +168,6 @@ void PrintTo(const ShapeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-GridShape Shape(int columns, double west, double lonStep, int bands, double south, double latStep) {
-    GridShape shape;
-    shape.longitudes = columns;
-    shape.westCentre = west;
-    shape.longitudeStep = lonStep;
-    shape.latitudes = bands;
-    shape.southCentre = south;
-    shape.latitudeStep = latStep;
-    return shape;
-}
-
 GridShape With(GridShape shape, void (*change)(GridShape&)) {
     change(shape);
     return shape;
@@ -211,7 +178,7 @@ class DeclaredGrid : public ::testing::TestWithParam<ShapeCase> {};
 TEST_P(DeclaredGrid, EveryCellAtItsCentreFirstMiddleLast) {
     const GridShape& shape = GetParam().shape;
     const std::string bytes = examples::MakeGridText(shape, CellCode);
-    const std::vector<std::string> rows = Rows(Table(bytes, {}));
+    const std::vector<std::string> rows = TableRows(TableOf(bytes, {}));
     const int cells = shape.longitudes * shape.latitudes;
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(cells) + 1);
     EXPECT_EQ(rows[0], "ID\tLon\tLat\tValue");
@@ -229,25 +196,25 @@ TEST_P(DeclaredGrid, EveryCellAtItsCentreFirstMiddleLast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, DeclaredGrid,
-    ::testing::Values(ShapeCase{"omi_daily_15_line_bands", Shape(360, -179.5, 1.0, 180, -89.5, 1.0)},
-                      ShapeCase{"omi_high_resolution_band", Shape(1440, -179.875, 0.25, 3, -0.375, 0.25)},
-                      ShapeCase{"nimbus_130_bands", Shape(288, -179.375, 1.25, 130, -64.5, 1.0)},
-                      ShapeCase{"tropospheric_120_bands", Shape(288, -179.375, 1.25, 120, -59.5, 1.0)},
-                      ShapeCase{"lf_and_no_final_line_end", With(Shape(360, -179.5, 1.0, 4, -1.5, 1.0),
-                                                                 [](GridShape& s) {
-                                                                     s.lineEnd = "\n";
-                                                                     s.finalLineEnd = false;
-                                                                 })},
-                      ShapeCase{"no_labels", With(Shape(360, -179.5, 1.0, 4, -1.5, 1.0),
-                                                  [](GridShape& s) { s.labels = false; })},
-                      ShapeCase{
-                          "letters_in_other_columns",
-                          With(Shape(360, -179.5, 1.0, 3, 10.5, 1.0),
-                               [](GridShape& s) {
-                                   s.longitudeLine =
-                                       "Longitudes: 360 bins centered on 179.5W to 179.5E(1.00 degree steps)";
-                                   s.latitudeLine = "   Latitudes :   3 bins centered on 10.5 N   to 12.5 N";
-                               })}),
+    ::testing::Values(
+        ShapeCase{"omi_daily_15_line_bands", examples::ShapeOf(360, -179.5, 1.0, 180, -89.5, 1.0)},
+        ShapeCase{"omi_high_resolution_band", examples::ShapeOf(1440, -179.875, 0.25, 3, -0.375, 0.25)},
+        ShapeCase{"nimbus_130_bands", examples::ShapeOf(288, -179.375, 1.25, 130, -64.5, 1.0)},
+        ShapeCase{"tropospheric_120_bands", examples::ShapeOf(288, -179.375, 1.25, 120, -59.5, 1.0)},
+        ShapeCase{"lf_and_no_final_line_end", With(examples::ShapeOf(360, -179.5, 1.0, 4, -1.5, 1.0),
+                                                   [](GridShape& s) {
+                                                       s.lineEnd = "\n";
+                                                       s.finalLineEnd = false;
+                                                   })},
+        ShapeCase{"no_labels", With(examples::ShapeOf(360, -179.5, 1.0, 4, -1.5, 1.0),
+                                    [](GridShape& s) { s.labels = false; })},
+        ShapeCase{"letters_in_other_columns",
+                  With(examples::ShapeOf(360, -179.5, 1.0, 3, 10.5, 1.0),
+                       [](GridShape& s) {
+                           s.longitudeLine =
+                               "Longitudes: 360 bins centered on 179.5W to 179.5E(1.00 degree steps)";
+                           s.latitudeLine = "   Latitudes :   3 bins centered on 10.5 N   to 12.5 N";
+                       })}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeclaredGrid, RegularTomsFileGivesThePassBytesInEveryMode) {
@@ -258,7 +225,7 @@ TEST(DeclaredGrid, RegularTomsFileGivesThePassBytesInEveryMode) {
     for (const GridMode mode : {GridMode::Auto, GridMode::Toms, GridMode::Header}) {
         TableSettings settings;
         settings.grid = mode;
-        EXPECT_EQ(Table(bytes, settings), pass.bytes) << static_cast<int>(mode);
+        EXPECT_EQ(TableOf(bytes, settings), pass.bytes) << static_cast<int>(mode);
         settings.boundsEnabled = true;
         settings.bounds = {-10, 10, -5, 5};
         settings.ignore999 = true;
@@ -270,7 +237,7 @@ TEST(DeclaredGrid, RegularTomsFileGivesThePassBytesInEveryMode) {
         comma.DecimalSeparator = ',';
         MemorySink filtered;
         RunConversionPass(bytes, filtered, settings.bounds, flags, comma, quiet);
-        EXPECT_EQ(Table(bytes, settings), filtered.bytes) << static_cast<int>(mode);
+        EXPECT_EQ(TableOf(bytes, settings), filtered.bytes) << static_cast<int>(mode);
     }
 }
 
@@ -295,7 +262,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 TEST_P(Departure, FailsNamingTheLine) {
-    GridShape shape = Shape(360, -179.5, 1.0, 4, -1.5, 1.0);
+    GridShape shape = examples::ShapeOf(360, -179.5, 1.0, 4, -1.5, 1.0);
     shape.lineEnd = "\n";
     const std::string bytes = GetParam().change(examples::MakeGridText(shape, CellCode));
     MemorySink sink;
@@ -342,12 +309,12 @@ TEST(DeclaredGrid, HeaderModeNeedsADeclaration) {
     const std::string bytes = examples::MakeGridText(shape);
     TableSettings header;
     header.grid = GridMode::Header;
-    EXPECT_THROW(Table(bytes, header), ConversionError);
+    EXPECT_THROW(TableOf(bytes, header), ConversionError);
     // Auto falls back to the window's rules, which read this regular file as the pass does.
     MemorySink pass;
     ConversionProgress quiet;
     RunConversionPass(bytes, pass, ConversionBounds::WholeWorld(), {}, {}, quiet);
-    EXPECT_EQ(Table(bytes, {}), pass.bytes);
+    EXPECT_EQ(TableOf(bytes, {}), pass.bytes);
 }
 
 std::string FillField(int i, int j) {
@@ -366,8 +333,9 @@ std::string FillField(int i, int j) {
 }
 
 TEST(DropValues, OverflowNegativeAndFillFieldsKeptOrDroppedWithGapFreeIds) {
-    const std::string bytes = examples::MakeGridText(Shape(360, -179.5, 1.0, 2, 0.5, 1.0), FillField);
-    const std::vector<std::string> all = Rows(Table(bytes, {}));
+    const std::string bytes =
+        examples::MakeGridText(examples::ShapeOf(360, -179.5, 1.0, 2, 0.5, 1.0), FillField);
+    const std::vector<std::string> all = TableRows(TableOf(bytes, {}));
     ASSERT_EQ(all.size(), 721u);
     EXPECT_EQ(all[1], "1\t-179.500\t0.500\t***.0");
     EXPECT_EQ(all[2], "2\t-178.500\t0.500\t -5.0");
@@ -375,7 +343,7 @@ TEST(DropValues, OverflowNegativeAndFillFieldsKeptOrDroppedWithGapFreeIds) {
 
     TableSettings settings;
     settings.drops = DropValues({"***", " 0", "999"});
-    const std::vector<std::string> kept = Rows(Table(bytes, settings));
+    const std::vector<std::string> kept = TableRows(TableOf(bytes, settings));
     ASSERT_EQ(kept.size(), 1u + 720u * 2 / 5);
     EXPECT_EQ(kept[1], "1\t-178.500\t0.500\t -5.0");
     for (std::size_t id = 1; id < kept.size(); ++id) {
@@ -384,7 +352,7 @@ TEST(DropValues, OverflowNegativeAndFillFieldsKeptOrDroppedWithGapFreeIds) {
     // --ignore-999 keeps its meaning beside them.
     TableSettings ignore;
     ignore.ignore999 = true;
-    EXPECT_EQ(Rows(Table(bytes, ignore)).size(), 1u + 720u * 4 / 5);
+    EXPECT_EQ(TableRows(TableOf(bytes, ignore)).size(), 1u + 720u * 4 / 5);
 }
 
 TEST(DropValues, OnTheTomsRulesDroppingNineNineNineIsIgnore999) {
@@ -395,7 +363,7 @@ TEST(DropValues, OnTheTomsRulesDroppingNineNineNineIsIgnore999) {
     TableSettings ignore;
     ignore.grid = GridMode::Toms;
     ignore.ignore999 = true;
-    EXPECT_EQ(Table(bytes, drop), Table(bytes, ignore));
+    EXPECT_EQ(TableOf(bytes, drop), TableOf(bytes, ignore));
 }
 
 TEST(DropValues, BlanksAsidePerFieldOnly) {

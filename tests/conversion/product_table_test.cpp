@@ -10,36 +10,12 @@
 #include "grid_contents.h"
 #include "grid_generator.h"
 #include "table_conversion.h"
+#include "table_support.h"
 
 namespace varnolt::testing {
 namespace {
 
 using examples::GridShape;
-
-std::string WindowTable(const std::string& bytes) {
-    MemorySink sink;
-    ConversionProgress quiet;
-    RunConversionPass(bytes, sink, ConversionBounds::WholeWorld(), {}, {}, quiet);
-    return sink.bytes;
-}
-
-std::string ToolTable(const std::string& bytes, const TableSettings& settings = {},
-                      const std::string& name = {}) {
-    MemorySink sink;
-    ConversionProgress quiet;
-    ConvertGridBytes(bytes, sink, settings, quiet, name);
-    EXPECT_TRUE(sink.closed);
-    return sink.bytes;
-}
-
-std::vector<std::string> Rows(const std::string& table) {
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    for (std::size_t end; (end = table.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        rows.push_back(table.substr(start, end - start));
-    }
-    return rows;
-}
 
 // Index in the file's bytes of the start of line `line` (0-based).
 std::size_t LineStart(const std::string& bytes, std::size_t line) {
@@ -73,13 +49,13 @@ TEST_P(OddTomsFile, AutoGivesTheWindowsBytesWhileHeaderRefusesIt) {
     const std::string bytes = GetParam().change(examples::MakeGridText());
     const std::string window = WindowTable(bytes);
     ASSERT_GT(window.size(), 100u);
-    EXPECT_EQ(ToolTable(bytes), window) << "--grid auto";
+    EXPECT_EQ(TableOf(bytes), window) << "--grid auto";
     TableSettings toms;
     toms.grid = GridMode::Toms;
-    EXPECT_EQ(ToolTable(bytes, toms), window) << "--grid toms";
+    EXPECT_EQ(TableOf(bytes, toms), window) << "--grid toms";
     TableSettings header;
     header.grid = GridMode::Header;
-    EXPECT_THROW(ToolTable(bytes, header), ConversionError) << "--grid header stays strict";
+    EXPECT_THROW(TableOf(bytes, header), ConversionError) << "--grid header stays strict";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,10 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- the window reads a file by the grid it declares
 
 GridShape OmiDaily() {
-    GridShape shape;
-    shape.longitudes = 360;
-    shape.westCentre = -179.5;
-    shape.longitudeStep = 1.0;
+    GridShape shape = examples::ShapeOf(360, -179.5, 1.0, 180, -89.5, 1.0);
     shape.dateLine = " Day: 152 Jun  1, 2007    OMI TO3    STD OZONE    GEN:07.153 Asc LECT: 01:45 PM ";
     return shape;
 }
@@ -125,8 +98,8 @@ TEST(WindowPass, ReadsAnOmiDailyFileByItsDeclaration) {
     const std::string table = WindowTable(bytes);
     TableSettings header;
     header.grid = GridMode::Header;
-    EXPECT_EQ(table, ToolTable(bytes, header));
-    const std::vector<std::string> rows = Rows(table);
+    EXPECT_EQ(table, TableOf(bytes, header));
+    const std::vector<std::string> rows = TableRows(table);
     ASSERT_EQ(rows.size(), 360u * 180u + 1);
     EXPECT_EQ(rows[1], "1\t-179.500\t-89.500\t" + CellCode(0, 0) + ".0");
     EXPECT_EQ(rows.back(), "64800\t179.500\t89.500\t" + CellCode(359, 179) + ".0");
@@ -176,7 +149,7 @@ TEST_P(DecodedTable, ValueHoldsTheQuantityAndFillIsEmptyOrDropped) {
     const std::string bytes = ProductGrid(file);
     TableSettings decode;
     decode.decode = true;
-    const std::vector<std::string> rows = Rows(ToolTable(bytes, decode, file.fileName));
+    const std::vector<std::string> rows = TableRows(TableOf(bytes, decode, file.fileName));
     ASSERT_EQ(rows.size(), 288u * 180u + 1);
     EXPECT_EQ(rows[0], "ID\tLon\tLat\tValue");
     for (std::size_t k = 0; k < file.values.size(); ++k) {
@@ -186,12 +159,12 @@ TEST_P(DecodedTable, ValueHoldsTheQuantityAndFillIsEmptyOrDropped) {
 
     // Dropping fill: the rows of fill cells go, the IDs stay without gaps.
     decode.dropFill = true;
-    const std::vector<std::string> dropped = Rows(ToolTable(bytes, decode, file.fileName));
+    const std::vector<std::string> dropped = TableRows(TableOf(bytes, decode, file.fileName));
     EXPECT_EQ(dropped.size(), rows.size() - file.fills);
     EXPECT_EQ(dropped.back().substr(0, dropped.back().find('\t')), std::to_string(dropped.size() - 1));
 
     // Without --decode nothing changes.
-    EXPECT_EQ(ToolTable(bytes, {}, file.fileName), WindowTable(bytes));
+    EXPECT_EQ(TableOf(bytes, {}, file.fileName), WindowTable(bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,7 +208,7 @@ TEST(DecodedTable, ProductOverridesTheFileAndTheBoxStillApplies) {
     settings.product = "aerosol";
     settings.boundsEnabled = true;
     settings.bounds = {-180, -177, -90, -89};
-    EXPECT_EQ(ToolTable(ProductGrid(file), settings, file.fileName),
+    EXPECT_EQ(TableOf(ProductGrid(file), settings, file.fileName),
               "ID\tLon\tLat\tValue\r\n1\t-179.375\t-89.500\t-0.5\r\n2\t-178.125\t-89.500\t\r\n");
 }
 

@@ -17,17 +17,9 @@ namespace {
 
 using examples::GridShape;
 
-// A global ozone grid of 8 x 6 cells of 45 x 30 degrees: centres -157.5 ... 157.5 and -75 ... 75.
+// The global ozone grid of 8 x 6 cells of 45 x 30 degrees, on 15 January 2005.
 GridShape SmallShape() {
-    GridShape shape;
-    shape.longitudes = 8;
-    shape.westCentre = -157.5;
-    shape.longitudeStep = 45.0;
-    shape.latitudes = 6;
-    shape.southCentre = -75.0;
-    shape.latitudeStep = 30.0;
-    shape.dateLine = " Day: 15 Jan 15, 2005 EP/TOMS    OZONE    GEN:05.016 Asc LECT: 11:03 AM ";
-    return shape;
+    return examples::SmallOzoneShape(15);
 }
 
 // The code of cell (i, j) of the test grids: 100 + 10 j + i, fill (0) at (2, 3).

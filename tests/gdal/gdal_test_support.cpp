@@ -1,30 +1,8 @@
 #include "gdal_test_support.h"
 
-#include <unistd.h>
-
-#include <atomic>
-
 #include "tomsgrid_driver.h"
 
 namespace varnolt::gdal_test {
-
-TempFolder::TempFolder() {
-    static std::atomic<int> serial{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("varnolt-gdal-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempFolder::Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = (path_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
 
 Opened OpenRaster(const std::string& path, const std::vector<std::string>& openOptions, unsigned flags) {
     CPLStringList options;

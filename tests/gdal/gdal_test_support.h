@@ -11,22 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace varnolt::gdal_test {
-
-// A folder of fixture files for one test, removed afterwards.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // Writes `bytes` to the file `name` in the folder and returns its path.
-    std::string Write(const std::string& name, const std::string& bytes) const;
-
-  private:
-    std::filesystem::path path_;
-};
 
 // A dataset opened by GDAL with every driver registered, and the last GDAL error of the attempt
 // (empty when there was none).

@@ -26,11 +26,14 @@
 namespace {
 
 using varnolt::examples::GridShape;
+using varnolt::examples::JoinLines;
 using varnolt::examples::MakeGridText;
+using varnolt::examples::ShapeOf;
+using varnolt::examples::SplitLines;
 using varnolt::gdal_test::Opened;
 using varnolt::gdal_test::OpenRaster;
 using varnolt::gdal_test::ReadBand;
-using varnolt::gdal_test::TempFolder;
+using varnolt::testing::TempDir;
 
 // ---------------------------------------------------------------------------------------------------------
 // Every grid of the family: size, geotransform, CRS, and every pixel against the point table the
@@ -46,24 +49,12 @@ void PrintTo(const FamilyCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-GridShape Shape(int longitudes, double westCentre, double longitudeStep, int latitudes, double southCentre,
-                double latitudeStep) {
-    GridShape shape;
-    shape.longitudes = longitudes;
-    shape.westCentre = westCentre;
-    shape.longitudeStep = longitudeStep;
-    shape.latitudes = latitudes;
-    shape.southCentre = southCentre;
-    shape.latitudeStep = latitudeStep;
-    return shape;
-}
-
 const FamilyCase kFamily[] = {
-    {"toms_288x180", Shape(288, -179.375, 1.25, 180, -89.5, 1.0), {-180, 1.25, 0, 90, 0, -1}},
-    {"omi_360x180", Shape(360, -179.5, 1.0, 180, -89.5, 1.0), {-180, 1, 0, 90, 0, -1}},
-    {"omi_1440x720", Shape(1440, -179.875, 0.25, 720, -89.875, 0.25), {-180, 0.25, 0, 90, 0, -0.25}},
-    {"erythemal_288x130", Shape(288, -179.375, 1.25, 130, -64.5, 1.0), {-180, 1.25, 0, 65, 0, -1}},
-    {"tropospheric_288x120", Shape(288, -179.375, 1.25, 120, -59.5, 1.0), {-180, 1.25, 0, 60, 0, -1}},
+    {"toms_288x180", ShapeOf(288, -179.375, 1.25, 180, -89.5, 1.0), {-180, 1.25, 0, 90, 0, -1}},
+    {"omi_360x180", ShapeOf(360, -179.5, 1.0, 180, -89.5, 1.0), {-180, 1, 0, 90, 0, -1}},
+    {"omi_1440x720", ShapeOf(1440, -179.875, 0.25, 720, -89.875, 0.25), {-180, 0.25, 0, 90, 0, -0.25}},
+    {"erythemal_288x130", ShapeOf(288, -179.375, 1.25, 130, -64.5, 1.0), {-180, 1.25, 0, 65, 0, -1}},
+    {"tropospheric_288x120", ShapeOf(288, -179.375, 1.25, 120, -59.5, 1.0), {-180, 1.25, 0, 60, 0, -1}},
 };
 
 // Codes that differ from cell to cell and corner to corner, with a fill and an overflow among them.
@@ -89,7 +80,7 @@ class GridFamilyTest : public ::testing::TestWithParam<FamilyCase> {};
 
 TEST_P(GridFamilyTest, OpensNorthUpWithTheDeclaredGeotransformAndTheTablesValues) {
     const FamilyCase& c = GetParam();
-    TempFolder folder;
+    TempDir folder;
     const std::string bytes = MakeGridText(c.shape, FamilyField);
     const std::string path = folder.Write(std::string(c.name) + ".epr", bytes);
 
@@ -203,7 +194,7 @@ class ProductTest : public ::testing::TestWithParam<ProductCase> {
                                   return c.code;
                               }));
     }
-    TempFolder folder_;
+    TempDir folder_;
     std::string path_;
 };
 
@@ -244,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Products, ProductTest, ::testing::ValuesIn(kProducts),
 
 // The aerosol codes are tenths: the raw band carries the scale that unscales them.
 TEST(RawBandTest, AerosolCodesCarryTheirScale) {
-    TempFolder folder;
+    TempDir folder;
     GridShape shape;
     shape.dateLine = kProducts[1].firstLine;
     const Opened opened = OpenRaster(
@@ -305,7 +296,7 @@ TEST(MetadataTest, SampleCarriesProductUnitsDateAndHeaderLines) {
 }
 
 TEST(MetadataTest, MonthlyFileAndDateFromTheName) {
-    TempFolder folder;
+    TempDir folder;
     GridShape shape;
     shape.dateLine = " Month: January 1982    NIMBUS-7/TOMS  TOTAL OZONE";
     const Opened monthly = OpenRaster(folder.Write("gm8201.n7t", MakeGridText(shape)));
@@ -326,7 +317,7 @@ TEST(MetadataTest, MonthlyFileAndDateFromTheName) {
 // even under a grid file's name.
 
 TEST(IdentifyTest, ClaimsGridsByDeclarationOrByExtensionAndDataLine) {
-    TempFolder folder;
+    TempDir folder;
     const std::string declared = MakeGridText();
     EXPECT_TRUE(varnolt::gdal_test::TomsGridClaims(folder.Write("grid.txt", declared)));
     EXPECT_TRUE(varnolt::gdal_test::TomsGridClaims(folder.Write("anything.dat", declared)));
@@ -392,7 +383,7 @@ class ForeignFileTest : public ::testing::TestWithParam<ForeignCase> {};
 
 TEST_P(ForeignFileTest, NotClaimedUnderItsOwnNameNorUnderAGridName) {
     const ForeignCase& c = GetParam();
-    TempFolder folder;
+    TempDir folder;
     const std::string own = folder.Write(std::string("file.") + c.extension, c.bytes);
     EXPECT_FALSE(varnolt::gdal_test::TomsGridClaims(own));
     if (*c.driver != '\0') {
@@ -411,44 +402,24 @@ INSTANTIATE_TEST_SUITE_P(Foreign, ForeignFileTest,
 // ---------------------------------------------------------------------------------------------------------
 // Files that cannot be read, and files the TOMS rules read as they fall.
 
-// The lines of a text joined back with the line end it uses.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find("\r\n", at);
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\r\n";
-    }
-    return text;
-}
-
 TEST(RefusalTest, DepartureFromTheDeclaredGridNamesTheLine) {
-    TempFolder folder;
-    std::vector<std::string> lines = Lines(MakeGridText(kFamily[1].shape));
+    TempDir folder;
+    std::vector<std::string> lines = SplitLines(MakeGridText(kFamily[1].shape));
     lines[99].resize(40);  // line 100 cut short
-    const Opened shortLine = OpenRaster(folder.Write("short.epr", Join(lines)));
+    const Opened shortLine = OpenRaster(folder.Write("short.epr", JoinLines(lines)));
     EXPECT_FALSE(shortLine.dataset);
     EXPECT_NE(shortLine.error.find("line 100"), std::string::npos) << shortLine.error;
     EXPECT_NE(shortLine.error.find("short.epr"), std::string::npos) << shortLine.error;
 
-    lines = Lines(MakeGridText(kFamily[3].shape));
+    lines = SplitLines(MakeGridText(kFamily[3].shape));
     lines.resize(500);
-    const Opened truncated = OpenRaster(folder.Write("truncated.epe", Join(lines)));
+    const Opened truncated = OpenRaster(folder.Write("truncated.epe", JoinLines(lines)));
     EXPECT_FALSE(truncated.dataset);
     EXPECT_NE(truncated.error.find("line 501"), std::string::npos) << truncated.error;
 }
 
 TEST(RefusalTest, BrokenDeclarationIsClaimedAndExplained) {
-    TempFolder folder;
+    TempDir folder;
     GridShape shape;
     shape.longitudeLine = " Longitudes:  288 bins centered on somewhere";
     const std::string path = folder.Write("broken.txt", MakeGridText(shape));
@@ -465,13 +436,13 @@ TEST(RefusalTest, BrokenDeclarationIsClaimedAndExplained) {
 }
 
 TEST(RefusalTest, OddFileByTheTomsRulesOpensAsTheWindowReadsIt) {
-    TempFolder folder;
+    TempDir folder;
     std::vector<std::string> lines =
-        Lines(MakeGridText({}, [](int i, int j) { return std::to_string((i + j) % 500); }));
+        SplitLines(MakeGridText({}, [](int i, int j) { return std::to_string((i + j) % 500); }));
     // The first data line cut to 37 characters reads as a closing line: band 0 ends after its 13 cells (the
     // last of them without a field), and every later line falls one band further north.
     lines[3].resize(37);
-    const Opened opened = OpenRaster(folder.Write("odd.epr", Join(lines)));
+    const Opened opened = OpenRaster(folder.Write("odd.epr", JoinLines(lines)));
     ASSERT_TRUE(opened.dataset) << opened.error;
     EXPECT_TRUE(opened.error.empty()) << opened.error;
     const std::vector<float> pixels = ReadBand<float>(*opened.dataset, GDT_Float32);
@@ -487,10 +458,10 @@ TEST(RefusalTest, OddFileByTheTomsRulesOpensAsTheWindowReadsIt) {
 }
 
 TEST(RefusalTest, TooShortAndUpdateAccessAreRefused) {
-    TempFolder folder;
-    std::vector<std::string> lines = Lines(MakeGridText());
+    TempDir folder;
+    std::vector<std::string> lines = SplitLines(MakeGridText());
     lines.resize(2000);
-    const Opened shortFile = OpenRaster(folder.Write("short.epr", Join(lines)));
+    const Opened shortFile = OpenRaster(folder.Write("short.epr", JoinLines(lines)));
     EXPECT_FALSE(shortFile.dataset);
     EXPECT_NE(shortFile.error.find("2000 lines"), std::string::npos) << shortFile.error;
 

@@ -24,26 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using examples::GridShape;
 
-// A global ozone grid of 8 x 6 cells of 45 x 30 degrees (centres -157.5 ... 157.5, -75 ... 75) for the
-// day `day` of January 2005 (0 for the month as a whole).
-GridShape SmallShape(int day) {
-    GridShape shape;
-    shape.longitudes = 8;
-    shape.westCentre = -157.5;
-    shape.longitudeStep = 45.0;
-    shape.latitudes = 6;
-    shape.southCentre = -75.0;
-    shape.latitudeStep = 30.0;
-    char line[96];
-    if (day == 0) {
-        std::snprintf(line, sizeof line, " Month: January 2005 EP/TOMS    OZONE ");
-    } else {
-        std::snprintf(line, sizeof line, " Day: %d Jan %2d, 2005 EP/TOMS    OZONE    GEN:05.100 ", day, day);
-    }
-    shape.dateLine = line;
-    return shape;
-}
-
 // The code of cell (i, j) on `day`: 100 + 10 j + i + day; the fill (0) at (2, 3) on day 2, a field that
 // is no code at (5, 1) on day 3.
 std::string Field(int i, int j, int day) {
@@ -61,7 +41,7 @@ void WriteDay(const fs::path& path, int day, const GridShape& shape) {
 }
 
 void WriteDay(const fs::path& path, int day) {
-    WriteDay(path, day, SmallShape(day));
+    WriteDay(path, day, examples::SmallOzoneShape(day));
 }
 
 // The cube file, read through the NetCDF library.
@@ -250,7 +230,7 @@ TEST(Cube, BoxKeepsTheCellsInside) {
 
 TEST(Cube, MonthlyTimeIsTheMiddleOfTheMonthWithItsBounds) {
     TempDir dir;
-    GridShape january = SmallShape(0);
+    GridShape january = examples::SmallOzoneShape(0);
     GridShape february = january;
     february.dateLine = " Month: February 2004 EP/TOMS    OZONE ";
     WriteDay(dir / "gm0401.ept", 1, january);  // the first line says January 2005
@@ -284,12 +264,12 @@ TEST_P(CubeRefusal, NothingWrittenAndTheFilesNamed) {
     WriteDay(dir / "day2.ept", 2);
     WriteDay(dir / "again2.ept", 2);
     GridShape toms;  // the 288 x 180 grid
-    toms.dateLine = SmallShape(3).dateLine;
+    toms.dateLine = examples::SmallOzoneShape(3).dateLine;
     WriteDay(dir / "toms3.ept", 3, toms);
-    GridShape reflectivity = SmallShape(4);
+    GridShape reflectivity = examples::SmallOzoneShape(4);
     reflectivity.dateLine = " Day: 4 Jan  4, 2005 EP/TOMS    REFLECTIVITY ";
     WriteDay(dir / "refl4.epr", 4, reflectivity);
-    GridShape undated = SmallShape(4);
+    GridShape undated = examples::SmallOzoneShape(4);
     undated.dateLine = " EP/TOMS    OZONE ";
     WriteDay(dir / "undated.ept", 4, undated);
     const std::vector<std::string> before = Listing(dir.Path());
@@ -331,7 +311,8 @@ TEST(Cube, ExistingOutputNeedsForce) {
 TEST(Cube, BrokenFileFailsTheCubeAndLeavesNothing) {
     TempDir dir;
     WriteDay(dir / "day1.ept", 1);
-    std::string broken = examples::MakeGridText(SmallShape(2), [](int i, int j) { return Field(i, j, 2); });
+    std::string broken =
+        examples::MakeGridText(examples::SmallOzoneShape(2), [](int i, int j) { return Field(i, j, 2); });
     broken.resize(broken.size() - 40);
     WriteBytes(dir / "day2.ept", broken);
     const ToolRun run = RunTool({"--cube", "out.nc", "day1.ept", "day2.ept"}, dir.Path());
@@ -360,18 +341,7 @@ TEST_P(CubeInterrupted, LeavesNoFile) {
     }
     ToolProcess tool(args, dir.Path(), dir.Path());
     // Interrupt once the cube is being written (its temporary file is there).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        bool started = false;
-        for (const std::string& name : Listing(dir.Path())) {
-            started = started || name.rfind(".long.nc.", 0) == 0;
-        }
-        if (started) {
-            break;
-        }
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the cube was not started";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(WaitForName(dir.Path(), ".long.nc.")) << "the cube was not started";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     tool.Signal(GetParam());
     const ToolRun run = tool.Wait();
@@ -388,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CubeInterrupted, ::testing::Values(SIGINT, SIG
 // The 288 x 180 ozone grid of `day` in January 2005, its first line `extra` bytes longer than usual.
 std::string TomsDay(int day, std::size_t extra = 0) {
     GridShape shape;
-    shape.dateLine = SmallShape(day).dateLine + std::string(extra, ' ');
+    shape.dateLine = examples::SmallOzoneShape(day).dateLine + std::string(extra, ' ');
     return examples::MakeGridText(
         shape, [day](int i, int j) { return std::to_string(100 + (i * 7 + j + day) % 400); });
 }
