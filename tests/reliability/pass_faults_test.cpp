@@ -402,31 +402,31 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------------
 // Memory that runs out.
 
-// Every allocation that a whole run makes fails in turn: each time the run ends in one ConversionError
-// that says memory ran out, nothing stays open and the output holds whole rows only.
-TEST_F(PassFaultTest, EveryAllocationOfARunFailingInTurn) {
-    const ConversionFlags flags;
-    const NumberFormat format;
+// Runs `makeAttempt()`'s Run() once counting the allocations it makes, then again with each of them failing
+// in turn, a fresh attempt each time: every faulted run must end in one ConversionError that says memory
+// ran out; the attempt's Check() then looks at what the run left behind.
+template <typename MakeAttempt>
+void FailEveryAllocationInTurn(MakeAttempt&& makeAttempt) {
     long allocations = 0;
     {
-        Progress progress;
+        auto attempt = makeAttempt();
         AllocationFaultsGuard guard;
         AllocationFaults::StartCounting();
-        RunConversionPass(input_, output_, ConversionBounds::WholeWorld(), flags, format, progress);
+        attempt.Run();
         allocations = AllocationFaults::Count();
     }
     ASSERT_GT(allocations, 3);
 
     for (long n = 1; n <= allocations; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations));
-        Progress progress;
+        auto attempt = makeAttempt();
         std::string cause;
         bool other = false;
         {
             AllocationFaultsGuard guard;
             AllocationFaults::FailNth(n);
             try {
-                RunConversionPass(input_, output_, ConversionBounds::WholeWorld(), flags, format, progress);
+                attempt.Run();
             } catch (const ConversionError& e) {
                 cause = e.what();
             } catch (...) {
@@ -435,53 +435,44 @@ TEST_F(PassFaultTest, EveryAllocationOfARunFailingInTurn) {
         }
         EXPECT_FALSE(other) << "an exception other than ConversionError left the pass";
         EXPECT_NE(cause.find("not enough memory"), std::string::npos) << cause;
-        EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_);
-        if (fs::exists(output_)) {
-            EXPECT_TRUE(IsWholeRowPrefix(ReadFile(output_), Table()));
-        }
+        attempt.Check();
     }
+}
+
+// Every allocation that a whole run makes fails in turn: each time the run ends in one ConversionError
+// that says memory ran out, nothing stays open and the output holds whole rows only.
+TEST_F(PassFaultTest, EveryAllocationOfARunFailingInTurn) {
+    struct Attempt {
+        std::string input;
+        std::string output;
+        int descriptorsBefore;
+        Progress progress;
+        void Run() { RunConversionPass(input, output, ConversionBounds::WholeWorld(), {}, {}, progress); }
+        void Check() const {
+            EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+            if (fs::exists(output)) {
+                EXPECT_TRUE(IsWholeRowPrefix(ReadFile(output), Table()));
+            }
+        }
+    };
+    FailEveryAllocationInTurn([this] { return Attempt{input_, output_, descriptorsBefore_, {}}; });
 }
 
 // The same over bytes in memory and a sink of the caller's, which the pass closes however it ends.
 TEST_F(PassFaultTest, EveryAllocationOfAnInMemoryRunFailingInTurn) {
-    const ConversionFlags flags;
-    const NumberFormat format;
-    long allocations = 0;
-    {
+    struct Attempt {
         MemorySink sink;
         Progress progress;
         std::string bytes = Grid();
-        AllocationFaultsGuard guard;
-        AllocationFaults::StartCounting();
-        RunConversionPass(std::move(bytes), sink, ConversionBounds::WholeWorld(), flags, format, progress);
-        allocations = AllocationFaults::Count();
-    }
-    ASSERT_GT(allocations, 3);
-
-    for (long n = 1; n <= allocations; ++n) {
-        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations));
-        MemorySink sink;
-        Progress progress;
-        std::string bytes = Grid();
-        std::string cause;
-        bool other = false;
-        {
-            AllocationFaultsGuard guard;
-            AllocationFaults::FailNth(n);
-            try {
-                RunConversionPass(std::move(bytes), sink, ConversionBounds::WholeWorld(), flags, format,
-                                  progress);
-            } catch (const ConversionError& e) {
-                cause = e.what();
-            } catch (...) {
-                other = true;
-            }
+        void Run() {
+            RunConversionPass(std::move(bytes), sink, ConversionBounds::WholeWorld(), {}, {}, progress);
         }
-        EXPECT_FALSE(other) << "an exception other than ConversionError left the pass";
-        EXPECT_NE(cause.find("not enough memory"), std::string::npos) << cause;
-        EXPECT_TRUE(sink.closed);
-        EXPECT_TRUE(IsWholeRowPrefix(sink.bytes, Table()));
-    }
+        void Check() const {
+            EXPECT_TRUE(sink.closed);
+            EXPECT_TRUE(IsWholeRowPrefix(sink.bytes, Table()));
+        }
+    };
+    FailEveryAllocationInTurn([] { return Attempt{}; });
 }
 
 // ---------------------------------------------------------------------------------------------------
