@@ -4,20 +4,15 @@
 # over -j 1 (goal: at least 1.7 on 2 processors) and -j 2 against the floor (goal: at most 3).
 #   bench/batch_bench.sh [BUILD_DIR]      (default: build; FILES=500 RUNS=5 to change the batch)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_setup.sh" "${1:-}"
 tool="$build/bin/varnolt-convert"
 generator="$build/bin/make_sample_grid"
 files="${FILES:-500}"
 runs="${RUNS:-5}"
-for program in "$tool" "$generator"; do
-    [[ -x "$program" ]] || { echo "missing $program: build first" >&2; exit 2; }
-done
-command -v hyperfine >/dev/null || { echo "hyperfine is missing (Debian package hyperfine)" >&2; exit 2; }
+require_built "$tool" "$generator"
+require_command hyperfine hyperfine
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/varnolt-batch-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch batch-bench
 mkdir grids expected
 "$generator" grid.epr
 for ((i = 1; i <= files; ++i)); do

@@ -6,19 +6,14 @@
 # three (goal: at most 1.5).
 #   bench/cli_vs_cat.sh [BUILD_DIR]      (default: build; RUNS=300 runs per command and round)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_setup.sh" "${1:-}"
 tool="$build/bin/varnolt-convert"
 generator="$build/bin/make_sample_grid"
 runs="${RUNS:-300}"
-for program in "$tool" "$generator"; do
-    [[ -x "$program" ]] || { echo "missing $program: build first" >&2; exit 2; }
-done
-command -v hyperfine >/dev/null || { echo "hyperfine is missing (Debian package hyperfine)" >&2; exit 2; }
+require_built "$tool" "$generator"
+require_command hyperfine hyperfine
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/varnolt-cli-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch cli-bench
 "$generator" grid.epr
 "$tool" -q -o expected.txt grid.epr
 echo "input $(stat -c %s grid.epr) bytes, table $(stat -c %s expected.txt) bytes"

@@ -8,24 +8,19 @@
 # The plugin is taken from BUILD_DIR/lib through GDAL_DRIVER_PATH, for both commands alike.
 #   bench/gdal_bench.sh [BUILD_DIR]      (default: build; RUNS=100 runs per command and round)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_setup.sh" "${1:-}"
 generator="$build/bin/make_sample_grid"
 runs="${RUNS:-100}"
-for file in "$build/bin/gdal_bench" "$generator" "$build/lib/gdal_TOMSGrid.so"; do
-    [[ -e "$file" ]] || { echo "missing $file: build first" >&2; exit 2; }
-done
-command -v hyperfine >/dev/null || { echo "hyperfine is missing (Debian package hyperfine)" >&2; exit 2; }
-command -v gdal_translate >/dev/null || { echo "gdal_translate is missing (Debian package gdal-bin)" >&2; exit 2; }
+require_built "$build/bin/gdal_bench" "$generator" "$build/lib/gdal_TOMSGrid.so"
+require_command hyperfine hyperfine
+require_command gdal_translate gdal-bin
 
 echo "== GDALOpen + RasterIO against the conversion pass"
 "$build/bin/gdal_bench" --benchmark_min_time=1
 
 echo "== gdal_translate to GeoTIFF: from the grid against from a GeoTIFF"
 export GDAL_DRIVER_PATH="$build/lib"
-work="$(mktemp -d "${TMPDIR:-/tmp}/varnolt-gdal-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch gdal-bench
 "$generator" grid.epr
 gdal_translate -q grid.epr grid.tif
 

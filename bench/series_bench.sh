@@ -6,21 +6,16 @@
 # at most 2 times that of 10 days.
 #   bench/series_bench.sh [BUILD_DIR]      (default: build; DAYS=365 RUNS=5 to change the run)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_setup.sh" "${1:-}"
 tool="$build/bin/varnolt-convert"
 generator="$build/bin/make_daily_grids"
 days="${DAYS:-365}"
 runs="${RUNS:-5}"
-for program in "$tool" "$build/bin/varnolt-convert-cube" "$generator"; do
-    [[ -x "$program" ]] || { echo "missing $program: build first (with NetCDF)" >&2; exit 2; }
-done
-command -v hyperfine >/dev/null || { echo "hyperfine is missing (Debian package hyperfine)" >&2; exit 2; }
-[[ -x /usr/bin/time ]] || { echo "/usr/bin/time is missing (Debian package time)" >&2; exit 2; }
+require_built "$tool" "$build/bin/varnolt-convert-cube" "$generator"  # the companion needs NetCDF
+require_command hyperfine hyperfine
+require_built /usr/bin/time  # Debian package time
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/varnolt-series-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_scratch series-bench
 mkdir grids
 "$generator" grids 2005 "$days"
 echo "$days daily grids, $(du -sh grids | cut -f1); $(nproc) processors"
