@@ -15,6 +15,7 @@
 
 #include "conversion_pass.h"
 #include "grid_generator.h"
+#include "temp_dir.h"
 
 namespace varnolt::reliability {
 
@@ -39,41 +40,7 @@ inline const GridAndTable& RegularGridAndTable() {
     return made;
 }
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end of scope.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "varnolt-reliability-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-    // The names in the folder, to show that nothing was left behind.
-    std::set<std::string> Names() const {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
-    }
-
-  private:
-    std::filesystem::path path_;
-};
+using varnolt::testing::TempDir;
 
 // Open descriptors of this process, counted in /proc/self/fd (the count's own descriptor excluded).
 inline int OpenDescriptorCount() {

@@ -28,6 +28,9 @@ class TempDir {
     }
     ~TempDir() {
         std::error_code ignored;
+        // A test may have taken the folder's permissions away.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     TempDir(const TempDir&) = delete;
@@ -43,6 +46,15 @@ class TempDir {
         const std::filesystem::path path = *this / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
+    }
+
+    // The names in the folder, to show what was left behind.
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
     }
 
   private:
