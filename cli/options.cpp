@@ -235,8 +235,11 @@ Filters (row numbers stay without gaps):
   --west W, --east E, --south S, --north N
                          Keep only the cells inside this box, in degrees, edges
                          included. Giving any of the four switches the box on;
-                         the others default to -180, 180, -90 and 90. W must be
-                         less than E, and S less than N.
+                         the others default to -180, 180, -90 and 90. W and E
+                         may run from -180 to 360: a W east of E (--west 170
+                         --east -170), or an E past 180 (170 to 190), takes
+                         the cells across the date line, the rows in file
+                         order. S must be less than N.
   --ignore-999           Drop the cells whose field is "999" (the fill of
                          reflectivity, aerosol and UV files).
   --drop-value V         Drop the cells whose field, blanks removed, equals V;
@@ -244,6 +247,9 @@ Filters (row numbers stay without gaps):
                          ozone files, --drop-value "***" for overflows.
   --decimal-separator C  The character between whole degrees and decimals of
                          Lon and Lat (default ".").
+  --lon-0-360            Write longitudes from 0 to 360 degrees (tables, cubes,
+                         site series) instead of -180 to 180; the rows of a
+                         table stay in file order.
 
 Products and quantities:
   --decode               Value holds the quantity the code stands for, not the
@@ -284,16 +290,22 @@ have one date, or they hold different products or mix daily and monthly):
                          (time, lat, lon) of the decoded quantity (float32,
                          _FillValue -999 for fill and "***"), time in days since
                          1970-01-01 (a day at 00:00, a month at its middle, with
-                         time_bnds), lat/lon cell centres with bounds. One grid
-                         for all files; the box options cut it. --force
-                         replaces an existing OUT.nc. OUT.nc is a regular
-                         file: "-" (standard output), a device or a pipe is
-                         refused.
-  --site LAT,LON[,NAME]  Write a CSV series of this place (repeatable) to -o
-                         FILE or standard output, one row per file and site:
+                         time_bnds; months with cell_methods "time: mean"),
+                         lat/lon cell centres with bounds, the grid mapping
+                         crs (WGS 84, EPSG:4326), and each step's file and its
+                         first line (input_file, input_first_line). One grid
+                         for all files; the box options cut it, and a box
+                         across the date line gives longitudes that run on
+                         past 180 (170 to 190). --force replaces an existing
+                         OUT.nc. OUT.nc is a regular file: "-" (standard
+                         output), a device or a pipe is refused.
+  --site LAT,LON[,NAME]  Write a CSV series of this place (latitude -90 to 90,
+                         longitude -180 to 360; repeatable) to -o FILE or
+                         standard output, one row per file and site:
                          site,date,lat,lon,cell_lat,cell_lon,value,code (the
                          nearest cell's centre, value and code; value empty for
-                         fill). A site outside a file's grid is refused.
+                         fill; cell_lon from 0 to 360 when the site's longitude
+                         is past 180). A site outside a file's grid is refused.
   --site-interp MODE     nearest (default), or bilinear: from the four cells
                          around the site (across the date line), empty when one
                          of them is fill.
@@ -361,6 +373,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--grid", grid);
     app.add_flag("--info", options.info);
     app.add_option("--decimal-separator", separator);
+    app.add_flag("--lon-0-360", options.settings.longitudesFrom0To360);
     std::string product;
     app.add_flag("--decode", options.settings.decode);
     app.add_flag("--drop-fill", options.settings.dropFill);
@@ -429,10 +442,24 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             return UsageError(std::string(bound.name) + ": '" + bound.text + "' is not a number of degrees");
         }
     }
+    settings.bounds.RoundTheGlobe = true;
     if (settings.boundsEnabled) {
-        if (!(settings.bounds.West < settings.bounds.East)) {
-            return UsageError("the west bound (" + Shown(west, "-180") +
-                              ") must be less than the east bound (" + Shown(east, "180") + ")");
+        for (const Bound& bound : {bounds[0], bounds[1]}) {
+            if (bound.value < -180.0 || bound.value > 360.0) {
+                return UsageError(std::string(bound.name) + ": '" + bound.text +
+                                  "' is not a longitude from -180 to 360");
+            }
+        }
+        for (const Bound& bound : {bounds[2], bounds[3]}) {
+            if (bound.value < -90.0 || bound.value > 90.0) {
+                return UsageError(std::string(bound.name) + ": '" + bound.text +
+                                  "' is not a latitude from -90 to 90");
+            }
+        }
+        if (settings.bounds.West == settings.bounds.East) {
+            return UsageError("the west and east bounds are both " + Shown(west, "-180") +
+                              ": the box would hold no longitude (a west bound east of the east bound "
+                              "crosses the date line)");
         }
         if (!(settings.bounds.South < settings.bounds.North)) {
             return UsageError("the south bound (" + Shown(south, "-90") +

@@ -63,6 +63,11 @@ struct GridGeometry {
     double Longitude(int column) const { return west + column * longitudeStep; }
     double Latitude(int band) const { return south + band * latitudeStep; }
     long long CellCount() const { return static_cast<long long>(columns) * bands; }
+    // The columns span the whole globe, so that the last lies next to the first across the date line.
+    bool GoesRound() const {
+        const double span = columns * longitudeStep;
+        return span > 360.0 - 1e-6 && span < 360.0 + 1e-6;
+    }
 };
 
 GridGeometry GeometryOf(const GridChoice& choice);

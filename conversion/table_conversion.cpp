@@ -23,6 +23,7 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
     flags.Ignore999 = settings.ignore999;
     NumberFormat format;
     format.DecimalSeparator = settings.decimalSeparator;
+    format.LongitudesFrom0To360 = settings.longitudesFrom0To360;
     TableRules rules;
     rules.drops = settings.drops;
     rules.dropFill = settings.dropFill;

@@ -17,6 +17,7 @@ struct TableSettings {
     bool ignore999 = false;
     DropValues drops;
     char decimalSeparator = '.';
+    bool longitudesFrom0To360 = false;  // --lon-0-360
     GridMode grid = GridMode::Auto;
     bool decode = false;                 // --decode: Value holds the quantity
     bool dropFill = false;               // --drop-fill: the product's fill cells are left out

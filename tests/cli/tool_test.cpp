@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -116,6 +117,76 @@ TEST(Tool, RegularFileGivesEveryCellAndTheBoxItsCells) {
     EXPECT_EQ(Rows(ReadBytes(dir / "box.txt")), 160u);
 }
 
+// The rows of a table (without the header) split into their four columns.
+struct Row {
+    std::string id, lon, lat, value;
+};
+
+std::vector<Row> TableRows(const std::string& table) {
+    std::vector<Row> rows;
+    std::size_t at = table.find("\r\n") + 2;
+    while (at < table.size()) {
+        const std::size_t end = table.find("\r\n", at);
+        const std::string line = table.substr(at, end - at);
+        const std::size_t a = line.find('\t');
+        const std::size_t b = line.find('\t', a + 1);
+        const std::size_t c = line.find('\t', b + 1);
+        rows.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1, c - b - 1),
+                        line.substr(c + 1)});
+        at = end + 2;
+    }
+    return rows;
+}
+
+// Boxes across the date line and longitudes from 0 to 360, against the rows of the whole table picked and
+// rewritten by hand: the rows stay in file order and their IDs count without gaps.
+TEST(Tool, DateLineBoxesAndLongitudesFrom0To360) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    const std::vector<Row> all = TableRows(RegularTable());
+    ASSERT_EQ(all.size(), 51840u);
+    const auto expected = [&](const std::function<bool(double, double)>& keep, bool from0To360) {
+        std::string table = "ID\tLon\tLat\tValue\r\n";
+        int id = 0;
+        for (const Row& row : all) {
+            const double lon = std::stod(row.lon);
+            if (!keep(lon, std::stod(row.lat))) {
+                continue;
+            }
+            std::string lonText = row.lon;
+            if (from0To360 && lon < 0) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.3f", lon + 360.0);
+                lonText = text;
+            }
+            table += std::to_string(++id) + "\t" + lonText + "\t" + row.lat + "\t" + row.value + "\r\n";
+        }
+        return table;
+    };
+    const auto acrossTheLine = [](double lon, double lat) {
+        return (lon >= 170.0 || lon <= -170.0) && -5.0 <= lat && lat <= 5.0;
+    };
+    for (const std::vector<std::string>& box :
+         {std::vector<std::string>{"--west", "170", "--east", "-170"}, {"--west", "170", "--east", "190"}}) {
+        std::vector<std::string> args = box;
+        args.insert(args.end(), {"--south", "-5", "--north", "5", "-o", "-", "day001.epr"});
+        const ToolRun run = RunTool(args, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected(acrossTheLine, false)) << box[3];
+    }
+    const ToolRun east = RunTool({"--lon-0-360", "-o", "-", "day001.epr"}, dir.Path());
+    ASSERT_EQ(east.status, 0) << east.err;
+    EXPECT_EQ(east.out, expected([](double, double) { return true; }, true));
+    // Edges from 0 to 360 across 0 degrees: 350 to 10 is -10 to 10.
+    const ToolRun across0 =
+        RunTool({"--lon-0-360", "--west", "350", "--east", "10", "--north", "-80", "-o", "-", "day001.epr"},
+                dir.Path());
+    ASSERT_EQ(across0.status, 0) << across0.err;
+    EXPECT_EQ(
+        across0.out,
+        expected([](double lon, double lat) { return -10.0 <= lon && lon <= 10.0 && lat <= -80.0; }, true));
+}
+
 // A case of a run that must not produce a table: what is there before, the arguments, what must follow.
 struct RefusalCase {
     const char* name;
@@ -157,7 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"no input", nullptr, {}, 2, "no INPUT"},
         RefusalCase{"unknown option", nullptr, {"--bogus", "day001.epr"}, 2, "--bogus"},
         RefusalCase{
-            "west not below east", nullptr, {"--west", "10", "--east", "-10", "day001.epr"}, 2, "west"},
+            "west equal to east", nullptr, {"--west", "10", "--east", "10", "day001.epr"}, 2, "no longitude"},
+        RefusalCase{"east past 360", nullptr, {"--east", "360.5", "day001.epr"}, 2, "-180 to 360"},
+        RefusalCase{"west past -180", nullptr, {"--west", "-181", "day001.epr"}, 2, "-180 to 360"},
+        RefusalCase{"north past 90", nullptr, {"--north", "91", "day001.epr"}, 2, "-90 to 90"},
         RefusalCase{
             "south not below north", nullptr, {"--south", "50", "day001.epr", "--north", "50"}, 2, "south"},
         RefusalCase{"bound not a number", nullptr, {"--west", "ten", "day001.epr"}, 2, "'ten'"},
