@@ -152,9 +152,11 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
     if (info.choice.why != GridReason::None) {
         text += "  grid: " + info.choice.Reason(kToolTerms) + "\n";
     }
-    if (info.choice.byDeclaration) {
-        const GridDeclaration& grid = info.choice.declaration;
-        const HeaderGrid layout(grid);
+    if (const std::string warning = info.choice.Warning(kToolTerms); !warning.empty()) {
+        text += "  grid warning: " + warning + "\n";
+    }
+    if (info.choice.why != GridReason::None) {
+        const HeaderGrid layout(info.choice.byDeclaration ? info.choice.declaration : TomsDeclaration());
         text += "  longitudes: " + Grouped(layout.Columns()) + " from " + Degrees(layout.Longitude(0)) +
                 " eastwards by " + Number(layout.LongitudeStep()) + "\n";
         text += "  latitudes: " + Grouped(layout.Bands()) + " from " + Degrees(layout.Latitude(0)) +

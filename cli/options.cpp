@@ -265,16 +265,22 @@ Products and quantities:
 
 )") + ProductHelpTable() + R"(
 Grids:
-  --grid MODE            auto (default): by the grid that lines 2 and 3
-                         declare; a file that declares the 288 x 180 TOMS
-                         grid, or none, by the TOMS rules as the desktop
-                         program reads it; header: always strictly by the
-                         declaration;
+  --grid MODE            auto (default): strictly by the grid that lines 2
+                         and 3 declare when they positively declare another
+                         grid than the 288 x 180 TOMS grid (another bin count
+                         or step that can be read); a file that declares the
+                         TOMS grid, none, or a damaged declaration naming no
+                         other grid by the TOMS rules as the desktop program
+                         reads it (--info names the damaged line);
+                         header: always strictly by the declaration;
                          toms: always by the TOMS rules, as the desktop program
-                         reads. By a declaration every line is checked: a
-                         missing or short line, other text after a line's
-                         values, or a latitude label that differs from the
-                         band's latitude fails the file, naming the line.
+                         reads (--info warns of another grid declared).
+                         By a declaration every line is checked: a missing or
+                         short line, other text after a line's values, or a
+                         latitude label that differs from the band's latitude
+                         fails the file, naming the line. Declaration lines in
+                         the wrong order, or centres off the globe, are
+                         refused.
   --info                 Describe each INPUT instead of converting it: its
                          header lines, the grid that would be used and why, the
                          lines that depart from a declared layout (the first

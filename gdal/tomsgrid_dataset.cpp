@@ -311,6 +311,9 @@ void TomsGridDataset::SetGridMetadata() {
         set(("HEADER_LINE_" + std::to_string(i + 1)).c_str(), contents_.headerLines[i]);
     }
     set("GRID", contents_.choice.Reason(kGdalTerms));
+    if (const std::string warning = contents_.choice.Warning(kGdalTerms); !warning.empty()) {
+        set("GRID_WARNING", warning);
+    }
 }
 
 CPLErr TomsGridDataset::GetGeoTransform(double* transform) {
@@ -372,6 +375,11 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
         varnolt::ReadGridContents(bytes, CPLGetFilename(info->pszFilename), options);
     if (!GDALCheckDatasetDimensions(contents.geometry.columns, contents.geometry.bands)) {
         return nullptr;  // reported by GDAL
+    }
+    // A damaged declaration read by the TOMS rules, or GRID=TOMS over another declared grid: the raster
+    // opens, with a word on what was set aside.
+    if (const std::string warning = contents.choice.Warning(kGdalTerms); !warning.empty()) {
+        CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", info->pszFilename, warning.c_str());
     }
     bytes = std::string();
     return std::make_unique<TomsGridDataset>(std::move(contents), raw);

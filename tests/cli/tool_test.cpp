@@ -373,6 +373,43 @@ TEST(Tool, InfoTellsTheGridAndItsValues) {
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "omi.txt"})) << "nothing written";
 }
 
+TEST(Tool, DamagedAndSwappedDeclarations) {
+    TempDir dir;
+    examples::GridShape damaged;
+    damaged.latitudeLine = "1Latitudes :  180 bins centered on  89.5   S to  89.5   N  (1.00 degree steps)  ";
+    WriteBytes(dir / "damaged.epr", examples::MakeGridText(damaged));
+    examples::GridShape swapped;  // an OMI file with lines 2 and 3 the wrong way round
+    swapped.longitudes = 360;
+    swapped.westCentre = -179.5;
+    swapped.longitudeStep = 1.0;
+    swapped.longitudeLine = examples::LatitudeDeclaration(swapped);
+    swapped.latitudeLine = examples::LongitudeDeclaration(swapped);
+    WriteBytes(dir / "swapped.txt", examples::MakeGridText(swapped));
+
+    // The damaged TOMS file converts as the window converts it; --info names the damaged line and the grid.
+    const ToolRun info = RunTool({"--info", "damaged.epr"}, dir.Path());
+    EXPECT_EQ(info.status, 0) << info.err;
+    for (const char* part :
+         {"grid: the 288 x 180 TOMS grid, by the TOMS rules: the declaration on lines 2 and 3 "
+          "is damaged but declares no other grid",
+          "grid warning: damaged declaration: line 3, column 1",
+          "longitudes: 288 from -179.375 eastwards by 1.25\n",
+          "latitudes: 180 from -89.500 northwards by 1\n",
+          "layout: 12 lines per band, the last with 13 values; 2,163 lines in all"}) {
+        EXPECT_NE(info.out.find(part), std::string::npos) << part << " not in\n" << info.out;
+    }
+    ASSERT_EQ(RunTool({"damaged.epr"}, dir.Path()).status, 0);
+    ConversionFlags flags;
+    EXPECT_EQ(ReadBytes(dir / "damaged.txt"), PassTable(dir / "damaged.epr", {}, flags, '.'));
+
+    // The swapped one is refused, naming the lines, and leaves nothing.
+    const ToolRun refused = RunTool({"-o", "swapped.tab", "swapped.txt"}, dir.Path());
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("line 2 declares the latitudes and line 3 the longitudes"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "swapped.tab"));
+}
+
 TEST(Tool, InfoNamesProductDateUnitsFillAndDecodedRange) {
     TempDir dir;
     examples::GridShape ozone;
