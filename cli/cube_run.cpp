@@ -162,7 +162,7 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
             std::unique_ptr<CubeWriter> writer;
             InputReader reader;
             std::vector<float> slice;
-            const GridReadOptions read{settings.grid, settings.product};
+            const GridReadOptions read{settings.grid, settings.product, settings.date};
             for (std::size_t i = 0; i < files.size() && !interrupted; ++i) {
                 if (stop.load()) {
                     interrupted = true;

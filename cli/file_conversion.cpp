@@ -48,6 +48,12 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         destination = Destination::StandardOutput;
     } else {
         if (SameFile(job.input, job.output)) {
+            if (job.derivedOutput) {
+                return Refusal(
+                    "the table's name derived from the input, '" + job.output +
+                    "', is the input file itself; name the table with -o FILE or put it in another "
+                    "folder with -d DIR");
+            }
             return Refusal("the output '" + job.output + "' is the input file itself");
         }
         const platform::PathState existing = platform::InspectPath(job.output);

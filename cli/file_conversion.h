@@ -19,7 +19,8 @@ inline constexpr const char* kStandardOutput = "-";
 // One input and the table it becomes.
 struct FileJob {
     std::string input;
-    std::string output;  // kStandardOutput for standard output
+    std::string output;          // kStandardOutput for standard output
+    bool derivedOutput = false;  // the output's name was derived from the input's (no -o)
 };
 
 enum class Outcome {

@@ -113,8 +113,8 @@ GridFileInfo ExamineGridBytes(std::string_view bytes, std::string_view fileName,
     for (std::size_t i = 0; i < header.size(); ++i) {
         info.headerLines[i] = std::string(header[i]);
     }
-    info.date = RecogniseDate(
-        info.headerCount > 0 ? std::string_view(info.headerLines[0]) : std::string_view(), fileName);
+    info.date = DateOfFile(info.headerCount > 0 ? std::string_view(info.headerLines[0]) : std::string_view(),
+                           fileName, settings.date);
     try {
         info.product = ProductOfFile(bytes, fileName, settings.product);
         info.choice = ChooseGrid(bytes, settings.grid);
@@ -185,7 +185,10 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
     if (info.date.date) {
         text += "  date: " + info.date.date->Text() +
                 (info.date.date->Monthly() ? " (monthly)" : " (daily)") + ", from the " +
-                (info.date.source == DateSource::FirstLine ? "first line" : "file name") + "\n";
+                (info.date.source == DateSource::FirstLine  ? "first line"
+                 : info.date.source == DateSource::FileName ? "file name"
+                                                            : "--date option") +
+                "\n";
         if (info.date.nameDisagrees) {
             text += "  date warning: the file name says " + info.date.nameDisagrees->Text() +
                     "; the first line's date is used\n";

@@ -2,6 +2,7 @@
 
 #include "file_conversion.h"
 
+#include "grid_contents.h"
 #include "product.h"
 
 #include <CLI/CLI.hpp>
@@ -258,6 +259,10 @@ Products and quantities:
                          cell's Value is empty, and so is a field that is no
                          code ("***"). Without it, Value is the field as is.
   --drop-fill            With --decode: leave the product's fill cells out.
+  --date DATE            The date of the single INPUT, YYYY-MM-DD for a day or
+                         YYYY-MM for a month, whatever its first line and name
+                         say: a file without a date of its own can go into a
+                         cube or a site series.
   --product NAME         Read every INPUT as this product: ozone, aerosol,
                          reflectivity, erythemal or unknown. Otherwise the
                          first line names it (any letter case), or else the
@@ -328,14 +333,19 @@ Running:
                          even one that starts with "-".
 
 Exit status:
-  0    every table was written (with --info: every file reads by its grid).
-  1    a conversion failed; with several inputs, any file failed or was refused
-       (the others were still converted). Each failure is listed with its input
-       and its cause.
-  2    usage error, before anything is written; with a single INPUT also a
-       refused output (it is the input itself, or it exists without --force).
-  130  interrupted by Ctrl+C: no further file is started, running ones are
-       abandoned without a partial table, and the summary is printed.
+  0    everything asked for was written (with --info: every file reads by its
+       grid).
+  1    a file failed: it cannot be read or converted, or (--cube, --site) it
+       gives no date; with several inputs, any file failed or was refused (the
+       others were still converted). Each failure is listed with its input and
+       its cause.
+  2    usage error or refusal, before anything is written: the options; with a
+       single INPUT an output that is the input itself or exists without
+       --force; with --cube or --site files that make no series, a site
+       outside a grid, a box that holds no cell, or a refused output.
+  130  interrupted by Ctrl+C (129 a hang-up, 143 a termination): no further
+       file is started, running ones are abandoned without a partial output,
+       and the summary is printed.
 
 Examples:
   varnolt-convert --west -10 --east 10 --south -5 --north 5 -o box.txt d1.epr
@@ -381,6 +391,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--decimal-separator", separator);
     app.add_flag("--lon-0-360", options.settings.longitudesFrom0To360);
     std::string product;
+    std::string date;
+    app.add_option("--date", date);
     app.add_flag("--decode", options.settings.decode);
     app.add_flag("--drop-fill", options.settings.dropFill);
     app.add_option("--product", product);
@@ -502,6 +514,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
         settings.product = product;
     }
+    if (app.count("--date") > 0) {
+        settings.date = ParseGivenDate(date);
+        if (!settings.date) {
+            return UsageError("--date: '" + date + "' is no date YYYY-MM-DD or month YYYY-MM of the years " +
+                              std::to_string(kFirstDateYear) + " to " + std::to_string(kLastDateYear));
+        }
+    }
     if (settings.dropFill && !settings.decode) {
         return UsageError("--drop-fill goes with --decode (without it, --drop-value CODE drops a fill code)");
     }
@@ -522,6 +541,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
 
     if (options.inputs.empty()) {
         return UsageError("no INPUT given");
+    }
+    if (settings.date && options.inputs.size() > 1) {
+        return UsageError("--date sets the date of a single INPUT; " + std::to_string(options.inputs.size()) +
+                          " are given");
     }
     if (options.output && options.inputs.size() > 1 && options.sites.empty()) {
         return UsageError("--output names the table of a single INPUT; --output-dir DIR takes several");

@@ -104,7 +104,8 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
             }
             std::string block = SiteSeriesHeader();
             InputReader reader;
-            const GridReadOptions read{options.settings.grid, options.settings.product};
+            const GridReadOptions read{options.settings.grid, options.settings.product,
+                                       options.settings.date};
             for (const SeriesFile& series : files) {
                 if (stop.load()) {
                     interrupted = true;

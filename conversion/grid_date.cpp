@@ -41,7 +41,7 @@ int MonthLength(int year, int month) {
 }
 
 std::optional<GridDate> Checked(int year, int month, int day) {
-    if (year < 1900 || year > 2199 || month < 1 || month > 12 || day < 0 || day > MonthLength(year, month)) {
+    if (year < kFirstDateYear || year > kLastDateYear || month < 1 || month > 12 || day < 0 || day > MonthLength(year, month)) {
         return std::nullopt;
     }
     return GridDate{year, month, day};

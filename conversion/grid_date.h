@@ -7,6 +7,10 @@
 
 namespace varnolt {
 
+// The years a file's date may name.
+inline constexpr int kFirstDateYear = 1900;
+inline constexpr int kLastDateYear = 2199;
+
 // A file's date: a day, or a whole month (day 0).
 struct GridDate {
     int year = 0;
@@ -23,7 +27,7 @@ struct GridDate {
     friend bool operator==(const GridDate&, const GridDate&) = default;
 };
 
-enum class DateSource { FirstLine, FileName, None };
+enum class DateSource { FirstLine, FileName, Given, None };  // Given: by the user (--date, DATE)
 
 struct DateReading {
     std::optional<GridDate> date;

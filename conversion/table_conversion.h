@@ -22,6 +22,7 @@ struct TableSettings {
     bool decode = false;                 // --decode: Value holds the quantity
     bool dropFill = false;               // --drop-fill: the product's fill cells are left out
     std::optional<std::string> product;  // --product: the product's key, instead of the file's own
+    std::optional<GridDate> date;        // --date: the date of the single input
 };
 
 // Converts the bytes of a grid file (named `fileName`, for its product) into a table written to `sink`

@@ -28,7 +28,7 @@ SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path,
     file.path = path;
     const std::vector<std::string_view> lines = LeadingLines(head, 1);
     const std::string_view firstLine = lines.empty() ? std::string_view() : lines[0];
-    const DateReading date = RecogniseDate(firstLine, path);
+    const DateReading date = DateOfFile(firstLine, path, options.date);
     if (!date.date) {
         throw ConversionError("neither its first line nor its name gives a date");
     }

@@ -301,8 +301,9 @@ void TomsGridDataset::SetGridMetadata() {
     if (const std::optional<varnolt::GridDate>& date = contents_.date.date) {
         set("DATE", date->Text());
         set("DATE_KIND", date->Monthly() ? "monthly" : "daily");
-        set("DATE_FROM",
-            contents_.date.source == varnolt::DateSource::FirstLine ? "first line" : "file name");
+        set("DATE_FROM", contents_.date.source == varnolt::DateSource::FirstLine  ? "first line"
+                         : contents_.date.source == varnolt::DateSource::FileName ? "file name"
+                                                                                  : "open option DATE");
         if (contents_.date.nameDisagrees) {
             set("DATE_IN_FILE_NAME", contents_.date.nameDisagrees->Text());
         }
@@ -369,6 +370,15 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
     if (const char* product = CSLFetchNameValue(info->papszOpenOptions, "PRODUCT")) {
         options.productKey = product;
     }
+    if (const char* date = CSLFetchNameValue(info->papszOpenOptions, "DATE")) {
+        options.date = varnolt::ParseGivenDate(date);
+        if (!options.date) {
+            throw varnolt::ConversionError(std::string("the open option DATE is '") + date +
+                                           "'; it takes a day YYYY-MM-DD or a month YYYY-MM of the years " +
+                                           std::to_string(varnolt::kFirstDateYear) + " to " +
+                                           std::to_string(varnolt::kLastDateYear));
+        }
+    }
     const bool raw = CPLFetchBool(info->papszOpenOptions, "RAW", false);
 
     varnolt::GridContents contents =
@@ -432,7 +442,11 @@ std::string OpenOptionList() {
            "  </Option>"
            "  <Option name='PRODUCT' type='string-select' description='The product, when neither the first "
            "line nor the file name tells it'>" +
-           keys + "  </Option></OpenOptionList>";
+           keys +
+           "  </Option>"
+           "  <Option name='DATE' type='string' description='The date of the file, YYYY-MM-DD for a day or "
+           "YYYY-MM for a month, whatever its first line and name say'/>"
+           "</OpenOptionList>";
 }
 
 }  // namespace

@@ -445,6 +445,17 @@ TEST(RefusalTest, BrokenDeclarationIsClaimedAndExplained) {
               std::string::npos);
 }
 
+TEST(MetadataTest, DateOptionSetsTheDate) {
+    const Opened opened = OpenRaster(VARNOLT_SAMPLE, {"DATE=1993-08"});
+    ASSERT_TRUE(opened.dataset) << opened.error;
+    EXPECT_STREQ(opened.dataset->GetMetadataItem("DATE"), "1993-08");
+    EXPECT_STREQ(opened.dataset->GetMetadataItem("DATE_KIND"), "monthly");
+    EXPECT_STREQ(opened.dataset->GetMetadataItem("DATE_FROM"), "open option DATE");
+    const Opened wrong = OpenRaster(VARNOLT_SAMPLE, {"DATE=1993-02-30"});
+    EXPECT_FALSE(wrong.dataset);
+    EXPECT_NE(wrong.error.find("the open option DATE is '1993-02-30'"), std::string::npos) << wrong.error;
+}
+
 TEST(RefusalTest, GridTomsOverAnotherDeclaredGridWarns) {
     TempFolder folder;
     const std::string path = folder.Write("omi.txt", MakeGridText(kFamily[1].shape, FamilyField));

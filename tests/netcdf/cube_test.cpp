@@ -278,6 +278,37 @@ TEST(Cube, MonthlyTimeIsTheMiddleOfTheMonthWithItsBounds) {
     EXPECT_EQ(cube.StepText("input_first_line", 1), "Month: January 2005 EP/TOMS    OZONE");
 }
 
+TEST(Cube, DateOptionDatesASingleFile) {
+    TempDir dir;
+    GridShape undated = SmallShape(1);
+    undated.dateLine = " EP/TOMS    OZONE ";
+    WriteDay(dir / "grid.ept", 1, undated);
+    EXPECT_EQ(RunTool({"--cube", "none.nc", "grid.ept"}, dir.Path()).status, 1);
+    const ToolRun run = RunTool({"--date", "2005-02", "--cube", "feb.nc", "grid.ept"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    Cube cube(dir / "feb.nc");
+    ASSERT_TRUE(cube.Open());
+    // 2005-02-01 is day 12815; February 2005 has 28 days.
+    EXPECT_EQ(cube.Doubles("time", 1), (std::vector<double>{12815 + 14.0}));
+    EXPECT_EQ(cube.Text("total_ozone", "cell_methods"), "time: mean");
+    // A day, and refusals: several inputs, a date that is none.
+    const ToolRun day = RunTool({"--date", "2005-02-03", "--cube", "day.nc", "grid.ept"}, dir.Path());
+    ASSERT_EQ(day.status, 0) << day.err;
+    EXPECT_EQ(Cube(dir / "day.nc").Doubles("time", 1), (std::vector<double>{12817}));
+    WriteDay(dir / "day2.ept", 2);
+    const ToolRun two =
+        RunTool({"--date", "2005-02", "--cube", "two.nc", "grid.ept", "day2.ept"}, dir.Path());
+    EXPECT_EQ(two.status, 2);
+    EXPECT_NE(two.err.find("--date sets the date of a single INPUT; 2 are given"), std::string::npos)
+        << two.err;
+    for (const char* wrong : {"2005-02-29", "2005-13", "1899-12", "05-02-01", "2005/02"}) {
+        const ToolRun refused = RunTool({"--date", wrong, "--cube", "x.nc", "grid.ept"}, dir.Path());
+        EXPECT_EQ(refused.status, 2) << wrong;
+        EXPECT_NE(refused.err.find("the years 1900 to 2199"), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.nc"));
+}
+
 // The longitudes of a cube and the columns of the 8 x 6 grid (centres -157.5 + 45 i) they hold.
 struct LongitudeCase {
     const char* name;
