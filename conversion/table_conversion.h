@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "conversion_pass.h"
+#include "grid_date.h"
 #include "grid_reading.h"
 #include "table_rules.h"
 

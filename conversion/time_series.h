@@ -19,7 +19,7 @@ struct SeriesFile {
 };
 
 // Describes a file from its leading bytes (the first three lines are enough). Throws ConversionError when
-// its grid cannot be chosen or neither its first line nor its name gives a date.
+// its grid cannot be chosen or it has no date (naming what is wrong with a date that cannot be).
 SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path, const GridReadOptions& options);
 
 // Whether every file of a series must share one grid (a cube) or may each have its own (a site series).

@@ -440,8 +440,8 @@ std::string OpenOptionList() {
            "always by the TOMS rules (TOMS); always by the declaration (HEADER)'>"
            "    <Value>AUTO</Value><Value>TOMS</Value><Value>HEADER</Value>"
            "  </Option>"
-           "  <Option name='PRODUCT' type='string-select' description='The product, when neither the first "
-           "line nor the file name tells it'>" +
+           "  <Option name='PRODUCT' type='string-select' description='The product to read the file as, "
+           "whatever its first line and name say'>" +
            keys +
            "  </Option>"
            "  <Option name='DATE' type='string' description='The date of the file, YYYY-MM-DD for a day or "

@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"unreadable declaration, in the tool's terms",
                     [](const fs::path& d) {
                         examples::GridShape shape;
-                        shape.longitudeLine = " Longitudes:  288 bins centered on somewhere";
+                        shape.longitudeLine = " Longitudes:  360 bins centered on somewhere";
                         WriteBytes(d / "broken.txt", examples::MakeGridText(shape));
                     },
                     {"-f", "-o", "old.txt", "broken.txt"},
@@ -414,6 +414,32 @@ TEST(Tool, DamagedAndSwappedDeclarations) {
     EXPECT_NE(refused.err.find("line 2 declares the latitudes and line 3 the longitudes"), std::string::npos)
         << refused.err;
     EXPECT_FALSE(fs::exists(dir / "swapped.tab"));
+}
+
+// A file whose product stays unknown but whose polar bands hold 0: the tool says 0 may be a fill value
+// and how to name the product, and guesses nothing.
+TEST(Tool, ZeroMayBeAFillValueOfAnUnnamedProduct) {
+    TempDir dir;
+    examples::GridShape shape;
+    shape.dateLine = " Day: 172 Jun 21, 2005 EP/TOMS";
+    const auto field = [](int i, int j) {
+        return j < 20 ? std::string("0") : std::to_string(250 + (i + j) % 100);
+    };
+    WriteBytes(dir / "grid.txt", examples::MakeGridText(shape, field));
+    const char* hint =
+        "5,760 cells hold exactly 0, which may be a fill value (the polar night of an ozone file); if "
+        "this is an ozone file, name its product: --product ozone (in GDAL: -oo PRODUCT=ozone)";
+    const ToolRun info = RunTool({"--info", "grid.txt"}, dir.Path());
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("product: unknown"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(std::string("  hint: ") + hint), std::string::npos) << info.out;
+    const ToolRun decoded = RunTool({"--decode", "-o", "grid.tab", "grid.txt"}, dir.Path());
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_NE(decoded.err.find(std::string("'grid.txt': ") + hint), std::string::npos) << decoded.err;
+    // Named, the product says what 0 is: no hint.
+    const ToolRun named = RunTool({"--info", "--product", "ozone", "grid.txt"}, dir.Path());
+    EXPECT_EQ(named.out.find("hint:"), std::string::npos) << named.out;
+    EXPECT_NE(named.out.find("5,760 cells of fill"), std::string::npos) << named.out;
 }
 
 TEST(Tool, InfoNamesProductDateUnitsFillAndDecodedRange) {
