@@ -262,7 +262,10 @@ Products and quantities:
   --date DATE            The date of the single INPUT, YYYY-MM-DD for a day or
                          YYYY-MM for a month, whatever its first line and name
                          say: a file without a date of its own can go into a
-                         cube or a site series.
+                         cube or a site series. Otherwise the first line gives
+                         it (" Day: 227 Aug 15, 1993", " Month: January 1982",
+                         " aug93  monthly mean"), or else the name (gaYYMMDD.*,
+                         gmYYMM.*, *_YYYYMMDD.txt, *_YYYYMM.txt, *_mmmYY.*).
   --product NAME         Read every INPUT as this product: ozone, aerosol,
                          reflectivity, erythemal or unknown. Otherwise the
                          first line names it (any letter case), or else the

@@ -278,6 +278,34 @@ TEST(Cube, MonthlyTimeIsTheMiddleOfTheMonthWithItsBounds) {
     EXPECT_EQ(cube.StepText("input_first_line", 1), "Month: January 2005 EP/TOMS    OZONE");
 }
 
+// A Meteor-3 monthly mean (its month only in " aug93" and in its name) and an Earth Probe month in one
+// cube: each step says which instrument's file it came from.
+TEST(Cube, MeteorAndEarthProbeMonths) {
+    TempDir dir;
+    GridShape meteor = SmallShape(0);
+    meteor.dateLine = " aug93  monthly mean           Meteor-3    Version: 0.9";
+    WriteDay(dir / "m3_aug93.mon", 1, meteor);
+    GridShape earthProbe = SmallShape(0);
+    earthProbe.dateLine = " Month: September 1996 EP/TOMS    OZONE ";
+    WriteDay(dir / "gm9609.ept", 2, earthProbe);
+    const ToolRun info = RunTool({"--info", "m3_aug93.mon"}, dir.Path());
+    EXPECT_NE(info.out.find("date: 1993-08 (monthly), from the first line"), std::string::npos) << info.out;
+    // Its first line names no product: the product is named for the series.
+    const ToolRun run =
+        RunTool({"--product", "ozone", "--cube", "months.nc", "gm9609.ept", "m3_aug93.mon"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    Cube cube(dir / "months.nc");
+    ASSERT_TRUE(cube.Open());
+    // 1993-08-01 is day 8613, 1996-09-01 day 9740.
+    EXPECT_EQ(cube.Doubles("time", 2), (std::vector<double>{8613 + 15.5, 9740 + 15.0}));
+    EXPECT_EQ(cube.Text("total_ozone", "cell_methods"), "time: mean");
+    EXPECT_EQ(cube.Text("total_ozone", "standard_name"), "atmosphere_mole_content_of_ozone");
+    EXPECT_EQ(cube.StepText("input_file", 0), "m3_aug93.mon");
+    EXPECT_EQ(cube.StepText("input_first_line", 0), "aug93  monthly mean           Meteor-3    Version: 0.9");
+    EXPECT_EQ(cube.StepText("input_file", 1), "gm9609.ept");
+    EXPECT_EQ(cube.StepText("input_first_line", 1), "Month: September 1996 EP/TOMS    OZONE");
+}
+
 TEST(Cube, DateOptionDatesASingleFile) {
     TempDir dir;
     GridShape undated = SmallShape(1);
