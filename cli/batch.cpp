@@ -19,6 +19,7 @@ BatchPlan PlanBatch(const std::vector<std::string>& inputs, const OutputChoice& 
     for (const std::string& input : inputs) {
         FileJob job;
         job.input = input;
+        job.derivedOutput = !choice.file;
         if (choice.file) {
             job.output = *choice.file;
         } else if (choice.directory) {

@@ -59,6 +59,15 @@ std::string ValidUtf8(const std::string& text) {
     return valid;
 }
 
+// A first line without the blanks around it.
+std::string Trimmed(const std::string& line) {
+    const std::size_t begin = line.find_first_not_of(' ');
+    if (begin == std::string::npos) {
+        return {};
+    }
+    return line.substr(begin, line.find_last_not_of(' ') - begin + 1);
+}
+
 // The variable's name, long name and units as the product table gives them.
 CubeDescription Describe(const SeriesFile& first, const SeriesFile& last, std::size_t steps,
                          const std::string& firstLine, const std::string& commandLine) {
@@ -75,13 +84,17 @@ CubeDescription Describe(const SeriesFile& first, const SeriesFile& last, std::s
     description.title = name + ", " + std::to_string(steps) + (first.date.Monthly() ? " monthly" : " daily") +
                         (steps == 1 ? " grid" : " grids") + " from " + first.date.Text() + " to " +
                         last.date.Text();
-    std::string source = firstLine;
-    while (!source.empty() && source.back() == ' ') {
-        source.pop_back();
+    // A month's grid holds the mean of its days.
+    if (first.date.Monthly()) {
+        description.cellMethods = "time: mean";
     }
-    source.erase(0, source.find_first_not_of(' ') == std::string::npos ? source.size()
-                                                                       : source.find_first_not_of(' '));
-    description.source = ValidUtf8(source);
+    description.source = ValidUtf8(Trimmed(firstLine));
+    if (steps > 1) {
+        description.source = std::to_string(steps) + " grid files, the first with the first line \"" +
+                             description.source +
+                             "\"; the variables input_file and input_first_line give each time step's file "
+                             "and its first line";
+    }
     const std::time_t now = std::time(nullptr);
     const std::tm utc = platform::UtcTime(now);
     char stamp[32];
@@ -113,10 +126,16 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
     const std::vector<SeriesFile>& files = inputs.files;
     const GridGeometry& geometry = files.front().geometry;
     const TableSettings& settings = options.settings;
-    const GridWindow window = settings.boundsEnabled
-                                  ? WindowInside(geometry, settings.bounds.West, settings.bounds.East,
-                                                 settings.bounds.South, settings.bounds.North)
-                                  : WholeGrid(geometry);
+    GridWindow window;
+    try {
+        window = settings.boundsEnabled ? WindowInside(geometry, settings.bounds) : WholeGrid(geometry);
+    } catch (const ConversionError& error) {
+        console.Line(ToolMessage(std::string(error.what()) + "; nothing was written"));
+        return {2, false};
+    }
+    if (settings.longitudesFrom0To360) {
+        window = From0To360(geometry, window);
+    }
     if (window.CellCount() == 0) {
         console.Line(ToolMessage("no cell of the grid (" + DescribeGeometry(geometry) +
                                  ") lies inside the box; nothing was written"));
@@ -143,7 +162,7 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
             std::unique_ptr<CubeWriter> writer;
             InputReader reader;
             std::vector<float> slice;
-            const GridReadOptions read{settings.grid, settings.product};
+            const GridReadOptions read{settings.grid, settings.product, settings.date};
             for (std::size_t i = 0; i < files.size() && !interrupted; ++i) {
                 if (stop.load()) {
                     interrupted = true;
@@ -165,7 +184,9 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
                         Describe(files.front(), files.back(), files.size(), firstLine, options.commandLine));
                 }
                 DecodedSlice(contents, window, kCubeFill, slice);
-                writer->WriteStep(i, TimeSpanOf(files[i].date), slice);
+                writer->WriteStep(
+                    i, TimeSpanOf(files[i].date), slice, ValidUtf8(files[i].path),
+                    ValidUtf8(Trimmed(contents.headerLines.empty() ? "" : contents.headerLines[0])));
                 counters.rows.fetch_add(static_cast<std::int64_t>(slice.size()));
                 counters.filesDone.fetch_add(1);
             }

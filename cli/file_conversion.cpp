@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "conversion_error.h"
+#include "file_info.h"
+#include "grid_contents.h"
 #include "input_bytes.h"
 #include "output_naming.h"
 #include "table_file.h"
@@ -48,6 +50,12 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         destination = Destination::StandardOutput;
     } else {
         if (SameFile(job.input, job.output)) {
+            if (job.derivedOutput) {
+                return Refusal(
+                    "the table's name derived from the input, '" + job.output +
+                    "', is the input file itself; name the table with -o FILE or put it in another "
+                    "folder with -d DIR");
+            }
             return Refusal("the output '" + job.output + "' is the input file itself");
         }
         const platform::PathState existing = platform::InspectPath(job.output);
@@ -69,6 +77,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
 
     StopCheck progress(stop);
     std::int64_t rows = 0;
+    std::string note;
     const auto convertInto = [&](std::string_view bytes, DescriptorSink& sink) {
         try {
             ConvertGridBytes(bytes, sink, settings, progress, job.input);
@@ -77,6 +86,15 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
             throw;
         }
         rows = sink.Rows();
+        // Decoded quantities of a product nobody named: 0 is a quantity, though it may be a fill.
+        if (settings.decode) {
+            const ProductInfo product = ProductOfFile(bytes, job.input, settings.product);
+            if (product.source == ProductSource::Default) {
+                std::int64_t cells = 0;
+                const std::int64_t zeros = CountZeroCells(bytes, settings, cells);
+                note = ZeroFillHint(product, zeros, cells);
+            }
+        }
     };
     try {
         const std::string_view input = reader.Read(job.input);
@@ -114,7 +132,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         }
         return {Outcome::Failed, 0, ToolCause(error)};
     }
-    return {Outcome::Converted, rows, {}};
+    return {Outcome::Converted, rows, {}, note};
 }
 
 }  // namespace varnolt::cli

@@ -19,7 +19,8 @@ inline constexpr const char* kStandardOutput = "-";
 // One input and the table it becomes.
 struct FileJob {
     std::string input;
-    std::string output;  // kStandardOutput for standard output
+    std::string output;          // kStandardOutput for standard output
+    bool derivedOutput = false;  // the output's name was derived from the input's (no -o)
 };
 
 enum class Outcome {
@@ -33,6 +34,7 @@ struct FileResult {
     Outcome outcome = Outcome::Failed;
     std::int64_t rows = 0;  // data rows of a converted table
     std::string cause;      // for Refused and Failed
+    std::string note = {};  // for Converted: what the user may want to know (that 0 may be a fill value)
 };
 
 // Thrown from a notification of a running pass when a stop has been requested.

@@ -105,6 +105,27 @@ std::string Cells(std::int64_t count) {
 
 }  // namespace
 
+std::string ZeroFillHint(const ProductInfo& product, std::int64_t zeros, std::int64_t cells) {
+    if (product.source != ProductSource::Default || zeros == 0 || zeros * 100 < cells) {
+        return {};
+    }
+    return Grouped(zeros) + (zeros == 1 ? " cell holds" : " cells hold") +
+           " exactly 0, which may be a fill value (the polar night of an ozone file); if this is an ozone "
+           "file, name its product: --product ozone (in GDAL: -oo PRODUCT=ozone)";
+}
+
+std::int64_t CountZeroCells(std::string_view bytes, const TableSettings& settings, std::int64_t& cells) {
+    std::int64_t zeros = 0;
+    cells = 0;
+    ForEachGridCell(bytes, ChooseGrid(bytes, settings.grid), [&](int, int, std::string_view field) {
+        ++cells;
+        if (WithoutBlanks(field) == "0") {
+            ++zeros;
+        }
+    });
+    return zeros;
+}
+
 GridFileInfo ExamineGridBytes(std::string_view bytes, std::string_view fileName,
                               const TableSettings& settings) {
     GridFileInfo info;
@@ -113,8 +134,8 @@ GridFileInfo ExamineGridBytes(std::string_view bytes, std::string_view fileName,
     for (std::size_t i = 0; i < header.size(); ++i) {
         info.headerLines[i] = std::string(header[i]);
     }
-    info.date = RecogniseDate(
-        info.headerCount > 0 ? std::string_view(info.headerLines[0]) : std::string_view(), fileName);
+    info.date = DateOfFile(info.headerCount > 0 ? std::string_view(info.headerLines[0]) : std::string_view(),
+                           fileName, settings.date);
     try {
         info.product = ProductOfFile(bytes, fileName, settings.product);
         info.choice = ChooseGrid(bytes, settings.grid);
@@ -152,9 +173,11 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
     if (info.choice.why != GridReason::None) {
         text += "  grid: " + info.choice.Reason(kToolTerms) + "\n";
     }
-    if (info.choice.byDeclaration) {
-        const GridDeclaration& grid = info.choice.declaration;
-        const HeaderGrid layout(grid);
+    if (const std::string warning = info.choice.Warning(kToolTerms); !warning.empty()) {
+        text += "  grid warning: " + warning + "\n";
+    }
+    if (info.choice.why != GridReason::None) {
+        const HeaderGrid layout(info.choice.byDeclaration ? info.choice.declaration : TomsDeclaration());
         text += "  longitudes: " + Grouped(layout.Columns()) + " from " + Degrees(layout.Longitude(0)) +
                 " eastwards by " + Number(layout.LongitudeStep()) + "\n";
         text += "  latitudes: " + Grouped(layout.Bands()) + " from " + Degrees(layout.Latitude(0)) +
@@ -183,13 +206,24 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
     if (info.date.date) {
         text += "  date: " + info.date.date->Text() +
                 (info.date.date->Monthly() ? " (monthly)" : " (daily)") + ", from the " +
-                (info.date.source == DateSource::FirstLine ? "first line" : "file name") + "\n";
+                (info.date.source == DateSource::FirstLine  ? "first line"
+                 : info.date.source == DateSource::FileName ? "file name"
+                                                            : "--date option") +
+                "\n";
         if (info.date.nameDisagrees) {
             text += "  date warning: the file name says " + info.date.nameDisagrees->Text() +
                     "; the first line's date is used\n";
         }
+        if (info.date.dayOfYearDisagrees) {
+            text += "  date warning: the first line's day of the year " +
+                    std::to_string(*info.date.dayOfYearDisagrees) + " is not that of " +
+                    info.date.date->Text() + "; the date is used\n";
+        }
     } else {
-        text += "  date: unknown (neither the first line nor the file name gives one)\n";
+        text += "  date: unknown (" +
+                (info.date.problem.empty() ? std::string("neither the first line nor the file name gives one")
+                                           : info.date.problem) +
+                "; --date sets one)\n";
     }
     text += "  units: " + (product.units.empty() ? std::string("none") : std::string(product.units)) + "\n";
     text += "  fill code: " + std::to_string(product.fillCode) + "\n";
@@ -197,6 +231,9 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
         text += "  cells: " + Grouped(info.cells) + "\n";
         text += "  fill-like values: 0 in " + Cells(info.zeros) + ", 999 in " + Cells(info.nines) +
                 ", *** in " + Cells(info.overflows) + "\n";
+        if (const std::string hint = ZeroFillHint(info.product, info.zeros, info.cells); !hint.empty()) {
+            text += "  hint: " + hint + "\n";
+        }
         if (info.numbers > 0) {
             text += "  value range: " + Number(info.minimum) + " to " + Number(info.maximum) + " (" +
                     Cells(info.numbers) + " other than 0, 999 and ***)\n";

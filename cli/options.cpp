@@ -2,6 +2,7 @@
 
 #include "file_conversion.h"
 
+#include "grid_contents.h"
 #include "product.h"
 
 #include <CLI/CLI.hpp>
@@ -235,8 +236,11 @@ Filters (row numbers stay without gaps):
   --west W, --east E, --south S, --north N
                          Keep only the cells inside this box, in degrees, edges
                          included. Giving any of the four switches the box on;
-                         the others default to -180, 180, -90 and 90. W must be
-                         less than E, and S less than N.
+                         the others default to -180, 180, -90 and 90. W and E
+                         may run from -180 to 360: a W east of E (--west 170
+                         --east -170), or an E past 180 (170 to 190), takes
+                         the cells across the date line, the rows in file
+                         order. S must be less than N.
   --ignore-999           Drop the cells whose field is "999" (the fill of
                          reflectivity, aerosol and UV files).
   --drop-value V         Drop the cells whose field, blanks removed, equals V;
@@ -244,6 +248,9 @@ Filters (row numbers stay without gaps):
                          ozone files, --drop-value "***" for overflows.
   --decimal-separator C  The character between whole degrees and decimals of
                          Lon and Lat (default ".").
+  --lon-0-360            Write longitudes from 0 to 360 degrees (tables, cubes,
+                         site series) instead of -180 to 180; the rows of a
+                         table stay in file order.
 
 Products and quantities:
   --decode               Value holds the quantity the code stands for, not the
@@ -252,6 +259,13 @@ Products and quantities:
                          cell's Value is empty, and so is a field that is no
                          code ("***"). Without it, Value is the field as is.
   --drop-fill            With --decode: leave the product's fill cells out.
+  --date DATE            The date of the single INPUT, YYYY-MM-DD for a day or
+                         YYYY-MM for a month, whatever its first line and name
+                         say: a file without a date of its own can go into a
+                         cube or a site series. Otherwise the first line gives
+                         it (" Day: 227 Aug 15, 1993", " Month: January 1982",
+                         " aug93  monthly mean"), or else the name (gaYYMMDD.*,
+                         gmYYMM.*, *_YYYYMMDD.txt, *_YYYYMM.txt, *_mmmYY.*).
   --product NAME         Read every INPUT as this product: ozone, aerosol,
                          reflectivity, erythemal or unknown. Otherwise the
                          first line names it (any letter case), or else the
@@ -259,16 +273,22 @@ Products and quantities:
 
 )") + ProductHelpTable() + R"(
 Grids:
-  --grid MODE            auto (default): by the grid that lines 2 and 3
-                         declare; a file that declares the 288 x 180 TOMS
-                         grid, or none, by the TOMS rules as the desktop
-                         program reads it; header: always strictly by the
-                         declaration;
+  --grid MODE            auto (default): strictly by the grid that lines 2
+                         and 3 declare when they positively declare another
+                         grid than the 288 x 180 TOMS grid (another bin count
+                         or step that can be read); a file that declares the
+                         TOMS grid, none, or a damaged declaration naming no
+                         other grid by the TOMS rules as the desktop program
+                         reads it (--info names the damaged line);
+                         header: always strictly by the declaration;
                          toms: always by the TOMS rules, as the desktop program
-                         reads. By a declaration every line is checked: a
-                         missing or short line, other text after a line's
-                         values, or a latitude label that differs from the
-                         band's latitude fails the file, naming the line.
+                         reads (--info warns of another grid declared).
+                         By a declaration every line is checked: a missing or
+                         short line, other text after a line's values, or a
+                         latitude label that differs from the band's latitude
+                         fails the file, naming the line. Declaration lines in
+                         the wrong order, or centres off the globe, are
+                         refused.
   --info                 Describe each INPUT instead of converting it: its
                          header lines, the grid that would be used and why, the
                          lines that depart from a declared layout (the first
@@ -284,16 +304,22 @@ have one date, or they hold different products or mix daily and monthly):
                          (time, lat, lon) of the decoded quantity (float32,
                          _FillValue -999 for fill and "***"), time in days since
                          1970-01-01 (a day at 00:00, a month at its middle, with
-                         time_bnds), lat/lon cell centres with bounds. One grid
-                         for all files; the box options cut it. --force
-                         replaces an existing OUT.nc. OUT.nc is a regular
-                         file: "-" (standard output), a device or a pipe is
-                         refused.
-  --site LAT,LON[,NAME]  Write a CSV series of this place (repeatable) to -o
-                         FILE or standard output, one row per file and site:
+                         time_bnds; months with cell_methods "time: mean"),
+                         lat/lon cell centres with bounds, the grid mapping
+                         crs (WGS 84, EPSG:4326), and each step's file and its
+                         first line (input_file, input_first_line). One grid
+                         for all files; the box options cut it, and a box
+                         across the date line gives longitudes that run on
+                         past 180 (170 to 190). --force replaces an existing
+                         OUT.nc. OUT.nc is a regular file: "-" (standard
+                         output), a device or a pipe is refused.
+  --site LAT,LON[,NAME]  Write a CSV series of this place (latitude -90 to 90,
+                         longitude -180 to 360; repeatable) to -o FILE or
+                         standard output, one row per file and site:
                          site,date,lat,lon,cell_lat,cell_lon,value,code (the
                          nearest cell's centre, value and code; value empty for
-                         fill). A site outside a file's grid is refused.
+                         fill; cell_lon from 0 to 360 when the site's longitude
+                         is past 180). A site outside a file's grid is refused.
   --site-interp MODE     nearest (default), or bilinear: from the four cells
                          around the site (across the date line), empty when one
                          of them is fill.
@@ -310,14 +336,19 @@ Running:
                          even one that starts with "-".
 
 Exit status:
-  0    every table was written (with --info: every file reads by its grid).
-  1    a conversion failed; with several inputs, any file failed or was refused
-       (the others were still converted). Each failure is listed with its input
-       and its cause.
-  2    usage error, before anything is written; with a single INPUT also a
-       refused output (it is the input itself, or it exists without --force).
-  130  interrupted by Ctrl+C: no further file is started, running ones are
-       abandoned without a partial table, and the summary is printed.
+  0    everything asked for was written (with --info: every file reads by its
+       grid).
+  1    a file failed: it cannot be read or converted, or (--cube, --site) it
+       gives no date; with several inputs, any file failed or was refused (the
+       others were still converted). Each failure is listed with its input and
+       its cause.
+  2    usage error or refusal, before anything is written: the options; with a
+       single INPUT an output that is the input itself or exists without
+       --force; with --cube or --site files that make no series, a site
+       outside a grid, a box that holds no cell, or a refused output.
+  130  interrupted by Ctrl+C (129 a hang-up, 143 a termination): no further
+       file is started, running ones are abandoned without a partial output,
+       and the summary is printed.
 
 Examples:
   varnolt-convert --west -10 --east 10 --south -5 --north 5 -o box.txt d1.epr
@@ -361,7 +392,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.add_option("--grid", grid);
     app.add_flag("--info", options.info);
     app.add_option("--decimal-separator", separator);
+    app.add_flag("--lon-0-360", options.settings.longitudesFrom0To360);
     std::string product;
+    std::string date;
+    app.add_option("--date", date);
     app.add_flag("--decode", options.settings.decode);
     app.add_flag("--drop-fill", options.settings.dropFill);
     app.add_option("--product", product);
@@ -429,10 +463,24 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             return UsageError(std::string(bound.name) + ": '" + bound.text + "' is not a number of degrees");
         }
     }
+    settings.bounds.RoundTheGlobe = true;
     if (settings.boundsEnabled) {
-        if (!(settings.bounds.West < settings.bounds.East)) {
-            return UsageError("the west bound (" + Shown(west, "-180") +
-                              ") must be less than the east bound (" + Shown(east, "180") + ")");
+        for (const Bound& bound : {bounds[0], bounds[1]}) {
+            if (bound.value < -180.0 || bound.value > 360.0) {
+                return UsageError(std::string(bound.name) + ": '" + bound.text +
+                                  "' is not a longitude from -180 to 360");
+            }
+        }
+        for (const Bound& bound : {bounds[2], bounds[3]}) {
+            if (bound.value < -90.0 || bound.value > 90.0) {
+                return UsageError(std::string(bound.name) + ": '" + bound.text +
+                                  "' is not a latitude from -90 to 90");
+            }
+        }
+        if (settings.bounds.West == settings.bounds.East) {
+            return UsageError("the west and east bounds are both " + Shown(west, "-180") +
+                              ": the box would hold no longitude (a west bound east of the east bound "
+                              "crosses the date line)");
         }
         if (!(settings.bounds.South < settings.bounds.North)) {
             return UsageError("the south bound (" + Shown(south, "-90") +
@@ -469,6 +517,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
         settings.product = product;
     }
+    if (app.count("--date") > 0) {
+        settings.date = ParseGivenDate(date);
+        if (!settings.date) {
+            return UsageError("--date: '" + date + "' is no date YYYY-MM-DD or month YYYY-MM of the years " +
+                              std::to_string(kFirstDateYear) + " to " + std::to_string(kLastDateYear));
+        }
+    }
     if (settings.dropFill && !settings.decode) {
         return UsageError("--drop-fill goes with --decode (without it, --drop-value CODE drops a fill code)");
     }
@@ -489,6 +544,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
 
     if (options.inputs.empty()) {
         return UsageError("no INPUT given");
+    }
+    if (settings.date && options.inputs.size() > 1) {
+        return UsageError("--date sets the date of a single INPUT; " + std::to_string(options.inputs.size()) +
+                          " are given");
     }
     if (options.output && options.inputs.size() > 1 && options.sites.empty()) {
         return UsageError("--output names the table of a single INPUT; --output-dir DIR takes several");

@@ -50,7 +50,7 @@ std::string ToolMessage(const std::string& text) {
 
 SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids) {
     SeriesInputs inputs;
-    const GridReadOptions read{options.settings.grid, options.settings.product};
+    const GridReadOptions read{options.settings.grid, options.settings.product, options.settings.date};
     for (const std::string& path : options.inputs) {
         try {
             inputs.files.push_back(DescribeSeriesFile(ReadHead(path), path, read));

@@ -103,7 +103,8 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
             }
             std::string block = SiteSeriesHeader();
             InputReader reader;
-            const GridReadOptions read{options.settings.grid, options.settings.product};
+            const GridReadOptions read{options.settings.grid, options.settings.product,
+                                       options.settings.date};
             for (const SeriesFile& series : files) {
                 if (stop.load()) {
                     interrupted = true;
@@ -117,8 +118,11 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
                 }
                 current = nullptr;
                 for (const Site& site : options.sites) {
-                    block += SiteSeriesRow(site, series.date,
-                                           SampleSite(contents, site, options.siteInterpolation));
+                    SiteSample sample = SampleSite(contents, site, options.siteInterpolation);
+                    if (options.settings.longitudesFrom0To360 && sample.cellLongitude < 0.0) {
+                        sample.cellLongitude += 360.0;
+                    }
+                    block += SiteSeriesRow(site, series.date, sample);
                 }
                 counters.rows.fetch_add(static_cast<std::int64_t>(options.sites.size()));
                 counters.filesDone.fetch_add(1);

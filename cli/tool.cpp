@@ -147,6 +147,9 @@ int RunTool(int argc, const char* const* argv) {
     bool anyRefused = false;
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
         const FileResult& file = result.files[i];
+        if (!options.quiet && !file.note.empty()) {
+            console.Line(Prefixed("'" + plan.jobs[i].input + "': " + file.note));
+        }
         if (file.outcome == Outcome::Refused || file.outcome == Outcome::Failed) {
             (file.outcome == Outcome::Refused ? anyRefused : anyFailed) = true;
             console.Line(Explain(plan.jobs[i], file));

@@ -15,6 +15,8 @@ std::string CauseWords(const FailureCause& cause, const FrontEndTerms* terms) {
     switch (cause.what) {
         case Failure::DeclarationUnreadable:
             return "the grid declaration cannot be read: " + cause.detail + tomsHint;
+        case Failure::DeclarationImpossible:
+            return "the grid declaration cannot be: " + cause.detail + tomsHint;
         case Failure::DeclarationMissing:
             return "lines 2 and 3 declare no grid" +
                    (terms != nullptr ? " (" + std::string(terms->headerGrid) + ")" : std::string()) +

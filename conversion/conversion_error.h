@@ -12,6 +12,7 @@ enum class Failure {
     Other,                  // the message says it all
     DeclarationUnreadable,  // lines 2 and 3 begin a grid declaration that cannot be read
     DeclarationMissing,     // the grid must be read by its declaration, and lines 2 and 3 declare none
+    DeclarationImpossible,  // lines 2 and 3 declare a grid that cannot be (wrong order, off the globe)
     UnknownProduct,         // the product asked for is none of the table's (detail: what was asked)
     LineMissing,            // the file ends before the line its grid needs
     LineShort,              // a line holds fewer characters than its values need

@@ -107,7 +107,7 @@ void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, co
                 return;
             }
             const PaddedText longitudeText =
-                longitudeTexts->Get(longitude, cellInBand, format.DecimalSeparator);
+                longitudeTexts->Get(ShownLongitude(longitude, format), cellInBand, format.DecimalSeparator);
             if (plain) {
                 const std::string_view id = nextId.Text();
                 writer.WriteRow(PaddedText{id.data(), id.size()}, longitudeText, latitudeText, field,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -16,9 +17,35 @@ struct ConversionBounds {
     double East = 180.0;
     double South = -90.0;
     double North = 90.0;
+    // How the longitude edges are compared. The window compares them as plain numbers. Round the globe (the
+    // command-line tool), a west edge east of the east edge takes the cells across the date line, and edges
+    // from 0 to 360 degrees (or beyond 180) take the cells they name on the other side of the date line; a
+    // box inside -180 to 180 with its west edge first still keeps exactly the cells the window keeps.
+    bool RoundTheGlobe = false;
 
     static constexpr ConversionBounds WholeWorld() { return {}; }
 };
+
+// True when `longitude` lies between the west and east edges (both included) as `bounds` compares them.
+inline bool LongitudeInside(double longitude, const ConversionBounds& bounds) {
+    const double west = bounds.West;
+    const double east = bounds.East;
+    if (!bounds.RoundTheGlobe || (west <= east && -180.0 <= west && east <= 180.0)) {
+        return west <= longitude && longitude <= east;
+    }
+    double span = east - west;
+    if (span < 0.0) {
+        span += 360.0;
+    }
+    if (span >= 360.0) {
+        return true;
+    }
+    double offset = std::fmod(longitude - west, 360.0);
+    if (offset < 0.0) {
+        offset += 360.0;
+    }
+    return offset <= span;
+}
 
 // The two options shared between the front end and a running pass. The pass reads both anew for every
 // cell, so a change made inside a notification applies from the next data line.
@@ -27,10 +54,17 @@ struct ConversionFlags {
     bool Ignore999 = false;
 };
 
-// The decimal separator of the coordinates, read anew for every number formatted.
+// The decimal separator of the coordinates, read anew for every number formatted, and whether longitudes
+// west of 0 are written from 0 to 360 degrees (the command-line tool's --lon-0-360; fixed for a run).
 struct NumberFormat {
     char DecimalSeparator = '.';
+    bool LongitudesFrom0To360 = false;
 };
+
+// The longitude as a table writes it.
+inline double ShownLongitude(double longitude, const NumberFormat& format) {
+    return format.LongitudesFrom0To360 && longitude < 0.0 ? longitude + 360.0 : longitude;
+}
 
 // The three notifications a pass gives its caller, on the pass's own thread. An exception thrown by one
 // of them ends the run and passes through unchanged.
@@ -48,8 +82,8 @@ class ConversionProgress {
 // True when the cell passes both filters as they stand at this moment.
 inline bool CellPasses(double longitude, double latitude, std::string_view field, bool addDecimalSuffix,
                        const ConversionBounds& bounds, const ConversionFlags& flags) {
-    if (flags.BoundsEnabled && !(bounds.West <= longitude && longitude <= bounds.East &&
-                                 bounds.South <= latitude && latitude <= bounds.North)) {
+    if (flags.BoundsEnabled &&
+        !(LongitudeInside(longitude, bounds) && bounds.South <= latitude && latitude <= bounds.North)) {
         return false;
     }
     // The value text equals "999.0" exactly when the field is "999" (a field holding "." keeps its text).

@@ -54,7 +54,7 @@ GridContents ReadContents(std::string_view bytes, std::string_view fileName, con
     const std::string_view firstLine =
         contents.headerLines.empty() ? std::string_view() : std::string_view(contents.headerLines[0]);
     contents.product = ProductOfFile(bytes, fileName, options.productKey);
-    contents.date = RecogniseDate(firstLine, fileName);
+    contents.date = DateOfFile(firstLine, fileName, options.date);
     contents.choice = ChooseGrid(bytes, options.mode);
     contents.geometry = GeometryOf(contents.choice);
     // Every cell of a declared grid takes three bytes of the file: a file too small for its grid is refused
@@ -86,6 +86,45 @@ GridContents ReadContents(std::string_view bytes, std::string_view fileName, con
 }
 
 }  // namespace
+
+DateReading DateOfFile(std::string_view firstLine, std::string_view fileName,
+                       const std::optional<GridDate>& given) {
+    if (given) {
+        DateReading reading;
+        reading.date = given;
+        reading.source = DateSource::Given;
+        return reading;
+    }
+    return RecogniseDate(firstLine, fileName);
+}
+
+std::optional<GridDate> ParseGivenDate(std::string_view text) {
+    const auto digits = [&](std::size_t at, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (i >= text.size() || text[i] < '0' || text[i] > '9') {
+                return -1;
+            }
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if ((text.size() != 7 && text.size() != 10) || text[4] != '-' || (text.size() == 10 && text[7] != '-')) {
+        return std::nullopt;
+    }
+    GridDate date;
+    date.year = digits(0, 4);
+    date.month = digits(5, 2);
+    date.day = text.size() == 10 ? digits(8, 2) : 0;
+    if (date.year < 0 || date.month < 1 || date.month > 12 || date.day < 0 ||
+        (text.size() == 10 && date.day < 1)) {
+        return std::nullopt;
+    }
+    if (date.year < kFirstDateYear || date.year > kLastDateYear || date.day > date.DaysInMonth()) {
+        return std::nullopt;
+    }
+    return date;
+}
 
 GridContents ReadGridContents(std::string_view bytes, std::string_view fileName,
                               const GridReadOptions& options) {

@@ -25,7 +25,16 @@ ProductInfo ProductOfFile(std::string_view bytes, std::string_view fileName,
 struct GridReadOptions {
     GridMode mode = GridMode::Auto;
     std::optional<std::string> productKey;  // --product
+    std::optional<GridDate> date;           // --date: the file's date, whatever it says
 };
+
+// The date of a file: `given` when there is one, else as its first line or name tells it.
+DateReading DateOfFile(std::string_view firstLine, std::string_view fileName,
+                       const std::optional<GridDate>& given);
+
+// A date as the user gives it: "YYYY-MM-DD" (a day) or "YYYY-MM" (a month), of a year the reader accepts.
+// Nothing when the text is no such date.
+std::optional<GridDate> ParseGivenDate(std::string_view text);
 
 // A whole grid file read into memory: what the writers of rasters, cubes and site series consume.
 struct GridContents {

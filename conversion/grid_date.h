@@ -7,6 +7,10 @@
 
 namespace varnolt {
 
+// The years a file's date may name.
+inline constexpr int kFirstDateYear = 1900;
+inline constexpr int kLastDateYear = 2199;
+
 // A file's date: a day, or a whole month (day 0).
 struct GridDate {
     int year = 0;
@@ -23,18 +27,25 @@ struct GridDate {
     friend bool operator==(const GridDate&, const GridDate&) = default;
 };
 
-enum class DateSource { FirstLine, FileName, None };
+enum class DateSource { FirstLine, FileName, Given, None };  // Given: by the user (--date, DATE)
 
 struct DateReading {
     std::optional<GridDate> date;
     DateSource source = DateSource::None;
     // When the first line and the file name both give a date and they differ: the name's date, which lost.
     std::optional<GridDate> nameDisagrees;
+    // When the first line's day of the year is not that of its date (which wins): that day of the year.
+    std::optional<int> dayOfYearDisagrees;
+    // Without a date: what is wrong with a date that the first line (or else the name) begins to give, such
+    // as "Feb 29, 2005", a year outside those accepted, or a word that is no month. Empty when neither
+    // begins one. A first line whose date cannot be is not passed over for the name's.
+    std::string problem;
 };
 
 // Dates as the first line gives them (" Day: 227 Aug 15, 1993", " Day: 227   August 15, 1993",
-// " Month: January 1982"; blanks and letter case free), and as file names give them (gaYYMMDD.*,
-// gmYYMM.*, *_YYYYMMDD.txt, *_YYYYMM.txt).
+// " Month: January 1982", and a month as "mmmYY" as Meteor-3 monthly means begin: " aug93  monthly mean";
+// blanks and letter case free), and as file names give them (gaYYMMDD.*, gmYYMM.*, *_YYYYMMDD.txt,
+// *_YYYYMM.txt, *_mmmYY.*).
 std::optional<GridDate> DateFromFirstLine(std::string_view firstLine);
 std::optional<GridDate> DateFromFileName(std::string_view fileName);
 // Both together: the first line wins, the name is the fallback.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace varnolt {
 
@@ -178,10 +179,85 @@ class Scanner {
     std::size_t pos_ = 0;
 };
 
+// The axis word at the start of the line, after blanks and at most two stray characters that are neither
+// letters nor blanks.
 bool StartsDeclaration(std::string_view line, const AxisWords& words) {
-    Scanner scanner(line);
-    scanner.SkipBlanks();
-    return scanner.Word(words.keyword);
+    std::size_t at = 0;
+    while (at < line.size() && IsBlank(line[at])) {
+        ++at;
+    }
+    for (int stray = 0; stray <= 2 && at < line.size(); ++stray, ++at) {
+        Scanner scanner(line.substr(at));
+        if (scanner.Word(words.keyword)) {
+            return true;
+        }
+        if (IsLetter(line[at]) || IsBlank(line[at])) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool WordAt(std::string_view text, std::size_t at, std::string_view lowerWord) {
+    if (text.size() - at < lowerWord.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lowerWord.size(); ++i) {
+        if (Lower(text[at + i]) != lowerWord[i]) {
+            return false;
+        }
+    }
+    return at + lowerWord.size() == text.size() || !IsLetter(text[at + lowerWord.size()]);
+}
+
+std::size_t SkipBlanksFrom(std::string_view text, std::size_t at) {
+    while (at < text.size() && IsBlank(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+// The bin count and step that stand whole on a damaged line after its axis word: digits that begin after a
+// blank or a colon and are followed by "bins", and "(" with a number followed by "degree".
+AxisHints ReadHints(std::string_view line, const AxisWords& words) {
+    AxisHints hints;
+    std::size_t start = std::string_view::npos;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if (WordAt(line, at, words.keyword)) {
+            start = at + words.keyword.size();
+            break;
+        }
+    }
+    if (start == std::string_view::npos) {
+        return hints;
+    }
+    for (std::size_t at = start; at < line.size(); ++at) {
+        if (!hints.count && IsDigit(line[at]) && (IsBlank(line[at - 1]) || line[at - 1] == ':')) {
+            std::size_t end = at;
+            while (end < line.size() && IsDigit(line[end])) {
+                ++end;
+            }
+            int count = 0;
+            const auto [ptr, ec] = std::from_chars(line.data() + at, line.data() + end, count);
+            if (ec == std::errc() && ptr == line.data() + end && end < line.size() && IsBlank(line[end]) &&
+                WordAt(line, SkipBlanksFrom(line, end), "bins")) {
+                hints.count = count;
+            }
+            at = end - 1;
+        } else if (!hints.step && line[at] == '(') {
+            Scanner scanner(line.substr(at + 1));
+            scanner.SkipBlanks();
+            double step = 0.0;
+            int decimals = 0;
+            if (scanner.Number(step, decimals)) {
+                scanner.SkipBlanks();
+                if (scanner.Word("degree")) {
+                    hints.step = step;
+                }
+            }
+        }
+    }
+    return hints;
 }
 
 std::string Where(const AxisWords& words, const Scanner& scanner) {
@@ -328,16 +404,50 @@ bool ParseAxis(std::string_view line, const AxisWords& words, AxisDeclaration& a
     return true;
 }
 
+// A centre of a declared axis that lies off the globe: latitudes beyond the poles, longitudes more than a
+// turn from 0; or longitude cells that cover the globe more than once. Empty when the axis can be.
+std::string OffTheGlobe(const AxisDeclaration& axis, const AxisWords& words) {
+    const double limit = words.lineNumber == 3 ? 90.0 : 360.0;
+    const std::string lineName = "line " + std::to_string(words.lineNumber);
+    for (const double centre : {axis.first, axis.last}) {
+        if (centre < -limit - 1e-9 || centre > limit + 1e-9) {
+            return lineName + ": the centre " + Degrees(std::fabs(centre)) + " " +
+                   (centre < 0 ? words.negative : words.positive) + " lies off the globe, where " +
+                   std::string(words.name) + "s run from " + Degrees(limit) + " " + words.negative + " to " +
+                   Degrees(limit) + " " + words.positive;
+        }
+    }
+    if (words.lineNumber == 2 && axis.count * axis.step > 360.0 + axis.step / 2) {
+        return lineName + ": " + std::to_string(axis.count) + " bins of " + Degrees(axis.step) +
+               " degrees go round the globe more than once";
+    }
+    return {};
+}
+
 }  // namespace
 
 DeclarationReading ReadGridDeclaration(std::string_view line2, std::string_view line3) {
     DeclarationReading reading;
+    // An axis on the other's line: the declaration is in the wrong order.
+    const bool latitudesFirst = StartsDeclaration(line2, kLatitudeWords);
+    const bool longitudesSecond = StartsDeclaration(line3, kLongitudeWords);
+    if (latitudesFirst || longitudesSecond) {
+        reading.status = DeclarationStatus::Impossible;
+        reading.problem = latitudesFirst && longitudesSecond
+                              ? "line 2 declares the latitudes and line 3 the longitudes: the longitudes "
+                                "belong on line 2, the latitudes on line 3"
+                          : latitudesFirst ? "line 2 declares the latitudes, which belong on line 3"
+                                           : "line 3 declares the longitudes, which belong on line 2";
+        return reading;
+    }
     const bool longitudes = StartsDeclaration(line2, kLongitudeWords);
     const bool latitudes = StartsDeclaration(line3, kLatitudeWords);
     if (!longitudes && !latitudes) {
         return reading;
     }
     reading.status = DeclarationStatus::Broken;
+    reading.longitudeHints = ReadHints(line2, kLongitudeWords);
+    reading.latitudeHints = ReadHints(line3, kLatitudeWords);
     if (!longitudes) {
         reading.problem = "line 3 declares the latitudes, but line 2 does not declare the longitudes";
         return reading;
@@ -349,6 +459,14 @@ DeclarationReading ReadGridDeclaration(std::string_view line2, std::string_view 
     if (!ParseAxis(line2, kLongitudeWords, reading.grid.longitudes, reading.problem) ||
         !ParseAxis(line3, kLatitudeWords, reading.grid.latitudes, reading.problem)) {
         return reading;
+    }
+    for (const auto& [axis, words] : {std::pair{&reading.grid.longitudes, &kLongitudeWords},
+                                      std::pair{&reading.grid.latitudes, &kLatitudeWords}}) {
+        if (std::string off = OffTheGlobe(*axis, *words); !off.empty()) {
+            reading.status = DeclarationStatus::Impossible;
+            reading.problem = std::move(off);
+            return reading;
+        }
     }
     const long long cells = static_cast<long long>(reading.grid.longitudes.count) *
                             static_cast<long long>(reading.grid.latitudes.count);

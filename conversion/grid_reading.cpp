@@ -14,6 +14,15 @@ bool Near(double a, double b) {
     return std::fabs(a - b) < 1e-9;
 }
 
+// A damaged declaration still declares another grid than the TOMS grid where a bin count or step that it
+// says plainly differs from the TOMS grid's.
+bool DeclaresOtherThanToms(const DeclarationReading& reading) {
+    const auto differs = [](const AxisHints& hints, int count, double step) {
+        return (hints.count && *hints.count != count) || (hints.step && !Near(*hints.step, step));
+    };
+    return differs(reading.longitudeHints, 288, 1.25) || differs(reading.latitudeHints, 180, 1.0);
+}
+
 }  // namespace
 
 bool IsTomsGrid(const GridDeclaration& declaration) {
@@ -21,6 +30,13 @@ bool IsTomsGrid(const GridDeclaration& declaration) {
     const AxisDeclaration& lat = declaration.latitudes;
     return lon.count == 288 && Near(lon.Lowest(), -179.375) && Near(lon.step, 1.25) && lat.count == 180 &&
            Near(lat.Lowest(), -89.5) && Near(lat.step, 1.0);
+}
+
+GridDeclaration TomsDeclaration() {
+    GridDeclaration toms;
+    toms.longitudes = {288, -179.375, 179.375, 1.25};
+    toms.latitudes = {180, -89.5, 89.5, 1.0};
+    return toms;
 }
 
 std::vector<std::string_view> LeadingLines(std::string_view bytes, std::size_t count) {
@@ -48,14 +64,17 @@ std::vector<std::string_view> LeadingLines(std::string_view bytes, std::size_t c
 
 GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
     GridChoice choice;
-    if (mode == GridMode::Toms) {
-        choice.why = GridReason::TomsAsked;
-        return choice;
-    }
     const std::vector<std::string_view> header = LeadingLines(bytes, 3);
     const DeclarationReading reading =
         ReadGridDeclaration(header.size() > 1 ? header[1] : std::string_view(),
                             header.size() > 2 ? header[2] : std::string_view());
+    if (mode == GridMode::Toms) {
+        choice.why = GridReason::TomsAsked;
+        if (reading.status == DeclarationStatus::Declared && !IsTomsGrid(reading.grid)) {
+            choice.ignoredGrid = Shape(reading.grid);
+        }
+        return choice;
+    }
     switch (reading.status) {
         case DeclarationStatus::Declared:
             choice.declared = true;
@@ -67,8 +86,15 @@ GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
             choice.byDeclaration = true;
             choice.why = GridReason::Declared;
             return choice;
+        case DeclarationStatus::Impossible:
+            throw ConversionError(FailureCause{Failure::DeclarationImpossible, 0, 0, reading.problem});
         case DeclarationStatus::Broken:
-            throw ConversionError(FailureCause{Failure::DeclarationUnreadable, 0, 0, reading.problem});
+            if (mode == GridMode::Header || DeclaresOtherThanToms(reading)) {
+                throw ConversionError(FailureCause{Failure::DeclarationUnreadable, 0, 0, reading.problem});
+            }
+            choice.why = GridReason::TomsDamaged;
+            choice.damage = reading.problem;
+            return choice;
         case DeclarationStatus::Absent:
             break;
     }
@@ -90,8 +116,22 @@ std::string GridChoice::Reason(const FrontEndTerms& terms) const {
             return "the " + Shape(declaration) + " grid that lines 2 and 3 declare";
         case GridReason::TomsUndeclared:
             return "the 288 x 180 TOMS grid, since lines 2 and 3 declare none";
+        case GridReason::TomsDamaged:
+            return "the 288 x 180 TOMS grid, by the TOMS rules: the declaration on lines 2 and 3 is damaged "
+                   "but declares no other grid";
         case GridReason::None:
             break;
+    }
+    return {};
+}
+
+std::string GridChoice::Warning(const FrontEndTerms& terms) const {
+    if (!damage.empty()) {
+        return "damaged declaration: " + damage;
+    }
+    if (!ignoredGrid.empty()) {
+        return "lines 2 and 3 declare the " + ignoredGrid + " grid, which " + std::string(terms.tomsGrid) +
+               " reads as the 288 x 180 TOMS grid";
     }
     return {};
 }

@@ -19,6 +19,7 @@ enum class GridMode { Auto, Toms, Header };
 
 // The 288 x 180 TOMS grid: 1.25 x 1 degree cells centred from 179.375 W and 89.5 S.
 bool IsTomsGrid(const GridDeclaration& declaration);
+GridDeclaration TomsDeclaration();
 
 // Why a grid was chosen.
 enum class GridReason {
@@ -27,6 +28,7 @@ enum class GridReason {
     TomsDeclared,    // lines 2 and 3 declare the TOMS grid, read by its rules
     Declared,        // lines 2 and 3 declare another grid, read strictly by that declaration
     TomsUndeclared,  // lines 2 and 3 declare nothing: the TOMS rules
+    TomsDamaged,     // lines 2 and 3 begin a damaged declaration that names no other grid: the TOMS rules
 };
 
 struct GridChoice {
@@ -36,18 +38,28 @@ struct GridChoice {
     bool declared = false;        // lines 2 and 3 declare a grid (then `declaration` holds it)
     GridDeclaration declaration;  // when declared
     GridReason why = GridReason::None;
+    // What a reading by the TOMS rules set aside: the damage of a declaration that names no other grid
+    // (naming the line), or, when the front end asked for the TOMS rules, the other grid declared ("360 x
+    // 180"). Empty when nothing was.
+    std::string damage;
+    std::string ignoredGrid;
 
     // Why, in words, naming the front end's choice by `terms`; empty when no grid is chosen.
     std::string Reason(const FrontEndTerms& terms) const;
+    // What was set aside, in words; empty when nothing was.
+    std::string Warning(const FrontEndTerms& terms) const;
 };
 
 // The first `count` lines of a file's bytes (fewer when the file has fewer), split as grid files are.
 std::vector<std::string_view> LeadingLines(std::string_view bytes, std::size_t count);
 
-// Chooses the grid of a file by `mode`. In auto mode a file that declares the TOMS grid, or declares
-// nothing, is read by the TOMS rules, and one that declares another grid strictly by its declaration.
-// Throws ConversionError (DeclarationMissing, DeclarationUnreadable) when the mode needs a declaration that
-// is missing, or lines 2 and 3 begin one that cannot be read.
+// Chooses the grid of a file by `mode`. In auto mode a file is read strictly by its declaration only when
+// lines 2 and 3 positively declare a grid other than the TOMS grid (another bin count or step that can be
+// read); one that declares the TOMS grid, nothing, or a damaged declaration that names no other grid is
+// read by the TOMS rules, as the window always read it. Throws ConversionError (DeclarationMissing,
+// DeclarationUnreadable, DeclarationImpossible) when the mode needs a declaration that is missing or cannot
+// be read, when a damaged declaration names another grid, and when the lines declare a grid that cannot be
+// (in the wrong order, or off the globe).
 GridChoice ChooseGrid(std::string_view bytes, GridMode mode);
 
 // The cells of a grid as a raster: columns from the west edge eastwards, bands from the south northwards,
@@ -63,6 +75,11 @@ struct GridGeometry {
     double Longitude(int column) const { return west + column * longitudeStep; }
     double Latitude(int band) const { return south + band * latitudeStep; }
     long long CellCount() const { return static_cast<long long>(columns) * bands; }
+    // The columns span the whole globe, so that the last lies next to the first across the date line.
+    bool GoesRound() const {
+        const double span = columns * longitudeStep;
+        return span > 360.0 - 1e-6 && span < 360.0 + 1e-6;
+    }
 };
 
 GridGeometry GeometryOf(const GridChoice& choice);

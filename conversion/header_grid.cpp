@@ -86,13 +86,14 @@ class ColumnTexts {
     explicit ColumnTexts(const HeaderGrid& grid)
         : grid_(grid), slots_(static_cast<std::size_t>(grid.Columns())) {}
 
-    void Prepare(char separator) {
+    void Prepare(const NumberFormat& format) {
+        const char separator = format.DecimalSeparator;
         if (formed_ && separator == separator_) {
             return;
         }
         for (int column = 0; column < grid_.Columns(); ++column) {
             Slot& slot = slots_[static_cast<std::size_t>(column)];
-            slot.length = FormatFixed3(grid_.Longitude(column), separator, slot.text);
+            slot.length = FormatFixed3(ShownLongitude(grid_.Longitude(column), format), separator, slot.text);
         }
         separator_ = separator;
         formed_ = true;
@@ -177,7 +178,7 @@ void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const Con
         [&](std::size_t index, int band, std::string_view line, std::size_t origin, int firstColumn,
             int values) {
             const char separator = format.DecimalSeparator;
-            longitudeTexts.Prepare(separator);
+            longitudeTexts.Prepare(format);
             const double latitude = grid.Latitude(band);
             char latText[kMaxFixed3Length];
             const PaddedText latitudeText{latText, FormatFixed3(latitude, separator, latText)};

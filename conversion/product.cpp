@@ -11,9 +11,9 @@ using text::EqualsIgnoringCase;
 using text::HasWord;
 using text::Lowered;
 
-bool NamesAny(std::string_view line, const std::array<NamingWord, 2>& words) {
+bool NamesAny(std::string_view line, const std::array<NamingWord, 2>& words, bool weak = false) {
     for (const NamingWord& word : words) {
-        if (word.text.empty()) {
+        if (word.text.empty() || word.weak != weak) {
             continue;
         }
         const std::string lowered = Lowered(word.text);
@@ -28,10 +28,17 @@ std::optional<Product> ProductFromFirstLine(std::string_view firstLine) {
     const std::string line = Lowered(firstLine);
     std::optional<Product> found;
     int foundRank = 0;
-    for (const ProductDescription& description : kProducts) {
-        if ((!found || description.firstLineRank < foundRank) && NamesAny(line, description.firstLineWords)) {
-            found = description.product;
-            foundRank = description.firstLineRank;
+    // The weak words only when no other word names a product.
+    for (const bool weak : {false, true}) {
+        for (const ProductDescription& description : kProducts) {
+            if ((!found || description.firstLineRank < foundRank) &&
+                NamesAny(line, description.firstLineWords, weak)) {
+                found = description.product;
+                foundRank = description.firstLineRank;
+            }
+        }
+        if (found) {
+            break;
         }
     }
     return found;

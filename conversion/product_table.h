@@ -20,10 +20,12 @@ enum class DecodingRule {
 };
 
 // A word of a file's first line that names a product or a variant, matched in any letter case: anywhere
-// in the line, or only where no letter or digit touches it.
+// in the line, or only where no letter or digit touches it. A weak word names the product only when no
+// other product's word stands in the line ("UV" of "UV Aerosol Index", an aerosol file).
 struct NamingWord {
     std::string_view text;  // as the help shows it; empty for none
     bool wholeWord = false;
+    bool weak = false;
 };
 
 // A product's quantity as the writers name it.
@@ -125,7 +127,7 @@ inline constexpr std::array<ProductDescription, 5> kProducts{{
      .key = "erythemal",
      .name = "erythemal UV",
      .firstLineRank = 0,
-     .firstLineWords = {{{"Erythemal", false}, {"UV", true}}},
+     .firstLineWords = {{{"Erythemal", false}, {"UV", true, true}}},
      .extensions = {"epe", "erx", ""},
      .namePrefix = "",
      .fillCode = 999,

@@ -8,11 +8,6 @@ namespace varnolt {
 
 namespace {
 
-// A grid goes round the globe when its columns span 360 degrees.
-bool GoesRound(const GridGeometry& g) {
-    return std::fabs(g.columns * g.longitudeStep - 360.0) < 1e-6;
-}
-
 bool ParseNumber(std::string_view text, double& value) {
     while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);
@@ -86,11 +81,28 @@ Pair Around(double x, int count, bool round) {
     return pair;
 }
 
+// The longitude, or the same place a turn of the globe east or west, that lies between the outer edges of
+// a grid that does not go round; false when none does.
+bool LongitudeOnGrid(const GridGeometry& g, double longitude, double& onGrid) {
+    const double west = g.west - g.longitudeStep / 2 - 1e-9;
+    const double east = g.Longitude(g.columns - 1) + g.longitudeStep / 2 + 1e-9;
+    for (const double turn : {0.0, -360.0, 360.0}) {
+        if (west <= longitude + turn && longitude + turn <= east) {
+            onGrid = longitude + turn;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Cells from the first centre to `longitude`, the globe's turn taken so that it lies from the first
 // cell's western edge onwards.
 double ColumnPosition(const GridGeometry& g, double longitude) {
+    if (!g.GoesRound()) {
+        LongitudeOnGrid(g, longitude, longitude);
+    }
     double x = (longitude - g.west) / g.longitudeStep;
-    if (GoesRound(g)) {
+    if (g.GoesRound()) {
         const double turn = 360.0 / g.longitudeStep;
         x = std::fmod(x + 0.5, turn);
         if (x < 0) {
@@ -125,8 +137,8 @@ std::optional<Site> ParseSite(std::string_view text, const std::string& defaultN
     }
     const std::string_view longitude = text.substr(
         comma + 1, second == std::string_view::npos ? std::string_view::npos : second - comma - 1);
-    if (!ParseNumber(longitude, site.longitude) || std::fabs(site.longitude) > 180.0) {
-        problem = NotA(longitude, "a longitude from -180 to 180");
+    if (!ParseNumber(longitude, site.longitude) || site.longitude < -180.0 || site.longitude > 360.0) {
+        problem = NotA(longitude, "a longitude from -180 to 360");
         return std::nullopt;
     }
     site.name = second == std::string_view::npos ? defaultName : std::string(text.substr(second + 1));
@@ -144,11 +156,11 @@ std::string SiteOutsideGrid(const Site& site, const GridGeometry& g) {
     if (site.latitude < south - 1e-9 || site.latitude > north + 1e-9) {
         return where + "latitudes " + Number(south) + " to " + Number(north);
     }
-    if (!GoesRound(g)) {
-        const double west = g.west - g.longitudeStep / 2;
-        const double east = g.Longitude(g.columns - 1) + g.longitudeStep / 2;
-        if (site.longitude < west - 1e-9 || site.longitude > east + 1e-9) {
-            return where + "longitudes " + Number(west) + " to " + Number(east);
+    if (!g.GoesRound()) {
+        double longitude = 0.0;
+        if (!LongitudeOnGrid(g, site.longitude, longitude)) {
+            return where + "longitudes " + Number(g.west - g.longitudeStep / 2) + " to " +
+                   Number(g.Longitude(g.columns - 1) + g.longitudeStep / 2);
         }
     }
     return {};
@@ -156,7 +168,7 @@ std::string SiteOutsideGrid(const Site& site, const GridGeometry& g) {
 
 SiteSample SampleSite(const GridContents& contents, const Site& site, SiteInterpolation interpolation) {
     const GridGeometry& g = contents.geometry;
-    const bool round = GoesRound(g);
+    const bool round = g.GoesRound();
     const double x = ColumnPosition(g, site.longitude);
     const double y = (site.latitude - g.south) / g.latitudeStep;
     SiteSample sample;
@@ -164,6 +176,9 @@ SiteSample SampleSite(const GridContents& contents, const Site& site, SiteInterp
     sample.band = Nearest(y, g.bands, false);
     sample.cellLatitude = g.Latitude(sample.band);
     sample.cellLongitude = g.Longitude(sample.column);
+    if (site.longitude > 180.0 && sample.cellLongitude < 0.0) {
+        sample.cellLongitude += 360.0;  // a site given from 0 to 360 degrees gets its cell the same way
+    }
     const DecodedCode& nearest = contents.Cell(sample.column, sample.band);
     if (nearest.number) {
         sample.code = nearest.code;

@@ -15,8 +15,9 @@ struct Site {
     double longitude = 0.0;
 };
 
-// Reads "LAT,LON[,NAME]" (degrees; the name may hold further commas). Without a name the site is called
-// `defaultName`. Nothing, with `problem` set, when the text is no such site.
+// Reads "LAT,LON[,NAME]" (degrees: latitude -90 to 90, longitude -180 to 360; the name may hold further
+// commas). Without a name the site is called `defaultName`. Nothing, with `problem` set, when the text is
+// no such site.
 std::optional<Site> ParseSite(std::string_view text, const std::string& defaultName, std::string& problem);
 
 enum class SiteInterpolation { Nearest, Bilinear };
@@ -29,8 +30,8 @@ std::string SiteOutsideGrid(const Site& site, const GridGeometry& geometry);
 struct SiteSample {
     int column = 0;  // the nearest cell
     int band = 0;
-    double cellLatitude = 0.0;  // its centre
-    double cellLongitude = 0.0;
+    double cellLatitude = 0.0;    // its centre
+    double cellLongitude = 0.0;   // from 0 to 360 degrees when the site's longitude is beyond 180
     std::optional<double> value;  // nothing for a fill or a field that is no code
     std::optional<int> code;      // the nearest cell's code; nothing for a field that is no code
 };

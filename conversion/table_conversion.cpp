@@ -23,6 +23,7 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
     flags.Ignore999 = settings.ignore999;
     NumberFormat format;
     format.DecimalSeparator = settings.decimalSeparator;
+    format.LongitudesFrom0To360 = settings.longitudesFrom0To360;
     TableRules rules;
     rules.drops = settings.drops;
     rules.dropFill = settings.dropFill;
@@ -44,7 +45,7 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
     try {
         WriteTable(writer, [&] {
             progress.Started();
-            varnolt::ConvertGridBytes(bytes, choice, settings.bounds, flags, rules, format, writer, progress);
+            ConvertGridBytes(bytes, choice, settings.bounds, flags, rules, format, writer, progress);
         });
     } catch (const ConversionError& error) {
         throw WithNulByte(bytes, error);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "conversion_pass.h"
+#include "grid_date.h"
 #include "grid_reading.h"
 #include "table_rules.h"
 
@@ -17,10 +18,12 @@ struct TableSettings {
     bool ignore999 = false;
     DropValues drops;
     char decimalSeparator = '.';
+    bool longitudesFrom0To360 = false;  // --lon-0-360
     GridMode grid = GridMode::Auto;
     bool decode = false;                 // --decode: Value holds the quantity
     bool dropFill = false;               // --drop-fill: the product's fill cells are left out
     std::optional<std::string> product;  // --product: the product's key, instead of the file's own
+    std::optional<GridDate> date;        // --date: the date of the single input
 };
 
 // Converts the bytes of a grid file (named `fileName`, for its product) into a table written to `sink`

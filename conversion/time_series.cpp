@@ -28,9 +28,11 @@ SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path,
     file.path = path;
     const std::vector<std::string_view> lines = LeadingLines(head, 1);
     const std::string_view firstLine = lines.empty() ? std::string_view() : lines[0];
-    const DateReading date = RecogniseDate(firstLine, path);
+    const DateReading date = DateOfFile(firstLine, path, options.date);
     if (!date.date) {
-        throw ConversionError("neither its first line nor its name gives a date");
+        throw ConversionError(
+            (date.problem.empty() ? "neither its first line nor its name gives a date" : date.problem) +
+            "; --date sets the date of a single file");
     }
     file.date = *date.date;
     file.product = ProductOfFile(head, path, options.productKey);
@@ -88,32 +90,84 @@ void OrderSeries(std::vector<SeriesFile>& files, SeriesGrids grids) {
 }
 
 GridWindow WholeGrid(const GridGeometry& geometry) {
-    return {0, geometry.columns, 0, geometry.bands};
+    return {0, geometry.columns, 0, geometry.bands, geometry.west};
+}
+
+GridWindow WindowInside(const GridGeometry& geometry, const ConversionBounds& box) {
+    GridWindow window;
+    for (int band = 0; band < geometry.bands; ++band) {
+        const double centre = geometry.Latitude(band);
+        if (box.South <= centre && centre <= box.North) {
+            if (window.bandCount == 0) {
+                window.firstBand = band;
+            }
+            window.bandCount = band - window.firstBand + 1;
+        }
+    }
+    const int columns = geometry.columns;
+    std::vector<char> inside(static_cast<std::size_t>(columns));
+    int count = 0;
+    for (int column = 0; column < columns; ++column) {
+        inside[static_cast<std::size_t>(column)] = LongitudeInside(geometry.Longitude(column), box) ? 1 : 0;
+        count += inside[static_cast<std::size_t>(column)];
+    }
+    if (count == 0 || window.bandCount == 0) {
+        return {};
+    }
+    // The run of columns inside starts where the column before it (across the date line on a grid that
+    // goes round) is outside.
+    const bool round = geometry.GoesRound();
+    int first = 0;
+    if (count < columns) {
+        for (int column = 0; column < columns; ++column) {
+            const int before = column == 0 ? (round ? columns - 1 : -1) : column - 1;
+            if (inside[static_cast<std::size_t>(column)] != 0 &&
+                (before < 0 || inside[static_cast<std::size_t>(before)] == 0)) {
+                first = column;
+                break;
+            }
+        }
+    }
+    int run = 0;
+    while (run < count && inside[static_cast<std::size_t>((first + run) % columns)] != 0 &&
+           (round || first + run < columns)) {
+        ++run;
+    }
+    if (run != count) {
+        throw ConversionError("the cells inside the box lie in two parts of the grid (" +
+                              DescribeGeometry(geometry) +
+                              ") that do not meet, as the grid does not go round the globe");
+    }
+    window.firstColumn = first;
+    window.columnCount = count;
+    window.firstLongitude = geometry.Longitude(first);
+    return window;
 }
 
 GridWindow WindowInside(const GridGeometry& geometry, double west, double east, double south, double north) {
-    GridWindow window;
-    const auto span = [](int count, auto&& centre, double low, double high, int& first, int& size) {
-        first = 0;
-        size = 0;
-        for (int i = 0; i < count; ++i) {
-            const double c = centre(i);
-            if (low <= c && c <= high) {
-                if (size == 0) {
-                    first = i;
-                }
-                size = i - first + 1;
+    ConversionBounds box;
+    box.West = west;
+    box.East = east;
+    box.South = south;
+    box.North = north;
+    return WindowInside(geometry, box);
+}
+
+GridWindow From0To360(const GridGeometry& geometry, GridWindow window) {
+    if (window.CellCount() == 0) {
+        return window;
+    }
+    if (geometry.GoesRound() && window.columnCount == geometry.columns) {
+        for (int column = 0; column < geometry.columns; ++column) {
+            if (geometry.Longitude(column) >= 0.0) {
+                window.firstColumn = column;
+                break;
             }
         }
-    };
-    span(
-        geometry.columns, [&](int c) { return geometry.Longitude(c); }, west, east, window.firstColumn,
-        window.columnCount);
-    span(
-        geometry.bands, [&](int b) { return geometry.Latitude(b); }, south, north, window.firstBand,
-        window.bandCount);
-    if (window.columnCount == 0 || window.bandCount == 0) {
-        return {};
+    }
+    window.firstLongitude = geometry.Longitude(window.firstColumn);
+    if (window.firstLongitude < 0.0) {
+        window.firstLongitude += 360.0;
     }
     return window;
 }
@@ -125,10 +179,13 @@ void DecodedSlice(const GridContents& contents, const GridWindow& window, float 
     const auto columns = static_cast<std::size_t>(contents.geometry.columns);
     float* out = values.data();
     for (int band = window.firstBand; band < window.firstBand + window.bandCount; ++band) {
-        const std::uint16_t* cell = contents.cells.data() + static_cast<std::size_t>(band) * columns +
-                                    static_cast<std::size_t>(window.firstColumn);
-        for (int i = 0; i < window.columnCount; ++i) {
-            const DecodedCode& decoded = decoder.Entry(cell[i]);
+        const std::uint16_t* row = contents.cells.data() + static_cast<std::size_t>(band) * columns;
+        std::size_t column = static_cast<std::size_t>(window.firstColumn);
+        for (int i = 0; i < window.columnCount; ++i, ++column) {
+            if (column == columns) {
+                column = 0;  // on across the date line
+            }
+            const DecodedCode& decoded = decoder.Entry(row[column]);
             *out++ = decoded.number && !decoded.fill ? static_cast<float>(decoded.value) : fill;
         }
     }

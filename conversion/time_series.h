@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion_pass.h"
 #include "grid_contents.h"
 
 namespace varnolt {
@@ -18,7 +19,7 @@ struct SeriesFile {
 };
 
 // Describes a file from its leading bytes (the first three lines are enough). Throws ConversionError when
-// its grid cannot be chosen or neither its first line nor its name gives a date.
+// its grid cannot be chosen or it has no date (naming what is wrong with a date that cannot be).
 SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path, const GridReadOptions& options);
 
 // Whether every file of a series must share one grid (a cube) or may each have its own (a site series).
@@ -40,12 +41,16 @@ struct TimeSpan {
 TimeSpan TimeSpanOf(const GridDate& date);
 
 // The part of a grid that a cube holds: `columnCount` columns from `firstColumn` and `bandCount` bands
-// from `firstBand` (band 0 the southernmost).
+// from `firstBand` (band 0 the southernmost). On a grid that goes round the globe the columns may run on
+// past the last column to the first ones (column i of the window is column (firstColumn + i) mod columns of
+// the grid), and the window's longitudes run on eastwards from `firstLongitude` without a jump, past 180
+// degrees where they cross the date line.
 struct GridWindow {
     int firstColumn = 0;
     int columnCount = 0;
     int firstBand = 0;
     int bandCount = 0;
+    double firstLongitude = 0.0;  // centre of the window's first column
 
     std::size_t CellCount() const {
         return static_cast<std::size_t>(columnCount) * static_cast<std::size_t>(bandCount);
@@ -55,8 +60,16 @@ struct GridWindow {
 // Every cell of `geometry`.
 GridWindow WholeGrid(const GridGeometry& geometry);
 // The cells of `geometry` whose centres lie inside the box (edges included), as the bounds filter of a
-// table keeps them; an empty window when none does.
+// table keeps them (the longitudes as ConversionBounds compares them); an empty window when none does.
+// Throws ConversionError when the cells inside fall in two parts that do not meet (a box across the date
+// line on a grid that does not go round the globe).
+GridWindow WindowInside(const GridGeometry& geometry, const ConversionBounds& box);
+// The same with the longitudes compared as plain numbers.
 GridWindow WindowInside(const GridGeometry& geometry, double west, double east, double south, double north);
+// The window with its longitudes written from 0 to 360 degrees: a window of a whole grid that goes round
+// the globe starts at its first column east of 0 degrees, and a first longitude west of 0 moves a turn east
+// (the axis then runs on past 360 where the window crosses 0 degrees).
+GridWindow From0To360(const GridGeometry& geometry, GridWindow window);
 
 // The decoded quantities of the window's cells, band by band from the south, each band from the west;
 // `fill` for a fill code and for a field that is no code.

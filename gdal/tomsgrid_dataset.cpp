@@ -301,8 +301,9 @@ void TomsGridDataset::SetGridMetadata() {
     if (const std::optional<varnolt::GridDate>& date = contents_.date.date) {
         set("DATE", date->Text());
         set("DATE_KIND", date->Monthly() ? "monthly" : "daily");
-        set("DATE_FROM",
-            contents_.date.source == varnolt::DateSource::FirstLine ? "first line" : "file name");
+        set("DATE_FROM", contents_.date.source == varnolt::DateSource::FirstLine  ? "first line"
+                         : contents_.date.source == varnolt::DateSource::FileName ? "file name"
+                                                                                  : "open option DATE");
         if (contents_.date.nameDisagrees) {
             set("DATE_IN_FILE_NAME", contents_.date.nameDisagrees->Text());
         }
@@ -311,6 +312,9 @@ void TomsGridDataset::SetGridMetadata() {
         set(("HEADER_LINE_" + std::to_string(i + 1)).c_str(), contents_.headerLines[i]);
     }
     set("GRID", contents_.choice.Reason(kGdalTerms));
+    if (const std::string warning = contents_.choice.Warning(kGdalTerms); !warning.empty()) {
+        set("GRID_WARNING", warning);
+    }
 }
 
 CPLErr TomsGridDataset::GetGeoTransform(double* transform) {
@@ -366,12 +370,26 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
     if (const char* product = CSLFetchNameValue(info->papszOpenOptions, "PRODUCT")) {
         options.productKey = product;
     }
+    if (const char* date = CSLFetchNameValue(info->papszOpenOptions, "DATE")) {
+        options.date = varnolt::ParseGivenDate(date);
+        if (!options.date) {
+            throw varnolt::ConversionError(std::string("the open option DATE is '") + date +
+                                           "'; it takes a day YYYY-MM-DD or a month YYYY-MM of the years " +
+                                           std::to_string(varnolt::kFirstDateYear) + " to " +
+                                           std::to_string(varnolt::kLastDateYear));
+        }
+    }
     const bool raw = CPLFetchBool(info->papszOpenOptions, "RAW", false);
 
     varnolt::GridContents contents =
         varnolt::ReadGridContents(bytes, CPLGetFilename(info->pszFilename), options);
     if (!GDALCheckDatasetDimensions(contents.geometry.columns, contents.geometry.bands)) {
         return nullptr;  // reported by GDAL
+    }
+    // A damaged declaration read by the TOMS rules, or GRID=TOMS over another declared grid: the raster
+    // opens, with a word on what was set aside.
+    if (const std::string warning = contents.choice.Warning(kGdalTerms); !warning.empty()) {
+        CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", info->pszFilename, warning.c_str());
     }
     bytes = std::string();
     return std::make_unique<TomsGridDataset>(std::move(contents), raw);
@@ -422,9 +440,13 @@ std::string OpenOptionList() {
            "always by the TOMS rules (TOMS); always by the declaration (HEADER)'>"
            "    <Value>AUTO</Value><Value>TOMS</Value><Value>HEADER</Value>"
            "  </Option>"
-           "  <Option name='PRODUCT' type='string-select' description='The product, when neither the first "
-           "line nor the file name tells it'>" +
-           keys + "  </Option></OpenOptionList>";
+           "  <Option name='PRODUCT' type='string-select' description='The product to read the file as, "
+           "whatever its first line and name say'>" +
+           keys +
+           "  </Option>"
+           "  <Option name='DATE' type='string' description='The date of the file, YYYY-MM-DD for a day or "
+           "YYYY-MM for a month, whatever its first line and name say'/>"
+           "</OpenOptionList>";
 }
 
 }  // namespace

@@ -104,7 +104,47 @@ void PutCells(const NetcdfCalls& check, int ncid, int var, int boundsVar, double
     check(nc_put_var_double(ncid, boundsVar, edges.data()), "cell bounds");
 }
 
+// The `crs` variable of CF's latitude_longitude grid mapping on the WGS 84 ellipsoid, with its WKT under
+// both names readers look for (CF's crs_wkt, GDAL's spatial_ref).
+int DefineCrs(const NetcdfCalls& check, int ncid) {
+    int var = -1;
+    check(nc_def_var(ncid, "crs", NC_INT, 0, nullptr, &var), "crs");
+    PutText(check, ncid, var, "grid_mapping_name", "latitude_longitude");
+    const double semiMajorAxis = 6378137.0;
+    const double inverseFlattening = 298.257223563;
+    const double primeMeridian = 0.0;
+    check(nc_put_att_double(ncid, var, "semi_major_axis", NC_DOUBLE, 1, &semiMajorAxis), "semi_major_axis");
+    check(nc_put_att_double(ncid, var, "inverse_flattening", NC_DOUBLE, 1, &inverseFlattening),
+          "inverse_flattening");
+    check(nc_put_att_double(ncid, var, "longitude_of_prime_meridian", NC_DOUBLE, 1, &primeMeridian),
+          "longitude_of_prime_meridian");
+    PutText(check, ncid, var, "crs_wkt", kCubeCrsWkt);
+    PutText(check, ncid, var, "spatial_ref", kCubeCrsWkt);
+    return var;
+}
+
+// A variable of one string per time step.
+int DefineStepText(const NetcdfCalls& check, int ncid, int timeDim, const char* name, const char* longName) {
+    int var = -1;
+    check(nc_def_var(ncid, name, NC_STRING, 1, &timeDim, &var), name);
+    PutText(check, ncid, var, "long_name", longName);
+    return var;
+}
+
+void PutStepText(const NetcdfCalls& check, int ncid, int var, std::size_t index, const std::string& text,
+                 const char* what) {
+    const std::size_t at[1] = {index};
+    const char* value = text.c_str();
+    check(nc_put_var1_string(ncid, var, at, &value), what);
+}
+
 }  // namespace
+
+const char* const kCubeCrsWkt =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\","
+    "\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],"
+    "UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AXIS[\"Latitude\",NORTH],"
+    "AXIS[\"Longitude\",EAST],AUTHORITY[\"EPSG\",\"4326\"]]";
 
 CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, const GridGeometry& geometry,
                        const GridWindow& window, std::size_t timeSteps, const CubeDescription& description)
@@ -146,6 +186,14 @@ CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, 
         if (!description.standardName.empty()) {
             PutText(check, ncid_, dataVar_, "standard_name", description.standardName);
         }
+        if (!description.cellMethods.empty()) {
+            PutText(check, ncid_, dataVar_, "cell_methods", description.cellMethods);
+        }
+        DefineCrs(check, ncid_);
+        PutText(check, ncid_, dataVar_, "grid_mapping", "crs");
+        inputFileVar_ = DefineStepText(check, ncid_, timeDim, "input_file", "grid file of the time step");
+        firstLineVar_ = DefineStepText(check, ncid_, timeDim, "input_first_line",
+                                       "first line of the time step's grid file");
 
         PutText(check, ncid_, NC_GLOBAL, "Conventions", "CF-1.8");
         PutText(check, ncid_, NC_GLOBAL, "title", description.title);
@@ -155,8 +203,8 @@ CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, 
 
         PutCells(check, ncid_, latVar, latBounds, geometry.Latitude(window.firstBand), geometry.latitudeStep,
                  window.bandCount);
-        PutCells(check, ncid_, lonVar, lonBounds, geometry.Longitude(window.firstColumn),
-                 geometry.longitudeStep, window.columnCount);
+        PutCells(check, ncid_, lonVar, lonBounds, window.firstLongitude, geometry.longitudeStep,
+                 window.columnCount);
     } catch (...) {
         libraryUnsettled.store(true);
         nc_close(ncid_);
@@ -175,7 +223,8 @@ CubeWriter::~CubeWriter() {
     }
 }
 
-void CubeWriter::WriteStep(std::size_t index, const TimeSpan& time, const std::vector<float>& values) {
+void CubeWriter::WriteStep(std::size_t index, const TimeSpan& time, const std::vector<float>& values,
+                           const std::string& inputFile, const std::string& firstLine) {
     if (ncid_ < 0 || index >= timeSteps_ || values.size() != window_.CellCount()) {
         throw ConversionError("cannot write NetCDF file '" + displayName_ + "': time step out of place");
     }
@@ -200,6 +249,8 @@ void CubeWriter::WriteStep(std::size_t index, const TimeSpan& time, const std::v
     const std::size_t count[3] = {1, static_cast<std::size_t>(window_.bandCount),
                                   static_cast<std::size_t>(window_.columnCount)};
     check(nc_put_vara_float(ncid_, dataVar_, start, count, values.data()), "time step");
+    PutStepText(check, ncid_, inputFileVar_, index, inputFile, "input_file");
+    PutStepText(check, ncid_, firstLineVar_, index, firstLine, "input_first_line");
     unsettle.done = true;
 }
 

@@ -14,6 +14,7 @@ struct CubeDescription {
     std::string longName;
     std::string units;         // UDUNITS text
     std::string standardName;  // empty: none
+    std::string cellMethods;   // e.g. "time: mean" for monthly means; empty: none
     std::string title;
     std::string source;
     std::string history;
@@ -22,9 +23,15 @@ struct CubeDescription {
 // The value that marks a cell without a quantity (a fill code, or a field that is no code) in a cube.
 inline constexpr float kCubeFill = -999.0f;
 
+// The coordinate reference system of every cube, WGS 84 longitude and latitude (EPSG:4326), as the WKT
+// that GIS readers (GDAL) take from the `crs` variable.
+extern const char* const kCubeCrsWkt;
+
 // Writes a CF-1.8 NetCDF-4 file holding a cube (time, lat, lon) of float32, one time step at a time:
 // memory stays that of one slice however many steps there are. Each step is a chunk of its own,
-// compressed with deflate and shuffle. Every failure throws a ConversionError naming `path`.
+// compressed with deflate and shuffle. The data variable names the grid mapping `crs` (WGS 84); beside
+// `time` two string variables name each step's input file and that file's first line. Every failure
+// throws a ConversionError naming `path`.
 class CubeWriter {
   public:
     // Creates `path` (replacing a file there) and writes everything but the slices: the dimensions, the
@@ -37,8 +44,9 @@ class CubeWriter {
     CubeWriter& operator=(const CubeWriter&) = delete;
 
     // Writes step `index`: `values` holds window.CellCount() values, band by band from the south, each band
-    // from the west.
-    void WriteStep(std::size_t index, const TimeSpan& time, const std::vector<float>& values);
+    // from the west; `inputFile` and `firstLine` describe where they came from.
+    void WriteStep(std::size_t index, const TimeSpan& time, const std::vector<float>& values,
+                   const std::string& inputFile, const std::string& firstLine);
     // Closes the file, reporting a failure to write what is left.
     void Close();
 
@@ -56,6 +64,8 @@ class CubeWriter {
     int timeVar_ = -1;
     int timeBoundsVar_ = -1;
     int dataVar_ = -1;
+    int inputFileVar_ = -1;
+    int firstLineVar_ = -1;
 };
 
 }  // namespace varnolt

@@ -130,6 +130,24 @@ TEST(SiteSeries, OutsideTheGridRefused) {
     EXPECT_EQ(Lines(inside.out).size(), 2u);
 }
 
+TEST(SiteSeries, LongitudesFrom0To360) {
+    TempDir dir;
+    WriteDay(dir / "d1.ept", 1);
+    // 190.1 is -169.9: nearest to column 8 (-169.375), written from 0 to 360 like the site; --lon-0-360
+    // writes every cell so.
+    const std::string code = std::to_string(Code(8, 135, 1));
+    const ToolRun run =
+        RunTool({"--site", "45.2,190.1,East", "--site", "45.2,-169.9,West", "d1.ept"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out),
+              (std::vector<std::string>{"site,date,lat,lon,cell_lat,cell_lon,value,code",
+                                        "East,2006-03-01,45.2,190.1,45.5,190.625," + code + "," + code,
+                                        "West,2006-03-01,45.2,-169.9,45.5,-169.375," + code + "," + code}));
+    const ToolRun east = RunTool({"--lon-0-360", "--site", "45.2,-169.9,West", "d1.ept"}, dir.Path());
+    ASSERT_EQ(east.status, 0) << east.err;
+    EXPECT_EQ(Lines(east.out).at(1), "West,2006-03-01,45.2,-169.9,45.5,190.625," + code + "," + code);
+}
+
 TEST(SiteSeries, DuplicateDatesRefused) {
     TempDir dir;
     WriteDay(dir / "a.ept", 1);
@@ -170,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown_interp", {"--site", "1,2", "--site-interp", "cubic"}, "'cubic'"},
         UsageCase{"cube_and_site", {"--site", "1,2", "--cube", "x.nc"}, "exclude each other"},
         UsageCase{"site_latitude", {"--site", "95,2"}, "'95' is not a latitude"},
+        UsageCase{"site_longitude", {"--site", "5,360.5"}, "'360.5' is not a longitude from -180 to 360"},
         UsageCase{"site_text", {"--site", "Paris"}, "'Paris' is not LAT,LON[,NAME]"},
         UsageCase{"site_and_box", {"--site", "1,2", "--west", "0"}, "do not go with --site"},
         UsageCase{"cube_and_decode", {"--cube", "x.nc", "--decode"}, "--decode shapes tables"},

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -116,6 +117,76 @@ TEST(Tool, RegularFileGivesEveryCellAndTheBoxItsCells) {
     EXPECT_EQ(Rows(ReadBytes(dir / "box.txt")), 160u);
 }
 
+// The rows of a table (without the header) split into their four columns.
+struct Row {
+    std::string id, lon, lat, value;
+};
+
+std::vector<Row> TableRows(const std::string& table) {
+    std::vector<Row> rows;
+    std::size_t at = table.find("\r\n") + 2;
+    while (at < table.size()) {
+        const std::size_t end = table.find("\r\n", at);
+        const std::string line = table.substr(at, end - at);
+        const std::size_t a = line.find('\t');
+        const std::size_t b = line.find('\t', a + 1);
+        const std::size_t c = line.find('\t', b + 1);
+        rows.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1, c - b - 1),
+                        line.substr(c + 1)});
+        at = end + 2;
+    }
+    return rows;
+}
+
+// Boxes across the date line and longitudes from 0 to 360, against the rows of the whole table picked and
+// rewritten by hand: the rows stay in file order and their IDs count without gaps.
+TEST(Tool, DateLineBoxesAndLongitudesFrom0To360) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    const std::vector<Row> all = TableRows(RegularTable());
+    ASSERT_EQ(all.size(), 51840u);
+    const auto expected = [&](const std::function<bool(double, double)>& keep, bool from0To360) {
+        std::string table = "ID\tLon\tLat\tValue\r\n";
+        int id = 0;
+        for (const Row& row : all) {
+            const double lon = std::stod(row.lon);
+            if (!keep(lon, std::stod(row.lat))) {
+                continue;
+            }
+            std::string lonText = row.lon;
+            if (from0To360 && lon < 0) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.3f", lon + 360.0);
+                lonText = text;
+            }
+            table += std::to_string(++id) + "\t" + lonText + "\t" + row.lat + "\t" + row.value + "\r\n";
+        }
+        return table;
+    };
+    const auto acrossTheLine = [](double lon, double lat) {
+        return (lon >= 170.0 || lon <= -170.0) && -5.0 <= lat && lat <= 5.0;
+    };
+    for (const std::vector<std::string>& box :
+         {std::vector<std::string>{"--west", "170", "--east", "-170"}, {"--west", "170", "--east", "190"}}) {
+        std::vector<std::string> args = box;
+        args.insert(args.end(), {"--south", "-5", "--north", "5", "-o", "-", "day001.epr"});
+        const ToolRun run = RunTool(args, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected(acrossTheLine, false)) << box[3];
+    }
+    const ToolRun east = RunTool({"--lon-0-360", "-o", "-", "day001.epr"}, dir.Path());
+    ASSERT_EQ(east.status, 0) << east.err;
+    EXPECT_EQ(east.out, expected([](double, double) { return true; }, true));
+    // Edges from 0 to 360 across 0 degrees: 350 to 10 is -10 to 10.
+    const ToolRun across0 =
+        RunTool({"--lon-0-360", "--west", "350", "--east", "10", "--north", "-80", "-o", "-", "day001.epr"},
+                dir.Path());
+    ASSERT_EQ(across0.status, 0) << across0.err;
+    EXPECT_EQ(
+        across0.out,
+        expected([](double lon, double lat) { return -10.0 <= lon && lon <= 10.0 && lat <= -80.0; }, true));
+}
+
 // A case of a run that must not produce a table: what is there before, the arguments, what must follow.
 struct RefusalCase {
     const char* name;
@@ -157,7 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"no input", nullptr, {}, 2, "no INPUT"},
         RefusalCase{"unknown option", nullptr, {"--bogus", "day001.epr"}, 2, "--bogus"},
         RefusalCase{
-            "west not below east", nullptr, {"--west", "10", "--east", "-10", "day001.epr"}, 2, "west"},
+            "west equal to east", nullptr, {"--west", "10", "--east", "10", "day001.epr"}, 2, "no longitude"},
+        RefusalCase{"east past 360", nullptr, {"--east", "360.5", "day001.epr"}, 2, "-180 to 360"},
+        RefusalCase{"west past -180", nullptr, {"--west", "-181", "day001.epr"}, 2, "-180 to 360"},
+        RefusalCase{"north past 90", nullptr, {"--north", "91", "day001.epr"}, 2, "-90 to 90"},
         RefusalCase{
             "south not below north", nullptr, {"--south", "50", "day001.epr", "--north", "50"}, 2, "south"},
         RefusalCase{"bound not a number", nullptr, {"--west", "ten", "day001.epr"}, 2, "'ten'"},
@@ -204,7 +278,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path& d) { fs::copy_file(d / "day001.epr", d / "grid.txt"); },
                     {"-f", "grid.txt"},
                     2,
-                    "input file itself"},
+                    "derived from the input, 'grid.txt', is the input file itself; name the table with -o "
+                    "FILE or put it in another folder with -d DIR"},
+        RefusalCase{"derived name in the folder is the input",
+                    [](const fs::path& d) { fs::copy_file(d / "day001.epr", d / "grid.txt"); },
+                    {"-f", "-d", ".", "grid.txt"},
+                    2,
+                    "-o FILE or put it in another folder with -d DIR"},
         RefusalCase{"output is a directory",
                     [](const fs::path& d) { fs::create_directory(d / "dir"); },
                     {"-f", "-o", "dir", "day001.epr"},
@@ -216,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"unreadable declaration, in the tool's terms",
                     [](const fs::path& d) {
                         examples::GridShape shape;
-                        shape.longitudeLine = " Longitudes:  288 bins centered on somewhere";
+                        shape.longitudeLine = " Longitudes:  360 bins centered on somewhere";
                         WriteBytes(d / "broken.txt", examples::MakeGridText(shape));
                     },
                     {"-f", "-o", "old.txt", "broken.txt"},
@@ -297,6 +377,69 @@ TEST(Tool, InfoTellsTheGridAndItsValues) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part << " not in\n" << run.out;
     }
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "omi.txt"})) << "nothing written";
+}
+
+TEST(Tool, DamagedAndSwappedDeclarations) {
+    TempDir dir;
+    examples::GridShape damaged;
+    damaged.latitudeLine = "1Latitudes :  180 bins centered on  89.5   S to  89.5   N  (1.00 degree steps)  ";
+    WriteBytes(dir / "damaged.epr", examples::MakeGridText(damaged));
+    examples::GridShape swapped;  // an OMI file with lines 2 and 3 the wrong way round
+    swapped.longitudes = 360;
+    swapped.westCentre = -179.5;
+    swapped.longitudeStep = 1.0;
+    swapped.longitudeLine = examples::LatitudeDeclaration(swapped);
+    swapped.latitudeLine = examples::LongitudeDeclaration(swapped);
+    WriteBytes(dir / "swapped.txt", examples::MakeGridText(swapped));
+
+    // The damaged TOMS file converts as the window converts it; --info names the damaged line and the grid.
+    const ToolRun info = RunTool({"--info", "damaged.epr"}, dir.Path());
+    EXPECT_EQ(info.status, 0) << info.err;
+    for (const char* part :
+         {"grid: the 288 x 180 TOMS grid, by the TOMS rules: the declaration on lines 2 and 3 "
+          "is damaged but declares no other grid",
+          "grid warning: damaged declaration: line 3, column 1",
+          "longitudes: 288 from -179.375 eastwards by 1.25\n",
+          "latitudes: 180 from -89.500 northwards by 1\n",
+          "layout: 12 lines per band, the last with 13 values; 2,163 lines in all"}) {
+        EXPECT_NE(info.out.find(part), std::string::npos) << part << " not in\n" << info.out;
+    }
+    ASSERT_EQ(RunTool({"damaged.epr"}, dir.Path()).status, 0);
+    ConversionFlags flags;
+    EXPECT_EQ(ReadBytes(dir / "damaged.txt"), PassTable(dir / "damaged.epr", {}, flags, '.'));
+
+    // The swapped one is refused, naming the lines, and leaves nothing.
+    const ToolRun refused = RunTool({"-o", "swapped.tab", "swapped.txt"}, dir.Path());
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("line 2 declares the latitudes and line 3 the longitudes"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "swapped.tab"));
+}
+
+// A file whose product stays unknown but whose polar bands hold 0: the tool says 0 may be a fill value
+// and how to name the product, and guesses nothing.
+TEST(Tool, ZeroMayBeAFillValueOfAnUnnamedProduct) {
+    TempDir dir;
+    examples::GridShape shape;
+    shape.dateLine = " Day: 172 Jun 21, 2005 EP/TOMS";
+    const auto field = [](int i, int j) {
+        return j < 20 ? std::string("0") : std::to_string(250 + (i + j) % 100);
+    };
+    WriteBytes(dir / "grid.txt", examples::MakeGridText(shape, field));
+    const char* hint =
+        "5,760 cells hold exactly 0, which may be a fill value (the polar night of an ozone file); if "
+        "this is an ozone file, name its product: --product ozone (in GDAL: -oo PRODUCT=ozone)";
+    const ToolRun info = RunTool({"--info", "grid.txt"}, dir.Path());
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("product: unknown"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(std::string("  hint: ") + hint), std::string::npos) << info.out;
+    const ToolRun decoded = RunTool({"--decode", "-o", "grid.tab", "grid.txt"}, dir.Path());
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_NE(decoded.err.find(std::string("'grid.txt': ") + hint), std::string::npos) << decoded.err;
+    // Named, the product says what 0 is: no hint.
+    const ToolRun named = RunTool({"--info", "--product", "ozone", "grid.txt"}, dir.Path());
+    EXPECT_EQ(named.out.find("hint:"), std::string::npos) << named.out;
+    EXPECT_NE(named.out.find("5,760 cells of fill"), std::string::npos) << named.out;
 }
 
 TEST(Tool, InfoNamesProductDateUnitsFillAndDecodedRange) {

@@ -11,6 +11,7 @@
 #include "conversion_error.h"
 #include "grid_declaration.h"
 #include "grid_generator.h"
+#include "grid_reading.h"
 #include "header_grid.h"
 #include "table_conversion.h"
 #include "table_support.h"
@@ -301,6 +302,117 @@ INSTANTIATE_TEST_SUITE_P(
         DepartureCase{"broken_declaration", [](std::string t) { return Replace(t, "360 bins", "360 cells"); },
                       "line 2"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A regular 288 x 180 file whose declaration lines are damaged or wrong.
+struct DamageCase {
+    const char* name;
+    std::string line2;
+    std::string line3;
+    const char* cause;  // empty: read by the TOMS rules, the warning naming this; else part of the refusal
+    const char* warning;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DamagedDeclaration : public ::testing::TestWithParam<DamageCase> {};
+
+// The window (the pass) and --grid auto read such a file by one rule: by the TOMS rules unless another
+// grid is positively declared, which is read strictly and so refused; a grid that cannot be is refused.
+TEST_P(DamagedDeclaration, TomsRulesUnlessAnotherGridIsDeclared) {
+    const DamageCase& c = GetParam();
+    GridShape shape;
+    shape.longitudeLine = c.line2;
+    shape.latitudeLine = c.line3;
+    const std::string bytes = examples::MakeGridText(shape, CellCode);
+    MemorySink pass;
+    ConversionProgress quiet;
+    TableSettings toms;
+    toms.grid = GridMode::Toms;
+    if (c.warning != nullptr) {
+        RunConversionPass(bytes, pass, ConversionBounds::WholeWorld(), {}, {}, quiet);
+        EXPECT_EQ(pass.bytes, Table(bytes, toms));
+        EXPECT_EQ(Table(bytes, {}), pass.bytes);
+        const GridChoice choice = ChooseGrid(bytes, GridMode::Auto);
+        EXPECT_FALSE(choice.byDeclaration);
+        const std::string warning = choice.Warning({"--grid toms", "--grid header", "--product"});
+        EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
+        return;
+    }
+    for (const GridMode mode : {GridMode::Auto, GridMode::Header}) {
+        TableSettings settings;
+        settings.grid = mode;
+        try {
+            Table(bytes, settings);
+            ADD_FAILURE() << "converted in mode " << static_cast<int>(mode);
+        } catch (const ConversionError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.cause), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_THROW(RunConversionPass(bytes, pass, ConversionBounds::WholeWorld(), {}, {}, quiet),
+                 ConversionError);
+    // --grid toms still reads it as the window's rules would without a declaration.
+    EXPECT_EQ(Rows(Table(bytes, toms)).size(), 51841u);
+}
+
+const std::string kOmiLongitudes =
+    " Longitudes:  360 bins centered on 179.5  W  to 179.5  E   (1.00 degree steps)  ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DamagedDeclaration,
+    ::testing::Values(
+        DamageCase{"digit_before_latitudes", kTomsLongitudes,
+                   "1Latitudes :  180 bins centered on  89.5   S to  89.5   N  (1.00 degree steps)  ",
+                   nullptr, "line 3, column 1"},
+        DamageCase{"garbled_byte_in_the_step",
+                   " Longitudes:  288 bins centered on 179.375 W to 179.375 E  (1.2\x7f degree steps)  ",
+                   kTomsLatitudes, nullptr, "line 2"},
+        DamageCase{"stray_bytes_after_the_latitudes", kTomsLongitudes, kTomsLatitudes + "\x1a\x1a", nullptr,
+                   "line 3, column"},
+        DamageCase{"data_line_for_line_3", kTomsLongitudes,
+                   " 234 235 236 237 238 239 240 241 242 243 244 245 246 247 248 249 250 251 252 253 254",
+                   nullptr, "line 2 declares the longitudes, but line 3"},
+        // Another grid positively declared: read strictly, and this file is not that grid.
+        DamageCase{"omi_with_damaged_latitudes", kOmiLongitudes,
+                   "1Latitudes :  180 bins centered on  89.5   S to  89.5   N  (1.00 degree steps)  ",
+                   "cannot be read: line 3", nullptr},
+        DamageCase{"other_step_on_a_damaged_line",
+                   " Longitudes:  288 bins centred from 179.375 W to 179.375 E  (0.25 degree steps)",
+                   kTomsLatitudes, "cannot be read: line 2", nullptr},
+        // Grids that cannot be.
+        DamageCase{"lines_swapped", kTomsLatitudes, kTomsLongitudes,
+                   "line 2 declares the latitudes and line 3 the longitudes", nullptr},
+        DamageCase{"latitudes_off_the_globe", kTomsLongitudes,
+                   " Latitudes :  180 bins centered on  89.5   N to  268.5   N  (1.00 degree steps)  ",
+                   "line 3: the centre 268.5 N lies off the globe", nullptr},
+        DamageCase{"longitudes_past_a_turn",
+                   " Longitudes:  288 bins centered on 179.375 E to 538.125 E  (1.25 degree steps)  ",
+                   kTomsLatitudes, "line 2: the centre 538.125 E lies off the globe", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Declaration, OffTheGlobeOrMoreThanOneTurn) {
+    // From 0 to 360 degrees is one turn of the globe.
+    EXPECT_EQ(ReadGridDeclaration(" Longitudes:  360 bins centered on 0.5 E to 359.5 E (1.00 degree steps)",
+                                  kTomsLatitudes)
+                  .status,
+              DeclarationStatus::Declared);
+    const DeclarationReading twice = ReadGridDeclaration(
+        " Longitudes:  540 bins centered on 179.5 W to 359.5 E (1.00 degree steps)", kTomsLatitudes);
+    EXPECT_EQ(twice.status, DeclarationStatus::Impossible);
+    EXPECT_NE(twice.problem.find("more than once"), std::string::npos) << twice.problem;
+}
+
+TEST(DeclaredGrid, GridTomsWarnsOfTheGridDeclared) {
+    GridShape shape = Shape(360, -179.5, 1.0, 4, -1.5, 1.0);
+    const GridChoice choice = ChooseGrid(examples::MakeGridText(shape), GridMode::Toms);
+    EXPECT_FALSE(choice.byDeclaration);
+    const FrontEndTerms terms{"TOMS-CHOICE", "HEADER-CHOICE", "PRODUCT-CHOICE"};
+    EXPECT_NE(choice.Warning(terms).find("declare the 360 x 4 grid, which TOMS-CHOICE reads as"),
+              std::string::npos)
+        << choice.Warning(terms);
+    EXPECT_EQ(ChooseGrid(examples::MakeGridText(), GridMode::Toms).Warning(terms), "");
+}
 
 TEST(DeclaredGrid, HeaderModeNeedsADeclaration) {
     GridShape shape;

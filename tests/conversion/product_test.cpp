@@ -141,6 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Product::ErythemalUV, ProductSource::FirstLine, "mW/m²/nm"},
         ProductCase{"uv_as_a_word_only", " Day: 1 Jan  1, 1997 NUVO", "x.epr", Product::Reflectivity,
                     ProductSource::FileName, "%"},
+        // "UV" alone is erythemal UV, but the more specific words of another product win over it.
+        ProductCase{"uv_alone", " Day: 1 Jan  1, 2005 OMI UV", "", Product::ErythemalUV,
+                    ProductSource::FirstLine, "J/m²"},
+        ProductCase{"uv_aerosol_index", " Day: 1 Jan  1, 2005 OMI UV Aerosol Index", "x.epe",
+                    Product::AerosolIndex, ProductSource::FirstLine, ""},
         ProductCase{"name_ept", "", "/data/ga930815.EPT", Product::TotalOzone, ProductSource::FileName, "DU"},
         ProductCase{"name_n7a", "", "ga930815.n7a", Product::AerosolIndex, ProductSource::FileName, ""},
         ProductCase{"name_erx", "", "C:\\data\\ga930815.erx", Product::ErythemalUV, ProductSource::FileName,
@@ -171,6 +176,7 @@ struct DateCase {
     const char* fileName;
     const char* date;  // "" for none
     DateSource source;
+    const char* problem = "";  // part of the problem of a date that cannot be
 };
 
 void PrintTo(const DateCase& c, std::ostream* os) {
@@ -184,6 +190,8 @@ TEST_P(RecogniseDateTest, FromTheFirstLineElseTheName) {
     const DateReading reading = RecogniseDate(c.firstLine, c.fileName);
     EXPECT_EQ(reading.date ? reading.date->Text() : std::string(), c.date);
     EXPECT_EQ(reading.source, c.source);
+    EXPECT_NE(reading.problem.find(c.problem), std::string::npos) << reading.problem;
+    EXPECT_EQ(reading.problem.empty(), std::string(c.problem).empty()) << reading.problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,10 +210,35 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"name_gm", "", "gm8201.n7t", "1982-01", DateSource::FileName},
         DateCase{"name_omi_day", "", "L3_ozone_omi_20070601.txt", "2007-06-01", DateSource::FileName},
         DateCase{"name_omi_month", "", "L3_ozone_omi_200706.txt", "2007-06", DateSource::FileName},
-        DateCase{"impossible_day_falls_back", " Day: 60 Feb 30, 1999", "ga990301.ept", "1999-03-01",
+        // A Meteor-3 monthly mean, by its first line or by its name.
+        DateCase{"month_as_one_word", " aug93  monthly mean           Meteor-3    Version: 0.9", "m3.mon",
+                 "1993-08", DateSource::FirstLine},
+        DateCase{"name_month_as_one_word", " monthly mean  Meteor-3", "data/m3_aug93.mon", "1993-08",
                  DateSource::FileName},
-        DateCase{"impossible_name", "", "ga991341.ept", "", DateSource::None},
+        // Dates that cannot be, named; an impossible first line does not fall back to the name.
+        DateCase{"impossible_day_no_fall_back", " Day: 60 Feb 30, 1999", "ga990301.ept", "", DateSource::None,
+                 "the first line's date cannot be: 1999 has no February 30"},
+        DateCase{"not_a_leap_year", " Day: 60 Feb 29, 2005", "", "", DateSource::None,
+                 "2005 has no February 29"},
+        DateCase{"year_0", " Day: 1 Jan 1, 0", "", "", DateSource::None,
+                 "the year 0 lies outside the years 1900 to 2199"},
+        DateCase{"day_400", " Day: 400 Aug 15, 1993", "", "", DateSource::None,
+                 "the day of the year 400 does not exist"},
+        DateCase{"no_month", " Day: 227 Smarch 15, 1993", "", "", DateSource::None, "'Smarch' is no month"},
+        DateCase{"no_month_of_a_monthly_file", " Month: Smarch 1982", "", "", DateSource::None,
+                 "'Smarch' is no month"},
+        DateCase{"impossible_name", "", "ga991341.ept", "", DateSource::None,
+                 "the file name's date cannot be: there is no month 13"},
         DateCase{"neither", " EP/TOMS REFLECTIVITY", "grid.txt", "", DateSource::None}));
+
+TEST(RecogniseDate, DayOfTheYearThatDisagreesIsKeptAndTheDateWins) {
+    const DateReading reading = RecogniseDate(" Day: 300 August 15, 1993", "");
+    ASSERT_TRUE(reading.date);
+    EXPECT_EQ(reading.date->Text(), "1993-08-15");
+    EXPECT_EQ(reading.dayOfYearDisagrees, 300);
+    EXPECT_FALSE(RecogniseDate(" Day: 227 August 15, 1993", "").dayOfYearDisagrees);
+    EXPECT_FALSE(RecogniseDate(" Day: 366 Dec 31, 2004", "").dayOfYearDisagrees);  // a leap year
+}
 
 TEST(RecogniseDate, TheFirstLineWinsAndTheNameThatDisagreesIsKept) {
     const DateReading reading = RecogniseDate(" Day: 227 Aug 15, 1993", "ga930816.ept");

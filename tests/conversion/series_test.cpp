@@ -152,6 +152,77 @@ TEST(SeriesWindow, CellsWhoseCentresLieInTheBox) {
     EXPECT_EQ(WindowInside(toms, 0.1, 0.2, -90, 90).CellCount(), 0u);
 }
 
+// A box as the tool gives it: longitudes compared round the globe.
+ConversionBounds RoundBox(double west, double east, double south = -90.0, double north = 90.0) {
+    ConversionBounds box{west, east, south, north};
+    box.RoundTheGlobe = true;
+    return box;
+}
+
+TEST(SeriesWindow, BoxAcrossTheDateLineRunsOnPast180) {
+    const GridGeometry toms;
+    // 170.625 ... 179.375 (columns 280 to 287), then -179.375 ... -170.625 (columns 0 to 7).
+    for (const ConversionBounds& box : {RoundBox(170, -170), RoundBox(170, 190)}) {
+        const GridWindow window = WindowInside(toms, box);
+        EXPECT_EQ(window.firstColumn, 280);
+        EXPECT_EQ(window.columnCount, 16);
+        EXPECT_EQ(window.firstLongitude, 170.625);
+        EXPECT_EQ(window.bandCount, 180);
+    }
+    // Given from 0 to 360 degrees, west of the date line: -10 ... -5 is 350 ... 355.
+    const GridWindow east = WindowInside(toms, RoundBox(350, 355));
+    EXPECT_EQ(east.firstColumn, 136);
+    EXPECT_EQ(east.columnCount, 4);
+    // The same box compared as plain numbers (the window's rule) holds no cell.
+    EXPECT_EQ(WindowInside(toms, ConversionBounds{170, -170, -90, 90}).CellCount(), 0u);
+
+    // A grid that does not go round: the two ends of a box across its middle do not meet.
+    const GridGeometry part{10, 10, 0.5, 0.5, 1.0, 1.0};
+    EXPECT_THROW(WindowInside(part, RoundBox(8, 2)), ConversionError);
+    EXPECT_EQ(WindowInside(part, RoundBox(8, -170)).firstColumn, 8);
+}
+
+TEST(SeriesWindow, From0To360StartsEastOfZeroAndStaysMonotonic) {
+    const GridGeometry toms;
+    const GridWindow whole = From0To360(toms, WholeGrid(toms));
+    EXPECT_EQ(whole.firstColumn, 144);  // 0.625
+    EXPECT_EQ(whole.columnCount, 288);
+    EXPECT_EQ(whole.firstLongitude, 0.625);
+    // A box west of 0 moves a turn east; one across 0 runs on past 360.
+    EXPECT_EQ(From0To360(toms, WindowInside(toms, RoundBox(-20, -10))).firstLongitude, 340.625);
+    const GridWindow across = From0To360(toms, WindowInside(toms, RoundBox(350, 10)));
+    EXPECT_EQ(across.firstLongitude, 350.625);
+    EXPECT_EQ(across.columnCount, 16);
+}
+
+TEST(BoundsRule, LongitudesRoundTheGlobeOnlyInTheTool) {
+    struct Case {
+        double west, east, longitude;
+        bool plain, round;
+    };
+    for (const Case& c : std::vector<Case>{{-10, 10, 9.375, true, true},
+                                           {-10, 10, 10.625, false, false},
+                                           {170, -170, 179.375, false, true},
+                                           {170, -170, -170.625, false, true},
+                                           {170, -170, -169.375, false, false},
+                                           {170, -170, 0.625, false, false},
+                                           {170, 190, -170.625, false, true},
+                                           {350, 10, -9.375, false, true},
+                                           {350, 10, 9.375, false, true},
+                                           {350, 10, 10.625, false, false},
+                                           {-180, 360, 0.625, true, true},
+                                           // Inside -180 to 180 the tool keeps the window's rule, also
+                                           // for the odd longitude of a band with more than 288 cells.
+                                           {-180, -170, 180.625, false, false}}) {
+        ConversionBounds box{c.west, c.east, -90, 90};
+        EXPECT_EQ(LongitudeInside(c.longitude, box), c.plain)
+            << c.west << " " << c.east << " " << c.longitude;
+        box.RoundTheGlobe = true;
+        EXPECT_EQ(LongitudeInside(c.longitude, box), c.round)
+            << c.west << " " << c.east << " " << c.longitude;
+    }
+}
+
 TEST(SeriesSlice, DecodedValuesWithFillAndNoCodeAsTheFillValue) {
     GridShape shape = SmallShape();
     const std::string text = examples::MakeGridText(shape, [](int i, int j) {
@@ -165,6 +236,9 @@ TEST(SeriesSlice, DecodedValuesWithFillAndNoCodeAsTheFillValue) {
     EXPECT_EQ(values[4], -999.0f);          // (5, 1): no code
     EXPECT_EQ(values[2 * 5 + 1], -999.0f);  // (2, 3): fill
     EXPECT_EQ(values[2 * 5 + 4], 135.0f);   // (5, 3)
+    // Across the date line: columns 6, 7, then 0, 1.
+    DecodedSlice(grid, {6, 4, 0, 1, 112.5}, -999.0f, values);
+    EXPECT_EQ(values, (std::vector<float>{106, 107, 100, 101}));
 }
 
 // Sites -------------------------------------------------------------------------------------------------
@@ -239,7 +313,11 @@ INSTANTIATE_TEST_SUITE_P(
         SiteCase{"bilinear_south_pole_band", -89.9, -140.0, kBilinear, -75.0, -157.5, 100,
                  (1.0 - 17.5 / 45.0) * Value(0, 0) + 17.5 / 45.0 * Value(1, 0)},
         // One of the four cells is the fill at (2, 3).
-        SiteCase{"bilinear_next_to_fill", 20.0, -80.0, kBilinear, 15.0, -67.5, 0, NAN}),
+        SiteCase{"bilinear_next_to_fill", 20.0, -80.0, kBilinear, 15.0, -67.5, 0, NAN},
+        // Longitudes from 0 to 360: 200 is -160, whose cell is given from 0 to 360 too.
+        SiteCase{"nearest_0_to_360", 45.0, 200.0, kNearest, 45.0, 202.5, 140, Value(0, 4)},
+        SiteCase{"bilinear_0_to_360", 45.0, 359.9, kBilinear, 45.0, 337.5, 143,
+                 (1.0 - 22.4 / 45.0) * Value(3, 4) + 22.4 / 45.0 * Value(4, 4)}),
     [](const ::testing::TestParamInfo<SiteCase>& info) { return std::string(info.param.name); });
 
 TEST(SiteSampling, OutsideAGridOfFewerBands) {
@@ -254,6 +332,20 @@ TEST(SiteSampling, OutsideAGridOfFewerBands) {
     GridGeometry part{10, 10, 0.5, 0.5, 1.0, 1.0};
     EXPECT_EQ(SiteOutsideGrid({"a", 5.0, 10.0}, part), "");
     EXPECT_NE(SiteOutsideGrid({"a", 5.0, 10.5}, part).find("longitudes 0 to 10"), std::string::npos);
+    // A grid west of the date line, a site given east of 180.
+    GridGeometry pacific{10, 10, -179.5, 0.5, 1.0, 1.0};
+    EXPECT_EQ(SiteOutsideGrid({"a", 5.0, 185.2}, pacific), "");
+    const GridShape shape = [] {
+        GridShape s = SmallShape();
+        s.longitudes = 10;
+        s.westCentre = -179.5;
+        s.longitudeStep = 1.0;
+        return s;
+    }();
+    const GridContents grid = SmallGrid(shape);
+    const SiteSample sample = SampleSite(grid, {"a", 45.0, 185.2}, SiteInterpolation::Nearest);
+    EXPECT_EQ(sample.column, 5);
+    EXPECT_EQ(sample.cellLongitude, 185.5);
 }
 
 TEST(SiteParsing, LatitudeLongitudeAndName) {
@@ -266,7 +358,10 @@ TEST(SiteParsing, LatitudeLongitudeAndName) {
     const auto unnamed = ParseSite("+10,20", "site2", problem);
     ASSERT_TRUE(unnamed.has_value()) << problem;
     EXPECT_EQ(unnamed->name, "site2");
-    for (const char* wrong : {"10", "91,0", "0,180.5", "x,1", "1,2e", ",1", "1,"}) {
+    const auto east = ParseSite("10,359.5", "s", problem);
+    ASSERT_TRUE(east.has_value()) << problem;
+    EXPECT_EQ(east->longitude, 359.5);
+    for (const char* wrong : {"10", "91,0", "0,360.5", "0,-180.5", "x,1", "1,2e", ",1", "1,"}) {
         problem.clear();
         EXPECT_FALSE(ParseSite(wrong, "s", problem).has_value()) << wrong;
         EXPECT_FALSE(problem.empty()) << wrong;

@@ -421,7 +421,8 @@ TEST(RefusalTest, DepartureFromTheDeclaredGridNamesTheLine) {
 TEST(RefusalTest, BrokenDeclarationIsClaimedAndExplained) {
     TempDir folder;
     GridShape shape;
-    shape.longitudeLine = " Longitudes:  288 bins centered on somewhere";
+    // A damaged line that still declares another grid than the TOMS grid (360 bins) is refused.
+    shape.longitudeLine = " Longitudes:  360 bins centered on somewhere";
     const std::string path = folder.Write("broken.txt", MakeGridText(shape));
     EXPECT_TRUE(varnolt::gdal_test::TomsGridClaims(path));
     const Opened broken = OpenRaster(path);
@@ -433,6 +434,41 @@ TEST(RefusalTest, BrokenDeclarationIsClaimedAndExplained) {
     const Opened byTomsRules = OpenRaster(path, {"GRID=TOMS"});
     ASSERT_TRUE(byTomsRules.dataset) << byTomsRules.error;
     EXPECT_EQ(byTomsRules.dataset->GetRasterXSize(), 288);
+
+    // One that declares nothing else opens by the TOMS rules, as the window reads it, with a warning.
+    shape.longitudeLine = " Longitudes:  288 bins centered on somewhere";
+    const Opened damaged = OpenRaster(folder.Write("damaged.txt", MakeGridText(shape)));
+    ASSERT_TRUE(damaged.dataset) << damaged.error;
+    EXPECT_EQ(damaged.dataset->GetRasterXSize(), 288);
+    EXPECT_NE(damaged.error.find("damaged declaration: line 2"), std::string::npos) << damaged.error;
+    EXPECT_NE(std::string(damaged.dataset->GetMetadataItem("GRID_WARNING")).find("line 2"),
+              std::string::npos);
+}
+
+TEST(MetadataTest, DateOptionSetsTheDate) {
+    const Opened opened = OpenRaster(VARNOLT_SAMPLE, {"DATE=1993-08"});
+    ASSERT_TRUE(opened.dataset) << opened.error;
+    EXPECT_STREQ(opened.dataset->GetMetadataItem("DATE"), "1993-08");
+    EXPECT_STREQ(opened.dataset->GetMetadataItem("DATE_KIND"), "monthly");
+    EXPECT_STREQ(opened.dataset->GetMetadataItem("DATE_FROM"), "open option DATE");
+    const Opened wrong = OpenRaster(VARNOLT_SAMPLE, {"DATE=1993-02-30"});
+    EXPECT_FALSE(wrong.dataset);
+    EXPECT_NE(wrong.error.find("the open option DATE is '1993-02-30'"), std::string::npos) << wrong.error;
+}
+
+TEST(RefusalTest, GridTomsOverAnotherDeclaredGridWarns) {
+    TempFolder folder;
+    const std::string path = folder.Write("omi.txt", MakeGridText(kFamily[1].shape, FamilyField));
+    const Opened plain = OpenRaster(path);
+    ASSERT_TRUE(plain.dataset) << plain.error;
+    EXPECT_EQ(plain.error, "");
+    const Opened toms = OpenRaster(path, {"GRID=TOMS"});
+    ASSERT_TRUE(toms.dataset) << toms.error;
+    EXPECT_EQ(toms.dataset->GetRasterXSize(), 288);
+    EXPECT_NE(
+        toms.error.find("declare the 360 x 180 grid, which the open option GRID=TOMS reads as the 288 x 180"),
+        std::string::npos)
+        << toms.error;
 }
 
 TEST(RefusalTest, OddFileByTheTomsRulesOpensAsTheWindowReadsIt) {

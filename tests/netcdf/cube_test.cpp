@@ -100,6 +100,14 @@ class Cube {
         EXPECT_EQ(nc_get_var_float(ncid_, Variable(name), values.data()), NC_NOERR) << name;
         return values;
     }
+    std::string StepText(const char* name, std::size_t index) const {
+        char* value = nullptr;
+        const std::size_t at[1] = {index};
+        EXPECT_EQ(nc_get_var1_string(ncid_, Variable(name), at, &value), NC_NOERR) << name;
+        std::string text = value == nullptr ? "" : value;
+        nc_free_string(1, &value);
+        return text;
+    }
     std::string Text(const char* variable, const char* attribute) const {
         const int var = variable == nullptr ? NC_GLOBAL : Variable(variable);
         std::size_t length = 0;
@@ -184,7 +192,28 @@ TEST(Cube, DaysInOrderWithFillAsMissingAndCfAttributes) {
     EXPECT_EQ(nc_get_att_float(cube.Id(), cube.Variable("total_ozone"), "_FillValue", &fill), NC_NOERR);
     EXPECT_EQ(fill, -999.0f);
     EXPECT_EQ(cube.Text(nullptr, "Conventions"), "CF-1.8");
-    EXPECT_EQ(cube.Text(nullptr, "source"), "Day: 1 Jan  1, 2005 EP/TOMS    OZONE    GEN:05.100");
+    EXPECT_EQ(
+        cube.Text(nullptr, "source"),
+        "4 grid files, the first with the first line \"Day: 1 Jan  1, 2005 EP/TOMS    OZONE    GEN:05.100\"; "
+        "the variables input_file and input_first_line give each time step's file and its first line");
+    // Each step names its file and that file's first line.
+    for (std::size_t t = 0; t < 4; ++t) {
+        const int day = days[t];
+        EXPECT_EQ(cube.StepText("input_file", t), "day" + std::to_string(day) + ".ept");
+        char line[64];
+        std::snprintf(line, sizeof line, "Day: %d Jan %2d, 2005 EP/TOMS    OZONE    GEN:05.100", day, day);
+        EXPECT_EQ(cube.StepText("input_first_line", t), line);
+    }
+    EXPECT_EQ(cube.DimensionsOf("input_file"), (std::vector<std::string>{"time"}));
+    // WGS 84 through CF's grid mapping; daily grids carry no cell method.
+    EXPECT_EQ(cube.Text("total_ozone", "grid_mapping"), "crs");
+    EXPECT_EQ(cube.Text("crs", "grid_mapping_name"), "latitude_longitude");
+    EXPECT_NE(cube.Text("crs", "crs_wkt").find("AUTHORITY[\"EPSG\",\"4326\"]]"), std::string::npos);
+    EXPECT_EQ(cube.Text("crs", "spatial_ref"), cube.Text("crs", "crs_wkt"));
+    double axis = 0.0;
+    EXPECT_EQ(nc_get_att_double(cube.Id(), cube.Variable("crs"), "semi_major_axis", &axis), NC_NOERR);
+    EXPECT_EQ(axis, 6378137.0);
+    EXPECT_EQ(cube.Text("total_ozone", "cell_methods"), "(none)");
     EXPECT_EQ(cube.Text(nullptr, "title"), "Total ozone, 4 daily grids from 2005-01-01 to 2005-01-05");
     EXPECT_NE(cube.Text(nullptr, "history").find("Z: varnolt-convert --cube jan.nc day5.ept day1.ept"),
               std::string::npos)
@@ -243,7 +272,130 @@ TEST(Cube, MonthlyTimeIsTheMiddleOfTheMonthWithItsBounds) {
     EXPECT_EQ(cube.Doubles("time", 2), (std::vector<double>{12449 + 14.5, 12784 + 15.5}));
     EXPECT_EQ(cube.Doubles("time_bnds", 4), (std::vector<double>{12449, 12478, 12784, 12815}));
     EXPECT_EQ(cube.Text(nullptr, "title"), "Total ozone, 2 monthly grids from 2004-02 to 2005-01");
+    EXPECT_EQ(cube.Text("total_ozone", "cell_methods"), "time: mean");
+    EXPECT_EQ(cube.Text("time", "bounds"), "time_bnds");
+    EXPECT_EQ(cube.StepText("input_file", 0), "feb.ept");
+    EXPECT_EQ(cube.StepText("input_first_line", 1), "Month: January 2005 EP/TOMS    OZONE");
 }
+
+// A Meteor-3 monthly mean (its month only in " aug93" and in its name) and an Earth Probe month in one
+// cube: each step says which instrument's file it came from.
+TEST(Cube, MeteorAndEarthProbeMonths) {
+    TempDir dir;
+    GridShape meteor = SmallShape(0);
+    meteor.dateLine = " aug93  monthly mean           Meteor-3    Version: 0.9";
+    WriteDay(dir / "m3_aug93.mon", 1, meteor);
+    GridShape earthProbe = SmallShape(0);
+    earthProbe.dateLine = " Month: September 1996 EP/TOMS    OZONE ";
+    WriteDay(dir / "gm9609.ept", 2, earthProbe);
+    const ToolRun info = RunTool({"--info", "m3_aug93.mon"}, dir.Path());
+    EXPECT_NE(info.out.find("date: 1993-08 (monthly), from the first line"), std::string::npos) << info.out;
+    // Its first line names no product: the product is named for the series.
+    const ToolRun run =
+        RunTool({"--product", "ozone", "--cube", "months.nc", "gm9609.ept", "m3_aug93.mon"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    Cube cube(dir / "months.nc");
+    ASSERT_TRUE(cube.Open());
+    // 1993-08-01 is day 8613, 1996-09-01 day 9740.
+    EXPECT_EQ(cube.Doubles("time", 2), (std::vector<double>{8613 + 15.5, 9740 + 15.0}));
+    EXPECT_EQ(cube.Text("total_ozone", "cell_methods"), "time: mean");
+    EXPECT_EQ(cube.Text("total_ozone", "standard_name"), "atmosphere_mole_content_of_ozone");
+    EXPECT_EQ(cube.StepText("input_file", 0), "m3_aug93.mon");
+    EXPECT_EQ(cube.StepText("input_first_line", 0), "aug93  monthly mean           Meteor-3    Version: 0.9");
+    EXPECT_EQ(cube.StepText("input_file", 1), "gm9609.ept");
+    EXPECT_EQ(cube.StepText("input_first_line", 1), "Month: September 1996 EP/TOMS    OZONE");
+}
+
+TEST(Cube, DateOptionDatesASingleFile) {
+    TempDir dir;
+    GridShape undated = SmallShape(1);
+    undated.dateLine = " EP/TOMS    OZONE ";
+    WriteDay(dir / "grid.ept", 1, undated);
+    EXPECT_EQ(RunTool({"--cube", "none.nc", "grid.ept"}, dir.Path()).status, 1);
+    const ToolRun run = RunTool({"--date", "2005-02", "--cube", "feb.nc", "grid.ept"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    Cube cube(dir / "feb.nc");
+    ASSERT_TRUE(cube.Open());
+    // 2005-02-01 is day 12815; February 2005 has 28 days.
+    EXPECT_EQ(cube.Doubles("time", 1), (std::vector<double>{12815 + 14.0}));
+    EXPECT_EQ(cube.Text("total_ozone", "cell_methods"), "time: mean");
+    // A day, and refusals: several inputs, a date that is none.
+    const ToolRun day = RunTool({"--date", "2005-02-03", "--cube", "day.nc", "grid.ept"}, dir.Path());
+    ASSERT_EQ(day.status, 0) << day.err;
+    EXPECT_EQ(Cube(dir / "day.nc").Doubles("time", 1), (std::vector<double>{12817}));
+    WriteDay(dir / "day2.ept", 2);
+    const ToolRun two =
+        RunTool({"--date", "2005-02", "--cube", "two.nc", "grid.ept", "day2.ept"}, dir.Path());
+    EXPECT_EQ(two.status, 2);
+    EXPECT_NE(two.err.find("--date sets the date of a single INPUT; 2 are given"), std::string::npos)
+        << two.err;
+    for (const char* wrong : {"2005-02-29", "2005-13", "1899-12", "05-02-01", "2005/02"}) {
+        const ToolRun refused = RunTool({"--date", wrong, "--cube", "x.nc", "grid.ept"}, dir.Path());
+        EXPECT_EQ(refused.status, 2) << wrong;
+        EXPECT_NE(refused.err.find("the years 1900 to 2199"), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.nc"));
+}
+
+// The longitudes of a cube and the columns of the 8 x 6 grid (centres -157.5 + 45 i) they hold.
+struct LongitudeCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<double> longitudes;
+    std::vector<int> columns;
+};
+
+void PrintTo(const LongitudeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CubeLongitudes : public ::testing::TestWithParam<LongitudeCase> {};
+
+TEST_P(CubeLongitudes, AxisMonotonicAndCellsAsReadByHand) {
+    TempDir dir;
+    WriteDay(dir / "day1.ept", 1);
+    std::vector<std::string> args = GetParam().options;
+    args.insert(args.end(), {"--cube", "out.nc", "day1.ept"});
+    const ToolRun run = RunTool(args, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    Cube cube(dir / "out.nc");
+    ASSERT_TRUE(cube.Open());
+    const std::vector<double>& longitudes = GetParam().longitudes;
+    ASSERT_EQ(cube.Dimension("lon"), longitudes.size());
+    EXPECT_EQ(cube.Doubles("lon", longitudes.size()), longitudes);
+    const std::vector<double> bounds = cube.Doubles("lon_bnds", 2 * longitudes.size());
+    EXPECT_EQ(bounds.front(), longitudes.front() - 22.5);
+    EXPECT_EQ(bounds.back(), longitudes.back() + 22.5);
+    const std::size_t columns = longitudes.size();
+    const std::vector<float> values = cube.Floats("total_ozone", 6 * columns);
+    for (int j = 0; j < 6; ++j) {
+        for (std::size_t k = 0; k < columns; ++k) {
+            const int i = GetParam().columns[k];
+            EXPECT_EQ(values[static_cast<std::size_t>(j) * columns + k], 100.0f + 10 * j + i + 1)
+                << "band " << j << ", longitude " << longitudes[k];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CubeLongitudes,
+    ::testing::Values(LongitudeCase{"across_the_date_line",
+                                    {"--west", "100", "--east", "-100"},
+                                    {112.5, 157.5, 202.5, 247.5},
+                                    {6, 7, 0, 1}},
+                      LongitudeCase{"east_edge_past_180",
+                                    {"--west", "100", "--east", "260"},
+                                    {112.5, 157.5, 202.5, 247.5},
+                                    {6, 7, 0, 1}},
+                      LongitudeCase{"from_0_to_360",
+                                    {"--lon-0-360"},
+                                    {22.5, 67.5, 112.5, 157.5, 202.5, 247.5, 292.5, 337.5},
+                                    {4, 5, 6, 7, 0, 1, 2, 3}},
+                      LongitudeCase{"from_0_to_360_west_box",
+                                    {"--lon-0-360", "--west", "-90", "--east", "-20"},
+                                    {292.5, 337.5},
+                                    {2, 3}}),
+    [](const ::testing::TestParamInfo<LongitudeCase>& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
     const char* name;
