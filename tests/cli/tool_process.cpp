@@ -287,10 +287,48 @@ fs::path TempDir::operator/(const std::string& name) const {
     return path_ / platform::PathFromText(name);
 }
 
+#ifdef _WIN32
+
+namespace {
+
+// Removes a folder and everything in it through the \\?\ form of its name, which std::filesystem does not
+// reach past 260 characters.
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring path = folder + L"\\" + name;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                RemoveTree(path);
+            } else {
+                ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileW(path.c_str());
+            }
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+TempDir::~TempDir() {
+    RemoveTree(L"\\\\?\\" + fs::absolute(path_).make_preferred().wstring());
+}
+
+#else
+
 TempDir::~TempDir() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }
+
+#endif
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
