@@ -200,7 +200,8 @@ std::string ProductHelpTable() {
 }  // namespace
 
 std::string HelpText() {
-    static const std::string text = std::string(R"(Usage: varnolt-convert [options] INPUT...
+    static const std::string text =
+        std::string(R"(Usage: varnolt-convert [options] INPUT...
 
 Converts gridded text files of the TOMS family (the products listed below)
 into tab-separated point tables "ID<TAB>Lon<TAB>Lat<TAB>Value" with CR LF
@@ -271,7 +272,8 @@ Products and quantities:
                          first line names it (any letter case), or else the
                          file name:
 
-)") + ProductHelpTable() + R"(
+)") + ProductHelpTable() +
+        R"(
 Grids:
   --grid MODE            auto (default): strictly by the grid that lines 2
                          and 3 declare when they positively declare another
@@ -300,7 +302,9 @@ Grids:
 
 Time series (files sorted by their dates; refused, naming the files, when two
 have one date, or they hold different products or mix daily and monthly):
-  --cube OUT.nc          Write all INPUTs as one CF-1.8 NetCDF-4 cube
+)"
+#ifdef VARNOLT_HAS_CUBE
+        R"(  --cube OUT.nc          Write all INPUTs as one CF-1.8 NetCDF-4 cube
                          (time, lat, lon) of the decoded quantity (float32,
                          _FillValue -999 for fill and "***"), time in days since
                          1970-01-01 (a day at 00:00, a month at its middle, with
@@ -313,7 +317,9 @@ have one date, or they hold different products or mix daily and monthly):
                          past 180 (170 to 190). --force replaces an existing
                          OUT.nc. OUT.nc is a regular file: "-" (standard
                          output), a device or a pipe is refused.
-  --site LAT,LON[,NAME]  Write a CSV series of this place (latitude -90 to 90,
+)"
+#endif
+        R"(  --site LAT,LON[,NAME]  Write a CSV series of this place (latitude -90 to 90,
                          longitude -180 to 360; repeatable) to -o FILE or
                          standard output, one row per file and site:
                          site,date,lat,lon,cell_lat,cell_lon,value,code (the
@@ -350,15 +356,36 @@ Exit status:
        file is started, running ones are abandoned without a partial output,
        and the summary is printed.
 
+)"
+#ifdef _WIN32
+        R"(On Windows varnolt-convert expands the wildcards "*" and "?" in the last part of
+an INPUT itself, as a POSIX shell does; quoted, they stay as they are.
+
 Examples:
+  varnolt-convert --west -10 --east 10 --south -5 --north 5 -o box.txt d1.epr
+  varnolt-convert -j 2 --ignore-999 -d tables data\*.ept
+  varnolt-convert --drop-value 0 -o - L3_ozone_omi_20050101.txt | more
+  varnolt-convert --decode --drop-fill -o ozone.txt C:\TOMS\ga930815.ept
+  varnolt-convert --info ga930815.epe
+  varnolt-convert -d "C:\Ozone tables" D:\TOMS\2005\ga05*.ept
+  varnolt-convert --site 52.1,5.18,De_Bilt --site-interp bilinear data\ga05*.ept
+)"
+#else
+        R"(Examples:
   varnolt-convert --west -10 --east 10 --south -5 --north 5 -o box.txt d1.epr
   varnolt-convert -j 2 --ignore-999 -d tables/ data/*.ept
   varnolt-convert --drop-value 0 -o - L3_ozone_omi_20050101.txt | head
   varnolt-convert --decode --drop-fill -o ozone.txt ga930815.ept
   varnolt-convert --info ga930815.epe
-  varnolt-convert --cube ozone2005.nc data/ga05*.ept
-  varnolt-convert --site 52.1,5.18,De_Bilt --site-interp bilinear data/ga05*.ept
-)";
+)"
+#ifdef VARNOLT_HAS_CUBE
+        R"(  varnolt-convert --cube ozone2005.nc data/ga05*.ept
+)"
+#endif
+        R"(  varnolt-convert --site 52.1,5.18,De_Bilt --site-interp bilinear data/ga05*.ept
+)"
+#endif
+        ;
     return text;
 }
 

@@ -60,4 +60,11 @@ std::string ComparablePath(const std::string& path) {
     return platform::ComparableText(NormalisedPath(path));
 }
 
+std::string InputFailure(const std::string& doing, const std::string& input, const std::string& cause) {
+    if (platform::UnmatchedPattern(input)) {
+        return "no file matches '" + input + "'";
+    }
+    return "cannot " + doing + " '" + input + "': " + cause;
+}
+
 }  // namespace varnolt::cli

@@ -24,4 +24,8 @@ std::string ComparablePath(const std::string& path);
 // symbolic links included).
 bool SameFile(const std::string& a, const std::string& b);
 
+// Why an input could not be used: "cannot DOING 'INPUT': CAUSE", or "no file matches 'INPUT'" for a
+// wildcard pattern that matched no file (which only Windows leaves to the tool).
+std::string InputFailure(const std::string& doing, const std::string& input, const std::string& cause);
+
 }  // namespace varnolt::cli

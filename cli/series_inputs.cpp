@@ -18,7 +18,7 @@ std::string ReadHead(const std::string& path) {
     if (platform::InspectPath(path).directory) {
         throw ConversionError("it is a directory");
     }
-    std::ifstream in(platform::PathFromText(path), std::ios::binary);
+    std::ifstream in(platform::SystemPath(path), std::ios::binary);
     if (!in) {
         throw ConversionError("it cannot be opened");
     }
@@ -58,7 +58,7 @@ SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids) {
             if (!inputs.error.empty()) {
                 inputs.error += '\n';
             }
-            inputs.error += ToolMessage("cannot use '" + path + "': " + WordedFailure(error, kToolTerms));
+            inputs.error += ToolMessage(InputFailure("use", path, WordedFailure(error, kToolTerms)));
             inputs.status = 1;
         }
     }

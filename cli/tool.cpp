@@ -14,6 +14,7 @@
 #include "grid_lines.h"
 #include "input_loading.h"
 #include "options.h"
+#include "output_naming.h"
 #include "progress_display.h"
 #include "series_run.h"
 #include "table_file.h"
@@ -35,7 +36,7 @@ std::string Explain(const FileJob& job, const FileResult& result) {
     if (result.outcome == Outcome::Refused) {
         return Prefixed("'" + job.input + "' not converted: " + result.cause);
     }
-    return Prefixed("cannot convert '" + job.input + "': " + result.cause);
+    return Prefixed(InputFailure("convert", job.input, result.cause));
 }
 
 // --info: describes every input on standard output; status 1 when one cannot be read or converted.
@@ -48,7 +49,7 @@ int DescribeInputs(const CliOptions& options) {
             bytes = ReadWholeFile(input);
         } catch (const ConversionError& error) {
             platform::WriteAll(platform::kStandardErrorFd,
-                               Prefixed("cannot describe '" + input + "': " + error.what()) + "\n");
+                               Prefixed(InputFailure("describe", input, error.what())) + "\n");
             anyProblem = true;
             continue;
         }
@@ -103,7 +104,7 @@ int RunTool(int argc, const char* const* argv) {
     }
     if (options.outputDirectory) {
         std::error_code error;
-        std::filesystem::create_directories(platform::PathFromText(*options.outputDirectory), error);
+        std::filesystem::create_directories(platform::SystemPath(*options.outputDirectory), error);
         if (error) {
             platform::WriteAll(platform::kStandardErrorFd,
                                Prefixed("cannot create the output directory '" + *options.outputDirectory +

@@ -33,6 +33,11 @@ inline constexpr const char* kNameBoundaries = "/";
 inline constexpr char kPreferredSeparator = '/';
 #endif
 
+// The argument is a wildcard pattern that reached the tool as it was typed because no file matched it: on
+// Windows, where the tool expands patterns itself (CommandLine) and no name may hold "*" or "?". Never on
+// POSIX, where the shell expands them and a name may hold any character.
+bool UnmatchedPattern(const std::string& argument);
+
 // What a name leads to now.
 struct PathState {
     bool exists = false;     // the name exists (a symbolic link that leads nowhere included)

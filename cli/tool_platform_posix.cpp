@@ -77,6 +77,10 @@ std::vector<std::string> CommandLine(int argc, const char* const* argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+bool UnmatchedPattern(const std::string&) {
+    return false;
+}
+
 PathState InspectPath(const std::string& path) {
     PathState state;
     struct stat name {};

@@ -156,8 +156,8 @@ void AddExpanded(const RawArgument& argument, std::vector<std::string>& argument
         const std::wstring folder =
             cut == std::wstring::npos ? std::wstring() : argument.text.substr(0, cut + 1);
         WIN32_FIND_DATAW found{};
-        const HANDLE search = ::FindFirstFileExW(argument.text.c_str(), FindExInfoBasic, &found,
-                                                 FindExSearchNameMatch, nullptr, 0);
+        const HANDLE search = ::FindFirstFileExW(SystemName(TextFromWide(argument.text)).c_str(),
+                                                 FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
         if (search != INVALID_HANDLE_VALUE) {
             do {
                 if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -192,8 +192,13 @@ std::vector<std::string> CommandLine(int argc, const char* const* argv) {
     return arguments;
 }
 
+bool UnmatchedPattern(const std::string& argument) {
+    const std::size_t cut = argument.find_last_of("\\/:");
+    return argument.find_first_of("*?", cut == std::string::npos ? 0 : cut + 1) != std::string::npos;
+}
+
 PathState InspectPath(const std::string& path) {
-    const std::wstring wide = WideFromText(path);
+    const std::wstring wide = SystemName(path);
     PathState state;
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -217,7 +222,7 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION info[2] = {};
     const std::string* names[2] = {&a, &b};
     for (int i = 0; i < 2; ++i) {
-        const HANDLE file = OpenForQuestions(WideFromText(*names[i]));
+        const HANDLE file = OpenForQuestions(SystemName(*names[i]));
         if (file == INVALID_HANDLE_VALUE) {
             return false;
         }
@@ -251,7 +256,7 @@ int CreateUniqueFile(const std::string& prefix, mode_t, std::string& path) {
             name += kCharacters[random() % (sizeof kCharacters - 1)];
         }
         const int fd =
-            ::_wopen(WideFromText(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+            ::_wopen(SystemName(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                      _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
             path = std::move(name);
@@ -266,7 +271,7 @@ int CreateUniqueFile(const std::string& prefix, mode_t, std::string& path) {
 }
 
 int MoveIntoPlace(const std::string& from, const std::string& target, bool replace) {
-    if (::MoveFileExW(WideFromText(from).c_str(), WideFromText(target).c_str(),
+    if (::MoveFileExW(SystemName(from).c_str(), SystemName(target).c_str(),
                       replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
         return 0;
     }
@@ -275,7 +280,7 @@ int MoveIntoPlace(const std::string& from, const std::string& target, bool repla
 }
 
 int RemoveFile(const std::string& path) {
-    return ::_wunlink(WideFromText(path).c_str());
+    return ::_wunlink(SystemName(path).c_str());
 }
 
 // A second stop request ends the process by the console's default handling, which leaves no moment to

@@ -2,19 +2,31 @@
 # desktop program, its menu entry and icon, varnolt-convert and its man page, and whatever other parts
 # install: the GDAL plugin and its colour tables, the Python module varnolt):
 #   cmake --build build && (cd build && cpack -G DEB)      ->  build/varnolt_<version>_amd64.deb
-# tools/package.sh builds it and checks its contents.
-set(VARNOLT_PACKAGE_MAINTAINER "Varnolt Converter team <varnolt@localhost>"
-    CACHE STRING "Maintainer field of the Debian package")
+# tools/package.sh builds it, checks its contents and runs lintian on it.
+
+# The Maintainer field, also written into the changelog and the copyright file: set it when configuring
+# (-DVARNOLT_PACKAGE_MAINTAINER="Name <address>").
+set(VARNOLT_DEFAULT_MAINTAINER "Varnolt Converter Maintainers <maintainers@varnolt.org>")
+set(VARNOLT_PACKAGE_MAINTAINER "${VARNOLT_DEFAULT_MAINTAINER}"
+    CACHE STRING "Maintainer of the Debian package, as Name <address>")
+# An address on this machine reaches no one (a build configured with an earlier default keeps that one).
+if(VARNOLT_PACKAGE_MAINTAINER MATCHES "@localhost>?$")
+  set_property(CACHE VARNOLT_PACKAGE_MAINTAINER PROPERTY VALUE "${VARNOLT_DEFAULT_MAINTAINER}")
+endif()
 
 set(CPACK_PACKAGE_NAME varnolt)
 set(CPACK_PACKAGE_VENDOR "Varnolt Converter team")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converter of TOMS and OMI gridded text files to point tables")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Varnolt Converter turns the level-3 gridded text files of the TOMS and OMI satellite instruments\n"
-    "(ozone, aerosol, reflectivity and UV grids) into tab-separated point tables of ID, longitude,\n"
-    "latitude and value, optionally cut to a longitude/latitude box and without fill values. It has a\n"
-    "desktop program (varnolt) and a command-line tool for batches (varnolt-convert).")
+# One string (separate arguments would be joined by ";"), in lines of at most 80 characters.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Varnolt Converter turns the level-3 gridded text files of the TOMS and OMI\n"
+       "satellite instruments (ozone, aerosol, reflectivity and UV grids) into\n"
+       "tab-separated point tables of ID, longitude, latitude and value, optionally\n"
+       "cut to a longitude/latitude box and without fill values. It has a desktop\n"
+       "program (varnolt) and a command-line tool for batches (varnolt-convert),\n"
+       "which also writes NetCDF cubes and site series, and a GDAL plugin that lets\n"
+       "GDAL programs read the grids.")
 set(CPACK_PACKAGE_CONTACT "${VARNOLT_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -40,5 +52,18 @@ if(TARGET varnolt_python)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-xarray, python3-pandas, python3-dask")
 endif()
 list(JOIN package_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# The GDAL programs that read the grids through the plugin and turn the tables into GIS layers.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gdal-bin")
+
+# What Debian asks of every package beside the programs: the copyright file and the changelog (gzip -9n,
+# as for the man pages) in /usr/share/doc/varnolt, and the note that varnolt-convert is static on purpose.
+set(VARNOLT_DEBIAN_FOLDER ${CMAKE_BINARY_DIR}/debian)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${VARNOLT_DEBIAN_FOLDER}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${VARNOLT_DEBIAN_FOLDER}/changelog @ONLY)
+varnolt_gzip(${VARNOLT_DEBIAN_FOLDER}/changelog ${VARNOLT_DEBIAN_FOLDER}/changelog.gz)
+install(FILES ${VARNOLT_DEBIAN_FOLDER}/copyright ${VARNOLT_DEBIAN_FOLDER}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/varnolt)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME varnolt)
 
 include(CPack)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cwchar>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -46,19 +47,56 @@ namespace {
 // One call of the C runtime moves at most this much (its counts are unsigned int).
 constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
 
+// The longest full path that every call of the API takes without the \\?\ notation: a folder's name
+// must leave room for a file name of 8.3 characters within MAX_PATH.
+constexpr std::size_t kShortPathLimit = MAX_PATH - 12;
+
+bool StartsWith(const std::wstring& text, const wchar_t* start) {
+    return text.compare(0, std::wcslen(start), start) == 0;
+}
+
 }  // namespace
 
+std::wstring SystemName(const std::string& text) {
+    std::wstring wide = WideFromText(text);
+    if (wide.empty() || StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) {
+        return wide;
+    }
+    // The full form resolves "." and "..", the current folder and drive, and "/"; the \\?\ notation
+    // takes the name as it is.
+    std::wstring full(wide.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return wide;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    if (full.size() < kShortPathLimit || StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) {
+        return wide;  // short enough, or a device ("NUL" is "\\.\NUL")
+    }
+    if (StartsWith(full, L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+    }
+    return L"\\\\?\\" + full;
+}
+
 int OpenForReading(const std::string& path) {
-    return ::_wopen(WideFromText(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    return ::_wopen(SystemName(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 int CreateForWriting(const std::string& path) {
-    return ::_wopen(WideFromText(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+    return ::_wopen(SystemName(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
 }
 
 int OpenExistingForWriting(const std::string& path) {
-    return ::_wopen(WideFromText(path).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
+    return ::_wopen(SystemName(path).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
 }
 
 std::ptrdiff_t ReadSome(int fd, char* data, std::size_t size) {
@@ -87,6 +125,10 @@ std::filesystem::path PathFromText(const std::string& text) {
 
 std::string TextFromPath(const std::filesystem::path& path) {
     return TextFromWide(path.native());
+}
+
+std::filesystem::path SystemPath(const std::string& text) {
+    return std::filesystem::path(SystemName(text));
 }
 
 #else
@@ -129,6 +171,10 @@ std::filesystem::path PathFromText(const std::string& text) {
 
 std::string TextFromPath(const std::filesystem::path& path) {
     return path.string();
+}
+
+std::filesystem::path SystemPath(const std::string& text) {
+    return std::filesystem::path(text);
 }
 
 #endif

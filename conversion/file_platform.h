@@ -31,10 +31,19 @@ std::size_t RegularFileSize(int fd);
 std::filesystem::path PathFromText(const std::string& text);
 std::string TextFromPath(const std::filesystem::path& path);
 
+// The path of a file as the calls of the system take it (std::filesystem, file streams): on Windows the
+// name of SystemName.
+std::filesystem::path SystemPath(const std::string& text);
+
 #ifdef _WIN32
 // UTF-8 text as the wide characters of the Windows API, and back; bytes that are not UTF-8 become U+FFFD.
 std::wstring WideFromText(const std::string& text);
 std::string TextFromWide(const std::wstring& wide);
+
+// The name to give the Windows API for a path: its wide characters, and for a path whose full form is
+// longer than a folder's name may be without it (248 characters), that full form in the \\?\ notation,
+// which the API takes up to 32,767 characters long whether or not the system allows long paths.
+std::wstring SystemName(const std::string& text);
 #endif
 
 }  // namespace varnolt::platform

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build (default build/) with CPack and checks it:
 #   tools/package.sh [BUILD_DIR]
-# The package must hold the desktop program with its menu entry and icon, varnolt-convert with its man
-# page, its --cube companion and, when the build made them, the GDAL plugin and its colour tables and the
-# Python module varnolt; its dependencies must come from the libraries the programs link (Qt for the window,
-# NetCDF for the companion), with Python 3 and NumPy for the module; and the tool and the Python module
-# unpacked from it must run.
+# The package must hold the desktop program with its menu entry, icon and man page, varnolt-convert with
+# its man page, its --cube companion and, when the build made them, the GDAL plugin and its colour tables
+# and the Python module varnolt, and the copyright file and changelog; its dependencies must come from the
+# libraries the programs link (Qt for the window, NetCDF for the companion), with Python 3 and NumPy for
+# the module; the tool and the Python module unpacked from it must run; and lintian must find no error in
+# it.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build="${1:-build}"
@@ -25,19 +26,23 @@ fail() {
     failed=1
 }
 
-fields="$(dpkg-deb -f "$deb" Package Version Architecture Section Maintainer Depends)"
+fields="$(dpkg-deb -f "$deb" Package Version Architecture Section Maintainer Depends Suggests)"
 echo "$fields"
 [[ "$(dpkg-deb -f "$deb" Package)" == varnolt ]] || fail "package name"
 [[ "$(dpkg-deb -f "$deb" Architecture)" == amd64 ]] || fail "architecture"
 [[ "$(dpkg-deb -f "$deb" Section)" == science ]] || fail "section"
 [[ "$deb" == */varnolt_"$(dpkg-deb -f "$deb" Version)"_amd64.deb ]] || fail "file name and version differ"
+[[ "$(dpkg-deb -f "$deb" Suggests)" == *gdal-bin* ]] || fail "Suggests lacks gdal-bin"
+# CMake joins list items with ";": none may show in the text.
+[[ "$(dpkg-deb -f "$deb" Description)" != *";"* ]] || fail "a ';' in the description"
 
 listing="$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')"
-expect=(/usr/bin/varnolt-convert /usr/share/man/man1/varnolt-convert.1)
+expect=(/usr/bin/varnolt-convert /usr/share/man/man1/varnolt-convert.1.gz
+        /usr/share/doc/varnolt/copyright /usr/share/doc/varnolt/changelog.gz)
 depends="$(dpkg-deb -f "$deb" Depends)"
 if [[ -x "$build/bin/varnolt" ]]; then
     expect+=(/usr/bin/varnolt /usr/share/applications/varnolt.desktop
-             /usr/share/icons/hicolor/32x32/apps/varnolt.png)
+             /usr/share/icons/hicolor/32x32/apps/varnolt.png /usr/share/man/man1/varnolt.1.gz)
     # The window's libraries, found by dpkg-shlibdeps in the program itself, and its platform plugins.
     for dependency in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
         [[ ", $depends," == *", $dependency "* || ", $depends," == *", $dependency,"* ]] ||
@@ -87,7 +92,10 @@ packaged="$(cd "$scratch/root" && find . -type f -o -type l | sed 's|^\./|/|' | 
 "$scratch/root/usr/bin/varnolt-convert" -q -o "$scratch/packaged.txt" examples/sample_day001.epr
 "$build/bin/varnolt-convert" -q -o "$scratch/built.txt" examples/sample_day001.epr
 cmp -s "$scratch/packaged.txt" "$scratch/built.txt" || fail "the packaged tool writes other bytes"
-grep -q '^\.TH' "$scratch/root/usr/share/man/man1/varnolt-convert.1" || fail "the man page is not one"
+for page in "$scratch"/root/usr/share/man/man1/*.1.gz; do
+    zcat "$page" | grep -q '^\.TH' || fail "$page is not a man page"
+done
+
 # The packaged module, and only it, serves xarray's engine "tomsgrid" through its entry point.
 if ((python_module)); then
     PYTHONPATH="$scratch/root/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
@@ -97,6 +105,16 @@ assert "tomsgrid" in xr.backends.list_engines()
 with xr.open_dataset(sys.argv[2], engine="tomsgrid") as ds:
     assert ds["reflectivity"].shape == (1, 180, 288)
 ' "$scratch/root/" examples/sample_day001.epr || fail "the packaged Python module does not open the sample"
+fi
+
+# Debian's own checks: an error fails the package (warnings are shown).
+if command -v lintian >/dev/null; then
+    echo "== lintian"
+    lintian_output="$(lintian --no-cfg --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges' || true)"
+    [[ -z "$lintian_output" ]] || echo "$lintian_output"
+    ! grep -q '^E:' <<<"$lintian_output" || fail "lintian reports errors"
+else
+    fail "lintian is not installed (tools/setup.sh installs it)"
 fi
 
 if ((failed)); then

@@ -2,8 +2,9 @@
 # Runs a Windows program under Wine with no display and no person at hand:
 #   tools/wine-run.sh [--prefix DIR] PROGRAM.exe [ARGS...]
 # The Wine prefix is DIR (default: $WINEPREFIX, else build-win/wine), made on first use. Mono and Gecko
-# are not installed (no prompt), Wine's own messages are off, standard input is empty, and arguments are
-# passed as UTF-8.
+# are not installed (no prompt), shortcuts that an installer makes stay inside the prefix (no menu entries
+# on the Linux desktop), Wine's own messages are off, standard input is empty, and arguments are passed
+# as UTF-8.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="${WINEPREFIX:-$root/build-win/wine}"
@@ -13,7 +14,7 @@ if [[ "${1:-}" == --prefix ]]; then
 fi
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 wine=/usr/lib/wine/wine64

@@ -1,9 +1,12 @@
 // What differs on Windows: folder separators and drive letters in names, letter case, names beyond the
-// ANSI code page, and the replacement of an existing table. Built for Windows only, run under Wine.
+// ANSI code page and beyond 260 characters, wildcards, the replacement of an existing table, the help and
+// the resources of the program files. Built for Windows only, run under Wine.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,11 +155,153 @@ TEST(Tool, WildcardsOutsideQuotesNameTheMatchingFiles) {
     const ToolRun quoted = RunTool({"-d", "out", "data/day *.epr"}, dir.Path());
     EXPECT_EQ(quoted.status, 1);
     EXPECT_NE(quoted.err.find("'data/day *.epr'"), std::string::npos) << quoted.err;
-    // A wildcard that matches nothing stays as it was written.
-    const ToolRun none = RunTool({"-d", "out", "data/*.xyz"}, dir.Path());
-    EXPECT_EQ(none.status, 1);
-    EXPECT_NE(none.err.find("'data/*.xyz'"), std::string::npos) << none.err;
+    // A wildcard that matches nothing is named as such, however the tool meets it.
+    struct Unmatched {
+        std::vector<std::string> args;
+        std::string pattern;
+    };
+    for (const Unmatched& c :
+         {Unmatched{{"data/*.xyz"}, "data/*.xyz"},
+          Unmatched{{"-f", "-d", "out", "data\\day00?.zzz", "data\\day001.epr"}, "data\\day00?.zzz"},
+          Unmatched{{"--info", "data/*.xyz"}, "data/*.xyz"},
+          Unmatched{{"--site", "0,0", "*.xyz"}, "*.xyz"}}) {
+        const ToolRun none = RunTool(c.args, dir.Path());
+        EXPECT_EQ(none.status, 1);
+        EXPECT_NE(none.err.find("no file matches '" + c.pattern + "'"), std::string::npos) << none.err;
+        EXPECT_EQ(none.err.find("Invalid argument"), std::string::npos) << none.err;
+    }
+    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"day001.txt", "day002.txt"}));
 }
+
+TEST(Tool, HelpShowsWindowsExamplesAndLeavesOutTheCube) {
+    TempDir dir;
+    const ToolRun help = RunTool({"--help"}, dir.Path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("-d tables data\\*.ept"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--site LAT,LON"), std::string::npos) << help.out;
+    for (const char* absent : {"--cube", "data/", "| head"}) {
+        EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
+    }
+}
+
+// Names longer than MAX_PATH (260 characters) reach the API in the \\?\ form, which every call takes up to
+// 32,767 characters; shorter ones and devices as they are.
+TEST(LongNames, SystemNameGivesTheFullFormBeyondTheLimit) {
+    EXPECT_EQ(platform::SystemName("day001.epr"), L"day001.epr");
+    EXPECT_EQ(platform::SystemName("NUL"), L"NUL");
+    std::string folders;
+    std::wstring wideFolders;
+    for (int i = 0; i < 6; ++i) {
+        folders += std::string(50, 'a' + i) + "/";
+        wideFolders += std::wstring(50, L'a' + i) + L"\\";
+    }
+    EXPECT_EQ(platform::SystemName("C:/data/" + folders + "x/../day001.epr"),
+              L"\\\\?\\C:\\data\\" + wideFolders + L"day001.epr");
+    EXPECT_EQ(platform::SystemName("\\\\server\\share\\" + folders + "day001.epr"),
+              L"\\\\?\\UNC\\server\\share\\" + wideFolders + L"day001.epr");
+    const std::string given = "\\\\?\\C:\\data\\" + folders;
+    EXPECT_EQ(platform::SystemName(given), platform::WideFromText(given));
+    // A relative name is made full, against the current folder.
+    wchar_t current[MAX_PATH];
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, current);
+    ASSERT_GT(length, 0u);
+    std::wstring expected = L"\\\\?\\" + std::wstring(current, length);
+    if (expected.back() != L'\\') {
+        expected += L'\\';
+    }
+    EXPECT_EQ(platform::SystemName(folders + "day001.epr"), expected + wideFolders + L"day001.epr");
+}
+
+std::string ReadLongName(const std::string& path) {
+    const int fd = platform::OpenForReading(path);
+    if (fd < 0) {
+        return "(cannot open)";
+    }
+    std::string bytes;
+    char block[65536];
+    for (std::ptrdiff_t n; (n = platform::ReadSome(fd, block, sizeof block)) > 0;) {
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    platform::CloseFile(fd);
+    return bytes;
+}
+
+TEST(Tool, NamesLongerThanMaxPath) {
+    TempDir dir;
+    const std::string base = platform::TextFromPath(dir.Path()) + "\\";
+    std::string folder;  // relative to the test's folder: six names of 51 characters, é among them
+    for (int i = 0; i < 6; ++i) {
+        folder += std::string(49, 'a' + i) + "é\\";
+        ASSERT_TRUE(::CreateDirectoryW(platform::SystemName(base + folder).c_str(), nullptr)) << folder;
+    }
+    ASSERT_GT(base.size() + folder.size(), 300u);
+    const int fd = platform::CreateForWriting(base + folder + "day001.epr");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(platform::WriteSome(fd, RegularGrid().data(), RegularGrid().size()),
+              static_cast<std::ptrdiff_t>(RegularGrid().size()));
+    platform::CloseFile(fd);
+
+    const ToolRun beside = RunTool({folder + "day001.epr"}, dir.Path());
+    ASSERT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(ReadLongName(base + folder + "day001.txt"), RegularTable());
+    const ToolRun refused = RunTool({folder + "day001.epr"}, dir.Path());
+    EXPECT_EQ(refused.status, 2) << "the existing long-named table is seen";
+
+    // A new long folder made for the tables, an absolute input with "/" and a wildcard.
+    std::string absolute = base + folder + "day*.epr";
+    std::replace(absolute.begin(), absolute.end(), '\\', '/');
+    const ToolRun elsewhere = RunTool({"-d", folder + "tables à part", absolute}, dir.Path());
+    ASSERT_EQ(elsewhere.status, 0) << elsewhere.err;
+    EXPECT_EQ(ReadLongName(base + folder + "tables à part\\day001.txt"), RegularTable());
+
+    const ToolRun series =
+        RunTool({"--site", "0,0", "-o", folder + "site.csv", folder + "day001.epr"}, dir.Path());
+    ASSERT_EQ(series.status, 0) << series.err;
+    EXPECT_NE(ReadLongName(base + folder + "site.csv").find("site,date,"), std::string::npos);
+    EXPECT_EQ(RunTool({"--info", folder + "day001.epr"}, dir.Path()).status, 0);
+}
+
+// Both programs carry the icon, the version record and a manifest that declares them long-path aware.
+class ProgramFile : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(ProgramFile, CarriesTheIconTheVersionRecordAndALongPathAwareManifest) {
+    // The programs lie beside the test program.
+    std::wstring path(32768, L'\0');
+    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    path = (fs::path(path).parent_path() / GetParam()).wstring();
+    struct Release {
+        void operator()(HMODULE module) const { ::FreeLibrary(module); }
+    };
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, Release> module(
+        ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_TRUE(module) << platform::TextFromWide(path);
+    EXPECT_NE(::FindResourceW(module.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr) << "icon";
+    const HRSRC manifest = ::FindResourceW(module.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(manifest, nullptr) << "manifest";
+    const std::string text(static_cast<const char*>(::LockResource(::LoadResource(module.get(), manifest))),
+                           ::SizeofResource(module.get(), manifest));
+    EXPECT_NE(text.find(">true</longPathAware>"), std::string::npos) << text;
+    EXPECT_NE(text.find("level=\"asInvoker\""), std::string::npos) << text;
+
+    const HRSRC version = ::FindResourceW(module.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16));
+    ASSERT_NE(version, nullptr) << "version record";
+    // The record's texts are UTF-16: the product and file versions and the language (English, United
+    // Kingdom; 080904E4).
+    const std::wstring record(
+        static_cast<const wchar_t*>(::LockResource(::LoadResource(module.get(), version))),
+        ::SizeofResource(module.get(), version) / sizeof(wchar_t));
+    for (const wchar_t* part : {L"080904E4", L"ProductVersion", L"1.2.0.1", L"Varnolt Converter"}) {
+        EXPECT_NE(record.find(part), std::wstring::npos) << platform::TextFromWide(part);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramFile,
+                         ::testing::Values(L"varnolt-convert.exe"
+#ifdef VARNOLT_HAS_WINDOW
+                                           ,
+                                           L"varnolt.exe"
+#endif
+                                           ));
 
 }  // namespace
 }  // namespace varnolt::cli::testing

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -27,16 +31,23 @@ class TempDir {
         ADD_FAILURE() << "cannot create a temporary folder";
     }
     ~TempDir() {
+#ifdef _WIN32
+        // Through the \\?\ form of the name, which std::filesystem does not reach past 260 characters.
+        RemoveTree(L"\\\\?\\" + std::filesystem::absolute(path_).make_preferred().wstring());
+#else
         std::error_code ignored;
         // A test may have taken the folder's permissions away.
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path_, ignored);
+#endif
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const {
+        return path_;
+    }
     // The path of `name` (UTF-8 text) in the folder.
     std::filesystem::path operator/(const std::string& name) const {
         return path_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
@@ -58,6 +69,31 @@ class TempDir {
     }
 
   private:
+#ifdef _WIN32
+    // Removes a folder and everything in it.
+    static void RemoveTree(const std::wstring& folder) {
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..") {
+                    continue;
+                }
+                const std::wstring path = folder + L"\\" + name;
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                    RemoveTree(path);
+                } else {
+                    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                    ::DeleteFileW(path.c_str());
+                }
+            } while (::FindNextFileW(search, &found));
+            ::FindClose(search);
+        }
+        ::RemoveDirectoryW(folder.c_str());
+    }
+#endif
+
     std::filesystem::path path_;
 };
 

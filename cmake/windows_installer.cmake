@@ -1,0 +1,77 @@
+# The Windows installer, an MSI made on Debian by wixl (msitools) from packaging/windows/varnolt.wxs.in:
+#   cmake --build build-win --target msi      ->  build-win/varnolt-<version>-x64.msi
+# It holds varnolt-convert.exe and its manual as text, and, when the build makes the desktop program,
+# varnolt.exe, its manual and its Start-menu entry "Varnolt Converter". tools/windows-build-and-test.sh
+# installs it under Wine, runs what it installed and uninstalls it.
+find_program(VARNOLT_WIXL wixl)
+find_program(VARNOLT_GROFF groff)
+if(NOT VARNOLT_WIXL OR NOT VARNOLT_GROFF)
+  message(STATUS "wixl or groff is missing (Debian: wixl, groff-base): no MSI")
+  return()
+endif()
+
+set(VARNOLT_MSI_FOLDER ${CMAKE_BINARY_DIR}/msi)
+set(VARNOLT_MSI ${CMAKE_BINARY_DIR}/varnolt-${PROJECT_VERSION}-x64.msi)
+set(payload varnolt-convert.txt varnolt.ico)
+set(programs varnolt-convert)
+
+set(VARNOLT_MSI_WINDOW_COMPONENT "")
+set(VARNOLT_MSI_WINDOW_MANUAL "")
+set(VARNOLT_MSI_MENU "")
+set(VARNOLT_MSI_WINDOW_REFS "")
+if(TARGET varnolt)
+  list(APPEND programs varnolt)
+  list(APPEND payload varnolt.txt)
+  set(VARNOLT_MSI_WINDOW_COMPONENT "
+          <Component Id=\"Window\" Guid=\"9a3b9235-b06c-41ae-815e-825c620b2942\" Win64=\"yes\">
+            <File Id=\"VarnoltExe\" Name=\"varnolt.exe\" Source=\"varnolt.exe\" KeyPath=\"yes\"/>
+          </Component>")
+  set(VARNOLT_MSI_WINDOW_MANUAL "
+            <Component Id=\"WindowManual\" Guid=\"a0e42a4e-32e9-46c9-a37e-00467c43fe3d\" Win64=\"yes\">
+              <File Id=\"VarnoltManual\" Name=\"varnolt.txt\" Source=\"varnolt.txt\" KeyPath=\"yes\"/>
+            </Component>")
+  # A shortcut that is not advertised, and so needs a registry value of its own as the key of its
+  # component; uninstalling removes both.
+  set(VARNOLT_MSI_MENU "
+      <Directory Id=\"ProgramMenuFolder\">
+        <Component Id=\"MenuEntry\" Guid=\"d6396626-35c3-4c62-8543-1c7d4f7a20db\" Win64=\"yes\">
+          <Shortcut Id=\"WindowShortcut\" Name=\"Varnolt Converter\" Target=\"[INSTALLDIR]varnolt.exe\"
+                    WorkingDirectory=\"INSTALLDIR\" Description=\"Convert a TOMS grid file into a point table\"/>
+          <RegistryValue Root=\"HKLM\" Key=\"Software\\Varnolt Converter\" Name=\"StartMenuEntry\" Type=\"integer\"
+                         Value=\"1\" KeyPath=\"yes\"/>
+        </Component>
+      </Directory>")
+  set(VARNOLT_MSI_WINDOW_REFS "
+      <ComponentRef Id=\"Window\"/>
+      <ComponentRef Id=\"WindowManual\"/>
+      <ComponentRef Id=\"MenuEntry\"/>")
+endif()
+
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/varnolt.wxs.in ${VARNOLT_MSI_FOLDER}/varnolt.wxs @ONLY)
+
+# Every file the description names, in its folder: wixl takes names relative to it.
+set(manual_script ${PROJECT_SOURCE_DIR}/packaging/windows/manual-text.sh)
+add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt-convert.txt
+                   COMMAND ${manual_script} ${PROJECT_SOURCE_DIR}/cli/varnolt-convert.1
+                           ${VARNOLT_MSI_FOLDER}/varnolt-convert.txt
+                   DEPENDS ${PROJECT_SOURCE_DIR}/cli/varnolt-convert.1 ${manual_script} VERBATIM)
+add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt.txt
+                   COMMAND ${manual_script} ${PROJECT_SOURCE_DIR}/app/varnolt.1 ${VARNOLT_MSI_FOLDER}/varnolt.txt
+                   DEPENDS ${PROJECT_SOURCE_DIR}/app/varnolt.1 ${manual_script} VERBATIM)
+add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt.ico
+                   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/ui/resources/varnolt.ico
+                           ${VARNOLT_MSI_FOLDER}/varnolt.ico
+                   DEPENDS ${PROJECT_SOURCE_DIR}/ui/resources/varnolt.ico VERBATIM)
+set(copies)
+set(inputs)
+foreach(program IN LISTS programs)
+  list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${VARNOLT_MSI_FOLDER}/)
+  list(APPEND inputs ${program})
+endforeach()
+list(TRANSFORM payload PREPEND ${VARNOLT_MSI_FOLDER}/)
+add_custom_command(OUTPUT ${VARNOLT_MSI}
+                   ${copies}
+                   COMMAND ${VARNOLT_WIXL} -a x64 -o ${VARNOLT_MSI} varnolt.wxs
+                   WORKING_DIRECTORY ${VARNOLT_MSI_FOLDER}
+                   DEPENDS ${inputs} ${payload} ${VARNOLT_MSI_FOLDER}/varnolt.wxs VERBATIM)
+add_custom_target(msi DEPENDS ${VARNOLT_MSI})
