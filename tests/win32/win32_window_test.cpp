@@ -126,9 +126,15 @@ void CALLBACK TimerTick(HWND, UINT, UINT_PTR id, DWORD) {
     }
 }
 
+// The timers set, killed at the end of each test.
+std::vector<UINT_PTR>& Timers() {
+    static std::vector<UINT_PTR> timers;
+    return timers;
+}
+
 void EveryTick(std::function<bool()> act) {
     TimerAction() = std::move(act);
-    ::SetTimer(nullptr, 0, 20, &TimerTick);
+    Timers().push_back(::SetTimer(nullptr, 0, 20, &TimerTick));
 }
 
 // The cells of data lines 3 to `last` of a regular grid: bands of 12 lines, 11 of 25 cells and one of 13.
@@ -164,6 +170,10 @@ class Win32Window : public ::testing::Test {
         AtPosition().clear();
         EveryPosition() = nullptr;
         TimerAction() = nullptr;
+        for (UINT_PTR timer : Timers()) {
+            ::KillTimer(nullptr, timer);
+        }
+        Timers().clear();
         Pump();
     }
 
@@ -572,6 +582,52 @@ TEST_F(Win32Window, AboutDuringARunHoldsItUntilClosed) {
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Conversion successful!");
     EXPECT_EQ(Rows(output_).size(), kRegularRows + 1);
+}
+
+TEST_F(Win32Window, AboutBoxClosesOnEnterNotOnEscAndOpensWhereItWasLeft) {
+    std::vector<std::string> steps;
+    RECT first{};
+    int tick = 0;
+    EveryTick([&] {
+        const HWND about = window_->About();
+        if (!::IsWindowVisible(about)) {
+            return false;
+        }
+        HWND focus = ::GetFocus();
+        switch (tick++) {
+            case 0:
+                ::GetWindowRect(about, &first);
+                steps.push_back(focus == ::GetDlgItem(about, IDOK) ? "focus on OK" : "focus elsewhere");
+                ::PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0);
+                ::PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0);
+                return false;
+            case 1:
+                steps.push_back("still up after Esc");
+                ::PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
+                ::PostMessageW(focus, WM_KEYUP, VK_RETURN, 0);
+                return false;
+            default:
+                return false;
+        }
+    });
+    Click(IDC_ButtonAbout);
+    EXPECT_EQ(steps, (std::vector<std::string>{"focus on OK", "still up after Esc"}));
+    EXPECT_FALSE(::IsWindowVisible(window_->About()));
+    // Moved, closed and opened again: where it was left.
+    ::SetWindowPos(window_->About(), nullptr, first.left + 40, first.top + 30, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER);
+    RECT again{};
+    EveryTick([&] {
+        if (!::IsWindowVisible(window_->About())) {
+            return false;
+        }
+        ::GetWindowRect(window_->About(), &again);
+        ::SendMessageW(::GetDlgItem(window_->About(), IDOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    Click(IDC_ButtonAbout);
+    EXPECT_EQ(again.left, first.left + 40);
+    EXPECT_EQ(again.top, first.top + 30);
 }
 
 TEST_F(Win32Window, CloseDuringARunIsHonouredAfterIt) {
