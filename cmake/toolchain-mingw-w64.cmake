@@ -21,8 +21,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s")
 # Test programs (and GoogleTest's discovery of their tests) run through Wine, in a prefix of this build.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh;--prefix;${CMAKE_BINARY_DIR}/wine")
 
-# Only what is plain C++: no desktop program (Qt), no GDAL plugin, no NetCDF writer, no benchmarks.
-set(VARNOLT_BUILD_GUI OFF CACHE BOOL "Build the desktop program")
+# Only what is plain C++ or Win32: the desktop program is the native window (ui/win32), not the Qt one;
+# no GDAL plugin, no NetCDF writer, no benchmarks.
 set(VARNOLT_BUILD_BENCH OFF CACHE BOOL "Build the benchmarks")
 set(VARNOLT_BUILD_GDAL OFF CACHE BOOL "Build the GDAL plugin")
 set(VARNOLT_BUILD_NETCDF OFF CACHE BOOL "Build the NetCDF writer")

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The Windows part of ./test.sh: cross-builds the conversion library, varnolt-convert.exe and their tests
-# with mingw-w64 (build-win/, cmake/toolchain-mingw-w64.cmake), checks that the program needs no DLL but
-# those of Windows, runs the tests under Wine through CTest, compares the tables the Windows tool writes
-# for the sample with those of the Linux tool, byte for byte, and installs, runs and uninstalls the MSI:
+# The Windows part of ./test.sh: cross-builds the conversion library, varnolt-convert.exe, the desktop
+# program varnolt.exe (the Win32 window) and their tests with mingw-w64 (build-win/,
+# cmake/toolchain-mingw-w64.cmake), checks that the programs need no DLL but those of Windows, runs the
+# tests under Wine through CTest (the window's tests on an Xvfb display started here, Wine drawing its
+# windows on a desktop of its own), compares the tables the Windows tool and the window write for the
+# sample with those of the Linux tool, byte for byte, and installs, runs and uninstalls the MSI:
 #   tools/windows-build-and-test.sh [LINUX_BUILD_DIR]      (default build/, for the Linux tool)
-# Wine runs headless in a prefix of its own (build-win/wine), started once for the whole run.
+# Wine runs in a prefix of its own (build-win/wine), started once for the whole run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$(pwd)"
@@ -16,42 +18,80 @@ export WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=/usr/lib/wine/wineserver
 
+scratch=""
+xvfb_pid=""
+cleanup() {
+    "$wineserver" -k 2>/dev/null || true
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+    [[ -n "$scratch" ]] && rm -rf "$scratch"
+    return 0
+}
+trap cleanup EXIT
+
 echo "== Windows cross build (build-win)"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
     >/dev/null
+# A display for the window's tests: Xvfb on the first free display number (CI has no display). It is
+# there before Wine starts, so that Wine's desktop process draws on it.
+display_file="$(mktemp "${TMPDIR:-/tmp}/varnolt-xvfb.XXXXXX")"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$display_file" ]] && break
+    sleep 0.1
+done
+[[ -s "$display_file" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export VARNOLT_WINE_DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
+rm -f "$display_file"
 # One Wine server for the whole run (test discovery during the build included), ended on the way out.
 mkdir -p "$WINEPREFIX"
 "$wineserver" -p 2>/dev/null || true  # (already running for this prefix: that one serves)
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
 tools/wine-run.sh cmd /c exit 0 || true  # makes the prefix on first use
-cmake --build build-win -j "$jobs" --target varnolt-convert conversion_tests cli_tests msi
+# Windows on a Wine desktop of their own rather than as windows of the X display: no window manager is
+# needed, and showing and hiding a window waits for none.
+if ! grep -q '"Desktop"="Default"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    tools/wine-run.sh reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    tools/wine-run.sh reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+fi
+cmake --build build-win -j "$jobs" --target varnolt-convert varnolt conversion_tests cli_tests command_tests \
+    win32_window_tests msi
 
-echo "== varnolt-convert.exe needs only the DLLs of Windows"
+# A program of the given subsystem (console or GUI) that imports only DLLs that come with Windows.
+check_program() {
+    local exe="$1" subsystem="$2" kind dlls dll
+    echo "== $(basename "$exe") is a 64-bit $subsystem program that needs only the DLLs of Windows"
+    kind="$(file -b "$exe")"
+    echo "$kind"
+    [[ "$kind" == "PE32+ executable ($subsystem) x86-64"* ]] ||
+        { echo "$exe is not a 64-bit $subsystem program" >&2; exit 1; }
+    dlls="$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)"
+    echo "$dlls" | tr '\n' ' '
+    echo
+    for dll in $dlls; do
+        case "$dll" in
+            kernel32.dll | msvcrt.dll | shell32.dll | user32.dll | advapi32.dll | ws2_32.dll | gdi32.dll | \
+                comctl32.dll | comdlg32.dll) ;;
+            *)
+                echo "$exe imports $dll, which Windows does not bring" >&2
+                exit 1
+                ;;
+        esac
+    done
+}
 exe=build-win/bin/varnolt-convert.exe
-kind="$(file -b "$exe")"
-echo "$kind"
-[[ "$kind" == "PE32+ executable (console) x86-64"* ]] || { echo "$exe is not a 64-bit console program" >&2; exit 1; }
-dlls="$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)"
-echo "$dlls" | tr '\n' ' '
-echo
-for dll in $dlls; do
-    case "$dll" in
-        kernel32.dll | msvcrt.dll | shell32.dll | user32.dll | advapi32.dll | ws2_32.dll) ;;
-        *)
-            echo "varnolt-convert.exe imports $dll, which Windows does not bring" >&2
-            exit 1
-            ;;
-    esac
-done
+check_program "$exe" console
+check_program build-win/bin/varnolt.exe GUI
+
+linux_tool="$linux_build/bin/varnolt-convert"
+[[ -x "$linux_tool" ]] || { echo "no Linux tool in $linux_tool" >&2; exit 1; }
+# The Linux tool's table of the sample, which the window's test compares its own with.
+"$linux_tool" -q -f -o build-win/linux-sample-table.txt examples/sample_day001.epr
 
 echo "== tests under Wine"
 ctest --test-dir build-win --output-on-failure -j "$jobs"
 
 echo "== the Windows tool's tables against the Linux tool's"
-linux_tool="$linux_build/bin/varnolt-convert"
-[[ -x "$linux_tool" ]] || { echo "no Linux tool in $linux_tool" >&2; exit 1; }
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/varnolt-win.XXXXXX")"
-trap 'rm -rf "$scratch"; "$wineserver" -k 2>/dev/null || true' EXIT
 # A name with an accent and a blank, given on the command line as a Windows user types it.
 cp examples/sample_day001.epr "$scratch/données du jour.epr"
 cases=(

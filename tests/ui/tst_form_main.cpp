@@ -1,4 +1,4 @@
-// The main window of Parts 2.1, 2.2 and 2.4: every control in its initial state, the focus order, file
+// The main window and the about box: every control in its initial state, the focus order, file
 // selection, the filter options and the about box, with the modal boxes answered through the window's
 // interfaces (and, for the wiring, one real file dialog and the real about box).
 #include <QCheckBox>
@@ -103,10 +103,10 @@ class TestFormMain : public QObject {
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(!Form()->windowIcon().isNull());
         QCOMPARE(Form()->windowIcon().availableSizes().value(0), QSize(32, 32));
-        // The window's font names "MS Sans Serif" as the Part does, at 8 points.
+        // The window's font names "MS Sans Serif", at 8 points.
         QCOMPARE(Form()->font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(Form()->font().pointSize(), 8);
-        // Exactly the 29 components of the Part, the two dialogs included.
+        // The two file dialogs belong to the window (initialState checks the other 27 components).
         QCOMPARE(Form()->findChild<QObject*>("OpenDialogEPAFile")->parent(), Form());
         QCOMPARE(Form()->findChild<QObject*>("SaveDialogTextFile")->parent(), Form());
     }
@@ -465,7 +465,7 @@ class TestFormMain : public QObject {
         QTest::mouseClick(form.findChild<QPushButton*>("ButtonInputFile"), Qt::LeftButton);
         QVERIFY(driver.Done());
         QCOMPARE(filters, varnolt::ui::QtNameFilters(kOpenFilter));
-        // The first filter is preselected and shown as the Part gives it.
+        // The first filter is preselected and shown with its own text.
         QCOMPARE(selectedFilter, QStringLiteral("ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)"));
         QVERIFY(noConfirm);
         QCOMPARE(form.findChild<QLineEdit*>("EditInputFile")->text(), missing);

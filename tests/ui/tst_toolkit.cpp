@@ -1,4 +1,4 @@
-// The toolkit layer under the windows (Parts 2.1 and 2.2): the application title, the error report for an
+// The toolkit layer under the windows: the application title, the error report for an
 // exception that escapes a handler, the spin edit's rules, accelerators that leave the focus alone, check
 // boxes with the caption at the left, the progress bar's empty range and the three real message boxes.
 #include <QClipboard>

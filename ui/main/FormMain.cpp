@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
-#include <system_error>
 
 #include "FrmAbout.h"
 #include "application.h"
@@ -29,46 +27,90 @@ const char* const kSaveFilter = "text files (*.txt)|*.txt";
 
 }  // namespace
 
-// The three notifications the Convert command gives the conversion pass; each
-// processes pending window events last. Events posted inside the program (queued clicks and signals,
-// repaints, a change of the locale) are delivered at every notification. Asking the window system for new
-// input costs more than converting a whole line, so after a data line it is asked only once at least
-// kInputPollMs has passed since it was last asked: a person's click or key is then taken at most that much
-// later, which no one can tell, and it still acts from the data line after the one it was taken at.
-class TFormMain::Progress final : public varnolt::ConversionProgress {
+// The window as the Convert command sees it. Pending events are processed last in each notification.
+// Events posted inside the program (queued clicks and signals, repaints, a change of the locale) are
+// delivered every time. Asking the window system for new input costs more than converting a whole line, so
+// after a data line it is asked only once at least kInputPollMs has passed since it was last asked: a
+// person's click or key is then taken at most that much later, which no one can tell, and it still acts
+// from the data line after the one it was taken at.
+class TFormMain::CommandView final : public varnolt::ui::CommandWindow {
   public:
     static constexpr qint64 kInputPollMs = 1;
 
-    explicit Progress(TFormMain& form) : m_form(form) {}
+    explicit CommandView(TFormMain& form) : m_form(form) {}
 
-    void Started() override {
-        m_form.ShowBusy();
-        ProcessPendingEvents(true);
+    std::string InputText() override { return varnolt::ui::ToPath(Ui()->EditInputFile->text()); }
+    std::string OutputText() override { return varnolt::ui::ToPath(Ui()->EditOutputFile->text()); }
+    int BoundValue(varnolt::ui::BoundField field) override {
+        switch (field) {
+            case varnolt::ui::BoundField::North:
+                return Ui()->EditNorth->value();
+            case varnolt::ui::BoundField::South:
+                return Ui()->EditSouth->value();
+            case varnolt::ui::BoundField::East:
+                return Ui()->EditEast->value();
+            case varnolt::ui::BoundField::West:
+                break;
+        }
+        return Ui()->Editwest->value();
     }
-    void LinesLoaded(std::size_t count) override {
-        m_form.m_ui->ProgressBarConvert->setMaximum(static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
-        ProcessPendingEvents(true);
+    bool Ignore999Ticked() override { return Ui()->CheckBoxIgnore999->isChecked(); }
+
+    void ShowError(const std::string& text) override {
+        ArrowCursorWhileModal arrow;
+        m_form.m_services.boxes->Error(&m_form, QString::fromStdString(text));
     }
-    void LineDone(std::size_t index) override {
-        m_form.m_ui->ProgressBarConvert->setValue(static_cast<int>(std::min<std::size_t>(index, INT_MAX)));
-        ProcessPendingEvents(false);
+    varnolt::ui::ConfirmAnswer Ask(const std::string& question) override {
+        ArrowCursorWhileModal arrow;
+        return m_form.m_services.boxes->Confirm(&m_form, QString::fromStdString(question));
+    }
+    void ShowMessage(const std::string& text) override {
+        ArrowCursorWhileModal arrow;
+        m_form.m_services.boxes->Plain(&m_form, QString::fromStdString(text));
     }
 
-  private:
-    void ProcessPendingEvents(bool askWindowSystem) {
+    void ShowSelectLabel(bool shown) override { Ui()->LabelSelectFile->setVisible(shown); }
+    void ShowConvertingLabel(bool shown) override {
+        if (shown) {
+            Ui()->LabelConverting->move(15, 10);
+        }
+        Ui()->LabelConverting->setVisible(shown);
+    }
+    void EnableFileButtons(bool enabled) override {
+        Ui()->ButtonInputFile->setEnabled(enabled);
+        Ui()->ButtonOutputFile->setEnabled(enabled);
+        Ui()->ButtonConvert->setEnabled(enabled);
+    }
+    void SetBusyCursor(bool busy) override { m_form.SetBusyCursor(busy); }
+
+    void SetProgressMaximum(std::size_t maximum) override {
+        Ui()->ProgressBarConvert->setMaximum(static_cast<int>(std::min<std::size_t>(maximum, INT_MAX)));
+    }
+    void SetProgressPosition(std::size_t position) override {
+        Ui()->ProgressBarConvert->setValue(static_cast<int>(std::min<std::size_t>(position, INT_MAX)));
+    }
+
+    void ProcessPendingEvents(Moment moment) override {
         QCoreApplication::sendPostedEvents();
-        if (askWindowSystem || !m_sinceAsked.isValid() || m_sinceAsked.elapsed() >= kInputPollMs) {
+        if (moment == Moment::Other || !m_sinceAsked.isValid() || m_sinceAsked.elapsed() >= kInputPollMs) {
             QCoreApplication::processEvents();
             m_sinceAsked.restart();
         }
     }
+
+  private:
+    Ui::TFormMain* Ui() const { return m_form.m_ui.get(); }
 
     TFormMain& m_form;
     QElapsedTimer m_sinceAsked;
 };
 
 TFormMain::TFormMain(Services services, QWidget* parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::TFormMain>()), m_services(std::move(services)) {
+    : QWidget(parent),
+      m_ui(std::make_unique<Ui::TFormMain>()),
+      m_services(std::move(services)),
+      m_view(std::make_unique<CommandView>(*this)),
+      m_command(*m_view) {
     Q_INIT_RESOURCE(varnolt);
     if (!m_services.boxes) {
         m_services.boxes = std::make_unique<varnolt::ui::QtMessageBoxes>();
@@ -97,8 +139,8 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::FormCreate() {
-    m_flags.BoundsEnabled = false;
-    m_flags.Ignore999 = false;
+    m_command.Flags().BoundsEnabled = false;
+    m_command.Flags().Ignore999 = false;
 }
 
 // ---- file selection and filter options
@@ -126,7 +168,7 @@ void TFormMain::ButtonOutputFileClick() {
 
 void TFormMain::CheckBoxBoundsClick() {
     const bool on = m_ui->CheckBoxBounds->isChecked();
-    m_flags.BoundsEnabled = on;
+    m_command.Flags().BoundsEnabled = on;
     for (QWidget* control : {static_cast<QWidget*>(m_ui->EditNorth), static_cast<QWidget*>(m_ui->EditSouth),
                              static_cast<QWidget*>(m_ui->EditEast), static_cast<QWidget*>(m_ui->Editwest),
                              static_cast<QWidget*>(m_ui->LabelNorth), static_cast<QWidget*>(m_ui->LabelSouth),
@@ -138,7 +180,7 @@ void TFormMain::CheckBoxBoundsClick() {
 }
 
 void TFormMain::CheckBoxIgnore999Click() {
-    m_flags.Ignore999 = m_ui->CheckBoxIgnore999->isChecked();
+    m_command.Flags().Ignore999 = m_ui->CheckBoxIgnore999->isChecked();
 }
 
 void TFormMain::BtnBoundsResetClick() {
@@ -163,7 +205,7 @@ void TFormMain::ButtonExitClick() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    if (m_converting) {
+    if (m_command.Running()) {
         // A close request during a run marks the application as ending; the run goes on to its end, its
         // last message box closes at once, and the window closes once the Convert command has returned.
         m_closePending = true;
@@ -182,7 +224,7 @@ void TFormMain::ReadDecimalSeparator() {
     const QString separator =
         m_services.decimalSeparator ? m_services.decimalSeparator() : QLocale::system().decimalPoint();
     const QByteArray bytes = separator.toLocal8Bit();
-    m_format.DecimalSeparator = bytes.size() == 1 ? bytes[0] : '.';
+    m_command.Format().DecimalSeparator = bytes.size() == 1 ? bytes[0] : '.';
 }
 
 void TFormMain::changeEvent(QEvent* event) {
@@ -205,11 +247,6 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 // ---- the Convert command
 
-void TFormMain::ShowError(const QString& text) {
-    ArrowCursorWhileModal arrow;
-    m_services.boxes->Error(this, text);
-}
-
 void TFormMain::SetBusyCursor(bool busy) {
     if (busy && !m_busyCursor) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -220,110 +257,11 @@ void TFormMain::SetBusyCursor(bool busy) {
     }
 }
 
-void TFormMain::ShowBusy() {
-    m_ui->LabelSelectFile->hide();
-    m_ui->LabelConverting->move(15, 10);
-    m_ui->LabelConverting->show();
-    m_ui->ButtonInputFile->setEnabled(false);
-    m_ui->ButtonOutputFile->setEnabled(false);
-    m_ui->ButtonConvert->setEnabled(false);
-    SetBusyCursor(true);
-}
-
-void TFormMain::AfterSuccess() {
-    m_ui->LabelConverting->hide();
-    SetBusyCursor(false);
-    {
-        ArrowCursorWhileModal arrow;
-        m_services.boxes->Plain(this, QStringLiteral("Conversion successful!"));
-    }
-    m_ui->LabelSelectFile->show();
-    m_ui->ProgressBarConvert->setValue(0);
-    m_ui->ButtonInputFile->setEnabled(true);
-    m_ui->ButtonOutputFile->setEnabled(true);
-    m_ui->ButtonConvert->setEnabled(true);
-    QCoreApplication::processEvents();
-}
-
-void TFormMain::AfterFailure(const QString& inputText) {
-    ShowError(QStringLiteral("Unable to process EPA file: ") + inputText);
-    m_ui->LabelSelectFile->show();
-    m_ui->LabelConverting->hide();
-    m_ui->ButtonInputFile->setEnabled(true);
-    m_ui->ButtonOutputFile->setEnabled(true);
-    m_ui->ButtonConvert->setEnabled(true);
-    QCoreApplication::processEvents();
-    SetBusyCursor(false);
-}
-
 void TFormMain::ButtonConvertClick() {
-    if (m_converting) {
+    if (m_command.Run() == varnolt::ui::ConvertCommand::Outcome::AlreadyRunning) {
         return;  // the button is disabled during a run; nothing can start a second one
     }
-    // 1. The two paths exactly as typed.
-    const QString inputText = m_ui->EditInputFile->text();
-    const QString outputText = m_ui->EditOutputFile->text();
-    m_inputFileName = varnolt::ui::ToPath(inputText);
-    m_outputFileName = varnolt::ui::ToPath(outputText);
-
-    // 2. The same-file check.
-    if (varnolt::ui::SameFile(m_inputFileName, m_outputFileName)) {
-        ShowError(QStringLiteral("Output filename cannot be the same as the input filename!"));
-        return;
-    }
-
-    // 4. The bounds checks, before the replacement question: a command that ends at a bounds check has
-    //    touched no file.
-    varnolt::ConversionBounds bounds = varnolt::ConversionBounds::WholeWorld();
-    if (m_flags.BoundsEnabled) {
-        if (!(m_ui->Editwest->value() < m_ui->EditEast->value())) {
-            ShowError(QStringLiteral("X Min must be less than X Max!"));
-            return;
-        }
-        if (!(m_ui->EditSouth->value() < m_ui->EditNorth->value())) {
-            ShowError(QStringLiteral("Y Min must be less than Y Max!"));
-            return;
-        }
-        bounds.North = m_ui->EditNorth->value();
-        bounds.South = m_ui->EditSouth->value();
-        bounds.East = m_ui->EditEast->value();
-        bounds.West = m_ui->Editwest->value();
-    }
-
-    // 3. The replacement question; "&Yes" deletes the old file at once (a failed deletion is not reported).
-    if (varnolt::ui::FileExists(m_outputFileName)) {
-        varnolt::ui::ConfirmAnswer answer;
-        {
-            ArrowCursorWhileModal arrow;
-            answer = m_services.boxes->Confirm(
-                this, varnolt::ui::LastPathComponent(outputText) + QStringLiteral(" exists - replace file?"));
-        }
-        if (answer != varnolt::ui::ConfirmAnswer::Yes) {
-            return;
-        }
-        std::error_code ignored;
-        std::filesystem::remove(std::filesystem::path(m_outputFileName), ignored);
-    }
-
-    // 5. The 999 option from its box.
-    m_flags.Ignore999 = m_ui->CheckBoxIgnore999->isChecked();
-
-    // 6. The pass, with the three notifications; 7 and 8, its two endings.
-    m_converting = true;
-    bool succeeded = true;
-    try {
-        Progress progress(*this);
-        varnolt::RunConversionPass(m_inputFileName, m_outputFileName, bounds, m_flags, m_format, progress);
-    } catch (...) {
-        succeeded = false;
-    }
-    if (succeeded) {
-        AfterSuccess();
-    } else {
-        AfterFailure(inputText);
-    }
-    m_converting = false;
-
+    // A close requested during the run is carried out now that the command has returned.
     if (m_closePending) {
         m_closePending = false;
         close();

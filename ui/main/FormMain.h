@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "conversion_pass.h"
+#include "convert_command.h"
 #include "file_dialogs.h"
 #include "message_boxes.h"
 
@@ -16,9 +16,10 @@ class TFormMain;
 }
 class TFrmAbout;
 
-// The main window FormMain (Parts 2.1 to 2.3), built from FormMain.ui. Its handlers are the slots named as
-// the Parts name them; each is bound to its control's event in the window description and uses no sender.
-// The state the Parts keep at unit level (the two paths, the two shared flags) lives here.
+// The main window FormMain, built from FormMain.ui: the controls, file selection, the filter options, the
+// about box, exit, and the view of the Convert command (ui/command), which decides what a click of
+// "&Convert" does and keeps the two paths and the two flags shared with a running pass. Each handler is
+// bound to its control's event in the window description and uses no sender.
 class TFormMain : public QWidget {
     Q_OBJECT
   public:
@@ -37,15 +38,15 @@ class TFormMain : public QWidget {
     void SetAboutBox(TFrmAbout* box) { m_about = box; }
 
     // The paths of the last click of "&Convert", as typed.
-    const std::string& InputFileName() const { return m_inputFileName; }
-    const std::string& OutputFileName() const { return m_outputFileName; }
+    const std::string& InputFileName() const { return m_command.InputFileName(); }
+    const std::string& OutputFileName() const { return m_command.OutputFileName(); }
     // The two flags the conversion pass reads at every cell.
-    bool BoundsEnabled() const { return m_flags.BoundsEnabled; }
-    bool Ignore999() const { return m_flags.Ignore999; }
+    bool BoundsEnabled() const { return m_command.Flags().BoundsEnabled; }
+    bool Ignore999() const { return m_command.Flags().Ignore999; }
     // The decimal separator of the coordinates: the user's when it is a single character, else ".".
-    char DecimalSeparator() const { return m_format.DecimalSeparator; }
+    char DecimalSeparator() const { return m_command.Format().DecimalSeparator; }
     // True while the Convert command runs.
-    bool Converting() const { return m_converting; }
+    bool Converting() const { return m_command.Running(); }
 
   public slots:
     void ButtonInputFileClick();
@@ -64,14 +65,10 @@ class TFormMain : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    class Progress;
+    class CommandView;
 
     void ReadDecimalSeparator();
-    void ShowError(const QString& text);
-    void ShowBusy();
     void SetBusyCursor(bool busy);
-    void AfterSuccess();
-    void AfterFailure(const QString& inputText);
 
     std::unique_ptr<Ui::TFormMain> m_ui;
     Services m_services;
@@ -79,12 +76,9 @@ class TFormMain : public QWidget {
     varnolt::ui::TFileDialog* SaveDialogTextFile = nullptr;
     TFrmAbout* m_about = nullptr;
 
-    std::string m_inputFileName;
-    std::string m_outputFileName;
-    varnolt::ConversionFlags m_flags;
-    varnolt::NumberFormat m_format;
+    std::unique_ptr<CommandView> m_view;
+    varnolt::ui::ConvertCommand m_command;
 
-    bool m_converting = false;
     bool m_busyCursor = false;
     bool m_closePending = false;
     bool m_placed = false;

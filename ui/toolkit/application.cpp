@@ -64,7 +64,7 @@ void ShowDefaultReport(const QString& caption, const QString& text) {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     m_title = varnolt::ui::ApplicationTitleFromPath(applicationFilePath());
-    // The windows name "MS Sans Serif" as the Parts do; where it is missing, a font of similar size in
+    // The windows name "MS Sans Serif"; where it is missing, a font of similar size in
     // which every caption fits its control stands in.
     if (!QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"))) {
         QFont::insertSubstitution(QStringLiteral("MS Sans Serif"),

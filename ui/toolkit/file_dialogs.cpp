@@ -31,7 +31,7 @@ std::optional<FileDialogChoice> QtFileDialogs::Run(QWidget* owner, const FileDia
     const bool open = request.kind == FileDialogKind::Open;
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // The filters show as the Part gives them, without Qt's own list of patterns after them.
+    // The filters show as their texts read, without Qt's own list of patterns after them.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     const QStringList filters = QtNameFilters(request.filter);

@@ -2,12 +2,11 @@
 
 #include <QString>
 
+#include "convert_command.h"
+
 class QWidget;
 
 namespace varnolt::ui {
-
-// The answer to a confirmation: only Yes goes on.
-enum class ConfirmAnswer { Yes, No, Closed };
 
 // The three kinds of modal message box the windows show (Overview, Platform interfaces). The windows
 // reach them only through this interface, so that tests answer them without a person.

@@ -1,0 +1,582 @@
+// The Convert command without a toolkit, through a fake window that records what the command asks of it:
+// every check and its message in their order, the replacement question answered each way, the busy and
+// idle states in the order they are switched, a run that fails part way, the flags acting on a running pass.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert_command.h"
+#include "file_names.h"
+#include "grid_generator.h"
+#include "window_test_support.h"
+
+namespace {
+
+using varnolt::test::ReadBytes;
+using varnolt::test::Rows;
+using varnolt::test::ScratchDir;
+using varnolt::test::WriteBytes;
+using varnolt::ui::BoundField;
+using varnolt::ui::CommandWindow;
+using varnolt::ui::ConfirmAnswer;
+using varnolt::ui::ConvertCommand;
+using Outcome = ConvertCommand::Outcome;
+
+const std::string kSame = "error:Output filename cannot be the same as the input filename!";
+const std::string kXOrder = "error:X Min must be less than X Max!";
+const std::string kYOrder = "error:Y Min must be less than Y Max!";
+const std::string kSuccess = "message:Conversion successful!";
+const std::string kFailure = "error:Unable to process EPA file: ";
+
+// Records every call as one line of text: "error:...", "ask:...", "message:...", "select:0|1",
+// "converting:0|1", "buttons:0|1", "cursor:0|1", "maximum:N", "position:N", "events", "line-events".
+class FakeWindow final : public CommandWindow {
+  public:
+    std::string input;
+    std::string output;
+    int north = 90, south = -90, east = 180, west = -180;
+    bool ignore999Ticked = false;
+    std::deque<ConfirmAnswer> answers;  // "&Yes" when none is left
+    std::vector<std::string> log;
+    int boundReads = 0;
+    std::function<void(std::size_t)> atPosition;  // called after each position is set
+
+    std::string InputText() override { return input; }
+    std::string OutputText() override { return output; }
+    int BoundValue(BoundField field) override {
+        ++boundReads;
+        switch (field) {
+            case BoundField::North:
+                return north;
+            case BoundField::South:
+                return south;
+            case BoundField::East:
+                return east;
+            case BoundField::West:
+                break;
+        }
+        return west;
+    }
+    bool Ignore999Ticked() override { return ignore999Ticked; }
+    void ShowError(const std::string& text) override { log.push_back("error:" + text); }
+    ConfirmAnswer Ask(const std::string& question) override {
+        log.push_back("ask:" + question);
+        if (answers.empty()) {
+            return ConfirmAnswer::Yes;
+        }
+        const ConfirmAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowMessage(const std::string& text) override { log.push_back("message:" + text); }
+    void ShowSelectLabel(bool shown) override { Flag("select", shown); }
+    void ShowConvertingLabel(bool shown) override { Flag("converting", shown); }
+    void EnableFileButtons(bool enabled) override { Flag("buttons", enabled); }
+    void SetBusyCursor(bool busy) override { Flag("cursor", busy); }
+    void SetProgressMaximum(std::size_t maximum) override {
+        log.push_back("maximum:" + std::to_string(maximum));
+    }
+    void SetProgressPosition(std::size_t position) override {
+        log.push_back("position:" + std::to_string(position));
+        if (atPosition) {
+            atPosition(position);
+        }
+    }
+    void ProcessPendingEvents(Moment moment) override {
+        log.push_back(moment == Moment::AfterDataLine ? "line-events" : "events");
+    }
+
+    // The boxes alone, in order.
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> boxes;
+        for (const std::string& entry : log) {
+            if (entry.starts_with("error:") || entry.starts_with("ask:") || entry.starts_with("message:")) {
+                boxes.push_back(entry);
+            }
+        }
+        return boxes;
+    }
+    // The log with each run of data lines in a row ("position:i" then "line-events", i rising by one) as
+    // one entry "lines:first-last".
+    std::vector<std::string> Squeezed() const {
+        std::vector<std::string> out;
+        std::size_t i = 0;
+        while (i < log.size()) {
+            const auto lineAt = [this](std::size_t at) -> std::optional<std::size_t> {
+                if (at + 1 < log.size() && log[at].starts_with("position:") && log[at + 1] == "line-events") {
+                    return std::stoul(log[at].substr(9));
+                }
+                return std::nullopt;
+            };
+            const std::optional<std::size_t> first = lineAt(i);
+            if (!first) {
+                out.push_back(log[i++]);
+                continue;
+            }
+            std::size_t last = *first;
+            i += 2;
+            while (lineAt(i) == last + 1) {
+                ++last;
+                i += 2;
+            }
+            out.push_back("lines:" + std::to_string(*first) + "-" + std::to_string(last));
+        }
+        return out;
+    }
+
+  private:
+    void Flag(const char* name, bool on) { log.push_back(std::string(name) + (on ? ":1" : ":0")); }
+};
+
+class ConvertCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        grid_ = dir_.Text("grid.epr");
+        output_ = dir_.Text("grid.txt");
+        WriteBytes(grid_, varnolt::examples::MakeGridText());
+    }
+
+    ScratchDir dir_;
+    std::string grid_;
+    std::string output_;
+    FakeWindow window_;
+    ConvertCommand command_{window_};
+};
+
+// ---- the checks before a run, and the two endings, as a table
+
+struct CheckCase {
+    const char* name;
+    const char* input;   // "grid", "missing", "", or a name in the folder
+    const char* output;  // "table", "", "folder", or a name in the folder
+    bool oldTable;       // an old table at the output first
+    std::optional<ConfirmAnswer> answer;
+    bool bounds;  // "Set bounds:" ticked
+    int west, east, south, north;
+    Outcome outcome;
+    std::vector<std::string> boxes;  // "<input>" in a text stands for the input path
+    bool busyShown;
+    const char* tableAfter;  // "old", "none", "empty", "whole", "box"
+};
+
+const CheckCase kCheckCases[] = {
+    {"BothEmpty", "", "", false, {}, false, 0, 0, 0, 0, Outcome::Refused, {kSame}, false, "none"},
+    {"SameFileRelativeAndAbsolute",
+     "grid",
+     "sub/../grid.epr",
+     false,
+     {},
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Refused,
+     {kSame},
+     false,
+     "none"},
+    {"ReplaceNo",
+     "grid",
+     "table",
+     true,
+     ConfirmAnswer::No,
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Declined,
+     {"ask:grid.txt exists - replace file?"},
+     false,
+     "old"},
+    {"ReplaceClosed",
+     "grid",
+     "table",
+     true,
+     ConfirmAnswer::Closed,
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Declined,
+     {"ask:grid.txt exists - replace file?"},
+     false,
+     "old"},
+    {"ReplaceYes",
+     "grid",
+     "table",
+     true,
+     ConfirmAnswer::Yes,
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Succeeded,
+     {"ask:grid.txt exists - replace file?", kSuccess},
+     true,
+     "whole"},
+    // The bounds are checked before the question, so a refusal touches no file.
+    {"WestEqualsEast",
+     "grid",
+     "table",
+     true,
+     {},
+     true,
+     20,
+     20,
+     -90,
+     90,
+     Outcome::Refused,
+     {kXOrder},
+     false,
+     "old"},
+    {"WestAboveEast",
+     "grid",
+     "table",
+     false,
+     {},
+     true,
+     30,
+     -30,
+     -90,
+     90,
+     Outcome::Refused,
+     {kXOrder},
+     false,
+     "none"},
+    {"SouthEqualsNorth",
+     "grid",
+     "table",
+     true,
+     {},
+     true,
+     -10,
+     10,
+     5,
+     5,
+     Outcome::Refused,
+     {kYOrder},
+     false,
+     "old"},
+    {"BothOutOfOrderXFirst",
+     "grid",
+     "table",
+     false,
+     {},
+     true,
+     10,
+     0,
+     5,
+     0,
+     Outcome::Refused,
+     {kXOrder},
+     false,
+     "none"},
+    {"BoundsOffWestAboveEast",
+     "grid",
+     "table",
+     false,
+     {},
+     false,
+     100,
+     -100,
+     50,
+     -50,
+     Outcome::Succeeded,
+     {kSuccess},
+     true,
+     "whole"},
+    {"BoundsFilter",
+     "grid",
+     "table",
+     false,
+     {},
+     true,
+     -10,
+     10,
+     -5,
+     5,
+     Outcome::Succeeded,
+     {kSuccess},
+     true,
+     "box"},
+    {"MissingInput",
+     "missing",
+     "table",
+     false,
+     {},
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {kFailure + "<input>"},
+     true,
+     "empty"},
+    {"EmptyOutput",
+     "grid",
+     "",
+     false,
+     {},
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {kFailure + "<input>"},
+     false,
+     "none"},
+    {"EmptyInput", "", "table", false, {}, false, 0, 0, 0, 0, Outcome::Failed, {kFailure}, true, "empty"},
+    {"FolderAtOutputIsNotAskedAbout",
+     "grid",
+     "folder",
+     false,
+     {},
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {kFailure + "<input>"},
+     false,
+     "none"},
+};
+
+class ConvertCommandChecks : public ConvertCommandTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(ConvertCommandChecks, MessagesOutcomeAndFiles) {
+    const CheckCase& c = GetParam();
+    const std::string input = std::string(c.input) == "grid"      ? grid_
+                              : std::string(c.input) == "missing" ? dir_.Text("none.epr")
+                                                                  : std::string(c.input);
+    const std::string output = std::string(c.output) == "table"    ? output_
+                               : std::string(c.output) == "folder" ? dir_.Text()
+                               : std::string(c.output).empty()     ? std::string()
+                                                                   : dir_.Text(c.output);
+    if (c.oldTable) {
+        WriteBytes(output_, "old table");
+    }
+    const std::string gridBefore = ReadBytes(grid_);
+    window_.input = input;
+    window_.output = output;
+    if (c.answer) {
+        window_.answers.push_back(*c.answer);
+    }
+    command_.Flags().BoundsEnabled = c.bounds;
+    window_.west = c.west;
+    window_.east = c.east;
+    window_.south = c.south;
+    window_.north = c.north;
+
+    EXPECT_EQ(command_.Run(), c.outcome);
+
+    std::vector<std::string> expected;
+    for (std::string box : c.boxes) {
+        if (const std::size_t at = box.find("<input>"); at != std::string::npos) {
+            box.replace(at, 7, input);
+        }
+        expected.push_back(box);
+    }
+    EXPECT_EQ(window_.Boxes(), expected);
+    const bool busy = std::find(window_.log.begin(), window_.log.end(), "converting:1") != window_.log.end();
+    EXPECT_EQ(busy, c.busyShown);
+    if (!c.bounds) {
+        EXPECT_EQ(window_.boundReads, 0) << "the bound fields are not read while the bounds are off";
+    }
+    EXPECT_EQ(command_.InputFileName(), input);
+    EXPECT_EQ(command_.OutputFileName(), output);
+    EXPECT_EQ(ReadBytes(grid_), gridBefore);
+    EXPECT_FALSE(command_.Running());
+
+    const std::string after = c.tableAfter;
+    if (after == "old") {
+        EXPECT_EQ(ReadBytes(output_), "old table");
+    } else if (after == "none") {
+        EXPECT_EQ(ReadBytes(output_), "(missing)");
+    } else if (after == "empty") {
+        EXPECT_EQ(ReadBytes(output_), "");
+    } else if (after == "whole") {
+        EXPECT_EQ(Rows(output_).size(), varnolt::test::kRegularRows + 1);
+    } else {
+        const std::vector<std::string> rows = Rows(output_);
+        ASSERT_EQ(rows.size(), 161u);  // 16 longitudes in 10 bands
+        EXPECT_TRUE(rows[1].starts_with("1\t-9.375\t-4.500\t")) << rows[1];
+    }
+    // Every ending leaves the window idle: its last switches turn the buttons and labels back.
+    if (busy) {
+        const std::vector<std::string>& log = window_.log;
+        EXPECT_NE(std::find(log.rbegin(), log.rend(), "buttons:1"), log.rend());
+        EXPECT_EQ(*std::find_if(log.rbegin(), log.rend(),
+                                [](const std::string& e) { return e.starts_with("cursor:"); }),
+                  "cursor:0");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConvertCommandChecks, ::testing::ValuesIn(kCheckCases),
+                         [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+// ---- the order of the switches in the two endings
+
+TEST_F(ConvertCommandTest, SuccessSwitchesInOrder) {
+    window_.input = grid_;
+    window_.output = output_;
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    const std::vector<std::string> expected = {
+        "select:0",     "converting:1", "buttons:0", "cursor:1", "events",  // Started
+        "maximum:2163", "events",                                           // LinesLoaded
+        "lines:3-2162",                                                     // LineDone per data line
+        "converting:0", "cursor:0",     kSuccess,    "select:1", "position:0", "buttons:1", "events",
+    };
+    EXPECT_EQ(window_.Squeezed(), expected);
+    const std::vector<std::string> rows = Rows(output_);
+    ASSERT_EQ(rows.size(), varnolt::test::kRegularRows + 1);
+    EXPECT_EQ(rows[0], "ID\tLon\tLat\tValue");
+    EXPECT_TRUE(rows.back().starts_with("51840\t179.375\t89.500\t"));
+}
+
+TEST_F(ConvertCommandTest, FailurePartWayKeepsTheProgressAndTheBusyCursorUntilTheMessageCloses) {
+    // 100 lines: the pass fails at line index 100, after the rows of lines 3 to 99.
+    const std::string whole = varnolt::examples::MakeGridText();
+    std::size_t cut = 0;
+    for (int line = 0; line < 100; ++line) {
+        cut = whole.find('\n', cut) + 1;
+    }
+    const std::string shortGrid = dir_.Text("short.epr");
+    WriteBytes(shortGrid, whole.substr(0, cut));
+    window_.input = shortGrid;
+    window_.output = output_;
+    ASSERT_EQ(command_.Run(), Outcome::Failed);
+    const std::vector<std::string> expected = {
+        "select:0",     "converting:1", "buttons:0",  "cursor:1",           "events",
+        "maximum:100",  "events",       "lines:3-99", kFailure + shortGrid, "select:1",
+        "converting:0", "buttons:1",    "events",     "cursor:0",
+    };
+    EXPECT_EQ(window_.Squeezed(), expected);
+    EXPECT_GT(Rows(output_).size(), 1u);  // the rows written before the failure stay on disk
+}
+
+TEST_F(ConvertCommandTest, FailureFromTheWindowDuringARunEndsInTheFailureMessage) {
+    window_.input = grid_;
+    window_.output = output_;
+    window_.atPosition = [](std::size_t position) {
+        if (position == 500) {
+            throw std::runtime_error("a handler failed");
+        }
+    };
+    ASSERT_EQ(command_.Run(), Outcome::Failed);
+    EXPECT_EQ(window_.Boxes(), std::vector<std::string>{kFailure + grid_});
+    EXPECT_FALSE(command_.Running());
+}
+
+// ---- the flags and the shared state during a run
+
+TEST_F(ConvertCommandTest, Ignore999IsTakenFromItsBoxAndAFlagChangedDuringARunActsFromTheNextLine) {
+    WriteBytes(grid_, varnolt::examples::MakeGridText({}, [](int, int) { return std::string("999"); }));
+    window_.input = grid_;
+    window_.output = output_;
+    command_.Flags().Ignore999 = true;
+    window_.ignore999Ticked = false;  // the box decides at the start of the run
+    window_.atPosition = [this](std::size_t position) {
+        if (position == 1000) {
+            command_.Flags().Ignore999 = true;  // as the check box's handler does inside the events
+            EXPECT_TRUE(command_.Running());
+        }
+    };
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    // Lines 3 to 1000: 83 whole bands of 12 lines and 2 full lines of 25 cells.
+    EXPECT_EQ(Rows(output_).size(), 83u * 288 + 2 * 25 + 1);
+}
+
+TEST_F(ConvertCommandTest, BoundsTakenAtTheStartStayForTheRun) {
+    window_.input = grid_;
+    window_.output = output_;
+    window_.atPosition = [this](std::size_t position) {
+        if (position == 500) {
+            command_.Flags().BoundsEnabled = true;  // ticked during the run: the whole-world box applies
+            window_.east = 0;
+        }
+    };
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    EXPECT_EQ(Rows(output_).size(), varnolt::test::kRegularRows + 1);
+}
+
+TEST_F(ConvertCommandTest, AClickDuringARunStartsNothing) {
+    window_.input = grid_;
+    window_.output = output_;
+    std::optional<Outcome> nested;
+    window_.atPosition = [&](std::size_t position) {
+        if (position == 200) {
+            nested = command_.Run();
+        }
+    };
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    EXPECT_EQ(nested, Outcome::AlreadyRunning);
+    EXPECT_EQ(window_.Boxes(), std::vector<std::string>{kSuccess});
+}
+
+TEST_F(ConvertCommandTest, DecimalSeparatorChangedDuringARun) {
+    window_.input = grid_;
+    window_.output = output_;
+    window_.atPosition = [this](std::size_t position) {
+        if (position == 1000) {
+            command_.Format().DecimalSeparator = ',';
+        }
+    };
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    const std::vector<std::string> rows = Rows(output_);
+    EXPECT_TRUE(rows[1].starts_with("1\t-179.375\t-89.500\t"));
+    EXPECT_TRUE(rows.back().starts_with("51840\t179,375\t89,500\t"));
+}
+
+// ---- the file names
+
+TEST(FileNames, OutputNameReplacesTheLastThreeCharacters) {
+    using varnolt::ui::OutputNameFor;
+    EXPECT_EQ(OutputNameFor("C:\\data\\day001.epa"), "C:\\data\\day001.txt");
+    EXPECT_EQ(OutputNameFor("C:\\data\\x.html"), "C:\\data\\x.htxt");
+    EXPECT_EQ(OutputNameFor("abc"), "txt");
+    // Characters, not bytes: "é" and "日" are one character each.
+    EXPECT_EQ(OutputNameFor("donn\xC3\xA9\xC3\xA9\xC3\xA9"), "donntxt");
+    EXPECT_EQ(OutputNameFor("a.\xE6\x97\xA5\xE6\x9C\xAC"), "atxt");
+    EXPECT_EQ(OutputNameFor("\xE6\x97\xA5\xE6\x9C\xAC"), "txt");
+}
+
+TEST(FileNames, LastPathComponent) {
+    using varnolt::ui::LastPathComponent;
+    EXPECT_EQ(LastPathComponent("C:\\data\\ga.txt"), "ga.txt");
+    EXPECT_EQ(LastPathComponent("C:ga.txt"), "ga.txt");
+    EXPECT_EQ(LastPathComponent("/tmp/data/ga.txt"), "ga.txt");
+    EXPECT_EQ(LastPathComponent("ga.txt"), "ga.txt");
+}
+
+TEST_F(ConvertCommandTest, AccentedNamesWork) {
+    const std::string input = dir_.Text(
+        "donn\xC3\xA9"
+        "es du jour.epr");
+    const std::string output = dir_.Text(
+        "donn\xC3\xA9"
+        "es du jour.txt");
+    WriteBytes(input, varnolt::examples::MakeGridText());
+    WriteBytes(output, "old");
+    EXPECT_TRUE(varnolt::ui::FileExists(output));
+    EXPECT_TRUE(varnolt::ui::SameFile(input, dir_.Text("x/../donn\xC3\xA9"
+                                                       "es du jour.epr")));
+    window_.input = input;
+    window_.output = output;
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    EXPECT_EQ(window_.Boxes(), (std::vector<std::string>{"ask:donn\xC3\xA9"
+                                                         "es du jour.txt exists - replace file?",
+                                                         kSuccess}));
+    EXPECT_EQ(Rows(output).size(), varnolt::test::kRegularRows + 1);
+}
+
+}  // namespace

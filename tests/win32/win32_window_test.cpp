@@ -1,0 +1,686 @@
+// The Win32 window of the desktop program, created in this process from the program's own resources and
+// driven with window messages as a person's clicks and keys arrive: texts set, buttons and check boxes
+// clicked, texts and enabled states read. Questions are answered through the window's box interface, and
+// one test finds a real message box by its title and closes it. Under Wine with Xvfb.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "grid_generator.h"
+#include "main_window.h"
+#include "resource.h"
+#include "window_test_support.h"
+
+namespace {
+
+using varnolt::test::ReadBytes;
+using varnolt::test::Rows;
+using varnolt::test::ScratchDir;
+using varnolt::test::WriteBytes;
+using varnolt::ui::ConfirmAnswer;
+using varnolt::win32::MainWindow;
+using varnolt::win32::Utf8;
+using varnolt::win32::Wide;
+
+constexpr std::size_t kRegularRows = varnolt::test::kRegularRows;
+
+struct Shown {
+    std::string kind;  // "error", "confirm", "plain"
+    std::string text;
+};
+
+struct BoxState {
+    std::vector<Shown> shown;
+    std::deque<ConfirmAnswer> answers;  // "&Yes" when none is left
+};
+
+class FakeBoxes final : public varnolt::win32::MessageBoxes {
+  public:
+    explicit FakeBoxes(std::shared_ptr<BoxState> state) : m_state(std::move(state)) {}
+    void Error(HWND, const std::wstring& text) override { m_state->shown.push_back({"error", Utf8(text)}); }
+    ConfirmAnswer Confirm(HWND, const std::wstring& text) override {
+        m_state->shown.push_back({"confirm", Utf8(text)});
+        if (m_state->answers.empty()) {
+            return ConfirmAnswer::Yes;
+        }
+        const ConfirmAnswer answer = m_state->answers.front();
+        m_state->answers.pop_front();
+        return answer;
+    }
+    void Plain(HWND, const std::wstring& text) override { m_state->shown.push_back({"plain", Utf8(text)}); }
+
+  private:
+    std::shared_ptr<BoxState> m_state;
+};
+
+struct DialogState {
+    std::deque<std::optional<std::wstring>> answers;  // cancelled when none is left
+};
+
+class FakeDialogs final : public varnolt::win32::FileDialogs {
+  public:
+    explicit FakeDialogs(std::shared_ptr<DialogState> state) : m_state(std::move(state)) {}
+    bool Run(HWND, varnolt::win32::FileDialogRequest& request) override {
+        if (m_state->answers.empty() || !m_state->answers.front()) {
+            if (!m_state->answers.empty()) {
+                m_state->answers.pop_front();
+            }
+            return false;
+        }
+        request.fileName = *m_state->answers.front();
+        m_state->answers.pop_front();
+        return true;
+    }
+
+  private:
+    std::shared_ptr<DialogState> m_state;
+};
+
+// Actions run from inside the notification that moves the progress bar to a position.
+std::map<std::size_t, std::function<void()>>& AtPosition() {
+    static std::map<std::size_t, std::function<void()>> actions;
+    return actions;
+}
+
+// Called with every position the progress bar is moved to.
+std::function<void(std::size_t)>& EveryPosition() {
+    static std::function<void(std::size_t)> watch;
+    return watch;
+}
+
+LRESULT CALLBACK ProgressWatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    const LRESULT result = ::DefSubclassProc(hwnd, message, wParam, lParam);
+    if (message == PBM_SETPOS && EveryPosition()) {
+        EveryPosition()(static_cast<std::size_t>(wParam));
+    }
+    if (message == PBM_SETPOS) {
+        if (auto found = AtPosition().find(static_cast<std::size_t>(wParam)); found != AtPosition().end()) {
+            auto action = std::move(found->second);
+            AtPosition().erase(found);
+            action();
+        }
+    }
+    return result;
+}
+
+// Calls `act` from a thread timer every 20 ms (also inside modal loops) until it returns true.
+std::function<bool()>& TimerAction() {
+    static std::function<bool()> action;
+    return action;
+}
+
+void CALLBACK TimerTick(HWND, UINT, UINT_PTR id, DWORD) {
+    if (TimerAction() && TimerAction()()) {
+        TimerAction() = nullptr;
+        ::KillTimer(nullptr, id);
+    }
+}
+
+// The timers set, killed at the end of each test.
+std::vector<UINT_PTR>& Timers() {
+    static std::vector<UINT_PTR> timers;
+    return timers;
+}
+
+void EveryTick(std::function<bool()> act) {
+    TimerAction() = std::move(act);
+    Timers().push_back(::SetTimer(nullptr, 0, 20, &TimerTick));
+}
+
+// The cells of data lines 3 to `last` of a regular grid: bands of 12 lines, 11 of 25 cells and one of 13.
+std::size_t CellsUpTo(std::size_t last) {
+    std::size_t cells = 0;
+    for (std::size_t line = 3; line <= last; ++line) {
+        cells += (line - 3) % 12 == 11 ? 13 : 25;
+    }
+    return cells;
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[1024] = {};
+    ::GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+class Win32Window : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+        ::InitCommonControlsEx(&controls);
+    }
+
+    void SetUp() override {
+        grid_ = dir_.Text("grid.epr");
+        output_ = dir_.Text("grid.txt");
+        WriteBytes(grid_, varnolt::examples::MakeGridText());
+        MakeWindow(true);
+    }
+    void TearDown() override {
+        window_.reset();
+        AtPosition().clear();
+        EveryPosition() = nullptr;
+        TimerAction() = nullptr;
+        for (UINT_PTR timer : Timers()) {
+            ::KillTimer(nullptr, timer);
+        }
+        Timers().clear();
+        Pump();
+    }
+
+    void MakeWindow(bool fakeBoxes) {
+        window_.reset();
+        varnolt::win32::MainWindowServices services;
+        if (fakeBoxes) {
+            services.boxes = std::make_unique<FakeBoxes>(boxes_);
+        }
+        services.fileDialogs = std::make_unique<FakeDialogs>(dialogs_);
+        services.decimalSeparator = [s = separator_] { return *s; };
+        services.quitWhenClosed = false;
+        window_ = std::make_unique<MainWindow>(std::move(services));
+        ASSERT_TRUE(window_->Open());
+        window_->Show();
+        ::SetWindowSubclass(Control(IDC_ProgressBarConvert), &ProgressWatch, 7, 0);
+        Pump();
+    }
+
+    static void Pump() {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!MainWindow::TranslateDialogMessage(message)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+        }
+    }
+
+    HWND Control(int id) const { return window_->Control(id); }
+    void SetText(int id, const std::string& text) { ::SetWindowTextW(Control(id), Wide(text).c_str()); }
+    std::string Text(int id) const { return Utf8(WindowText(Control(id))); }
+    void Click(int id) { ::SendMessageW(Control(id), BM_CLICK, 0, 0); }
+    void PostClick(int id) { ::PostMessageW(Control(id), BM_CLICK, 0, 0); }
+    bool Enabled(int id) const { return ::IsWindowEnabled(Control(id)) != FALSE; }
+    bool Visible(int id) const { return ::IsWindowVisible(Control(id)) != FALSE; }
+    int Position() const {
+        return static_cast<int>(::SendMessageW(Control(IDC_ProgressBarConvert), PBM_GETPOS, 0, 0));
+    }
+    int Maximum() const {
+        return static_cast<int>(::SendMessageW(Control(IDC_ProgressBarConvert), PBM_GETRANGE, FALSE, 0));
+    }
+    void Convert(const std::string& input, const std::string& output) {
+        SetText(IDC_EditInputFile, input);
+        SetText(IDC_EditOutputFile, output);
+        Click(IDC_ButtonConvert);
+    }
+    void TickBounds(int west, int east, int south, int north) {
+        Click(IDC_CheckBoxBounds);
+        SetText(IDC_Editwest, std::to_string(west));
+        SetText(IDC_EditEast, std::to_string(east));
+        SetText(IDC_EditSouth, std::to_string(south));
+        SetText(IDC_EditNorth, std::to_string(north));
+    }
+    bool Idle() const {
+        return Visible(IDC_LabelSelectFile) && !Visible(IDC_LabelConverting) &&
+               Enabled(IDC_ButtonInputFile) && Enabled(IDC_ButtonOutputFile) && Enabled(IDC_ButtonConvert) &&
+               !window_->BusyCursor() && !window_->Command().Running();
+    }
+    std::vector<Shown>& Boxes() { return boxes_->shown; }
+
+    ScratchDir dir_;
+    std::string grid_;
+    std::string output_;
+    std::shared_ptr<BoxState> boxes_ = std::make_shared<BoxState>();
+    std::shared_ptr<DialogState> dialogs_ = std::make_shared<DialogState>();
+    std::shared_ptr<std::wstring> separator_ = std::make_shared<std::wstring>(L".");
+    std::unique_ptr<MainWindow> window_;
+};
+
+// ---- the window as it opens
+
+TEST_F(Win32Window, ControlsInTheirInitialState) {
+    EXPECT_EQ(WindowText(window_->Handle()), L"Varnolt data converter");
+    struct Row {
+        int id;
+        const wchar_t* text;
+        bool enabled;
+        bool visible;
+    };
+    const Row rows[] = {
+        {IDC_LabelSelectFile, L"Select a TOMS file and click Convert...", true, true},
+        {IDC_LabelConverting, L"Converting file, please wait...", true, false},
+        {IDC_Label1, L"Input file:", true, true},
+        {IDC_EditInputFile, L"", true, true},
+        {IDC_ButtonInputFile, L"&Select...", true, true},
+        {IDC_Label4, L"Output file:", true, true},
+        {IDC_EditOutputFile, L"", true, true},
+        {IDC_ButtonOutputFile, L"S&elect...", true, true},
+        {IDC_CheckBoxBounds, L"Set bounds:", true, true},
+        {IDC_CheckBoxIgnore999, L"Ignore '999' values:", true, true},
+        {IDC_ButtonConvert, L"&Convert", true, true},
+        {IDC_LabelEast, L"Y Max:", false, true},
+        {IDC_EditNorth, L"90", false, true},
+        {IDC_LabelNorth, L"X Max:", false, true},
+        {IDC_EditEast, L"180", false, true},
+        {IDC_LabelWest, L"Y Min:", false, true},
+        {IDC_EditSouth, L"-90", false, true},
+        {IDC_LabelSouth, L"X Min:", false, true},
+        {IDC_Editwest, L"-180", false, true},
+        {IDC_BtnBoundsReset, L"Reset", false, true},
+        {IDC_ButtonAbout, L"&About...", true, true},
+        {IDC_ButtonExit, L"E&xit", true, true},
+        {IDC_Label5, L"Progress:", true, true},
+        {IDC_Label2, L"Version 1.2 - Varnolt Converter", true, true},
+    };
+    RECT client;
+    ::GetClientRect(window_->Handle(), &client);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(WindowText(Control(row.id)), row.text);
+        EXPECT_EQ(Enabled(row.id), row.enabled);
+        EXPECT_EQ(Visible(row.id), row.visible);
+        // Nothing is cut off: every control lies inside the client area, whatever the resolution.
+        RECT place;
+        ::GetWindowRect(Control(row.id), &place);
+        ::MapWindowPoints(nullptr, window_->Handle(), reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_GE(place.left, 0);
+        EXPECT_GE(place.top, 0);
+        EXPECT_LE(place.right, client.right);
+        EXPECT_LE(place.bottom, client.bottom);
+    }
+    // Native controls: check boxes with the caption on the left, the common controls' progress bar.
+    for (int id : {IDC_CheckBoxBounds, IDC_CheckBoxIgnore999}) {
+        EXPECT_TRUE(::GetWindowLongPtrW(Control(id), GWL_STYLE) & BS_LEFTTEXT);
+    }
+    wchar_t className[64] = {};
+    ::GetClassNameW(Control(IDC_ProgressBarConvert), className, 64);
+    EXPECT_STREQ(className, L"msctls_progress32");
+    EXPECT_EQ(Position(), 0);
+    EXPECT_EQ(Maximum(), 100);
+    EXPECT_EQ(::GetFocus(), Control(IDC_EditInputFile));
+    // The hints: one tooltip per hinted control, with its text.
+    EXPECT_EQ(::SendMessageW(window_->Tooltips(), TTM_GETTOOLCOUNT, 0, 0), 13);
+    wchar_t hint[256] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = window_->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(IDC_EditEast));
+    tool.lpszText = hint;
+    ::SendMessageW(window_->Tooltips(), TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_STREQ(hint, L"Max X (between -180 and 180)");
+    // The about box exists, hidden.
+    EXPECT_TRUE(::IsWindow(window_->About()));
+    EXPECT_FALSE(::IsWindowVisible(window_->About()));
+    EXPECT_FALSE(window_->Command().Flags().BoundsEnabled);
+    EXPECT_FALSE(window_->Command().Flags().Ignore999);
+}
+
+TEST_F(Win32Window, FocusOrderWithAndWithoutTheBounds) {
+    const auto order = [this] {
+        std::vector<int> ids;
+        HWND at = Control(IDC_EditInputFile);
+        for (int i = 0; i < 20; ++i) {
+            at = ::GetNextDlgTabItem(window_->Handle(), at, FALSE);
+            ids.push_back(::GetDlgCtrlID(at));
+            if (at == Control(IDC_EditInputFile)) {
+                break;
+            }
+        }
+        return ids;
+    };
+    EXPECT_EQ(order(), (std::vector<int>{IDC_ButtonInputFile, IDC_EditOutputFile, IDC_ButtonOutputFile,
+                                         IDC_CheckBoxBounds, IDC_CheckBoxIgnore999, IDC_ButtonConvert,
+                                         IDC_ButtonAbout, IDC_ButtonExit, IDC_EditInputFile}));
+    Click(IDC_CheckBoxBounds);
+    EXPECT_TRUE(window_->Command().Flags().BoundsEnabled);
+    EXPECT_EQ(order(),
+              (std::vector<int>{IDC_ButtonInputFile, IDC_EditOutputFile, IDC_ButtonOutputFile,
+                                IDC_CheckBoxBounds, IDC_CheckBoxIgnore999, IDC_EditNorth, IDC_EditSouth,
+                                IDC_EditEast, IDC_Editwest, IDC_BtnBoundsReset, IDC_ButtonConvert,
+                                IDC_ButtonAbout, IDC_ButtonExit, IDC_EditInputFile}));
+    Click(IDC_CheckBoxBounds);
+    EXPECT_FALSE(window_->Command().Flags().BoundsEnabled);
+    EXPECT_FALSE(Enabled(IDC_BtnBoundsReset));
+}
+
+// ---- the sample, in a folder and under a name no 8-bit code page holds together
+
+TEST_F(Win32Window, SampleConvertsToTheLinuxToolsTableUnderAUnicodeName) {
+    const std::string expected = ReadBytes(VARNOLT_LINUX_SAMPLE_TABLE);
+    ASSERT_NE(expected, "(missing)")
+        << "the Linux tool's table of the sample is made by tools/windows-build-and-test.sh";
+    std::filesystem::create_directory(varnolt::platform::PathFromText(dir_.Text("\xE6\x97\xA5\xE6\x9C\xAC")));
+    const std::string input = dir_.Text(
+        "\xE6\x97\xA5\xE6\x9C\xAC/donn\xC3\xA9"
+        "es du jour.epr");
+    WriteBytes(input, ReadBytes(VARNOLT_SAMPLE_GRID));
+    // Chosen in the open dialog: the output name follows.
+    dialogs_->answers.push_back(Wide(input));
+    Click(IDC_ButtonInputFile);
+    const std::string output = dir_.Text(
+        "\xE6\x97\xA5\xE6\x9C\xAC/donn\xC3\xA9"
+        "es du jour.txt");
+    ASSERT_EQ(Text(IDC_EditOutputFile), output);
+    Click(IDC_ButtonConvert);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Conversion successful!");
+    EXPECT_TRUE(ReadBytes(output) == expected) << "the window's table differs from the Linux tool's";
+    EXPECT_EQ(window_->Command().InputFileName(), input);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Position(), 0);
+}
+
+// ---- the checks before a run
+
+TEST_F(Win32Window, SameFileInOtherLetterCaseIsRefused) {
+    const std::string before = ReadBytes(grid_);
+    Convert(grid_, dir_.Text("GRID.EPR"));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].kind, "error");
+    EXPECT_EQ(Boxes()[0].text, "Output filename cannot be the same as the input filename!");
+    EXPECT_EQ(ReadBytes(grid_), before);
+    EXPECT_TRUE(Idle());
+}
+
+struct ReplaceCase {
+    const char* name;
+    ConfirmAnswer answer;
+    bool replaced;
+};
+
+class Win32WindowReplace : public Win32Window, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(Win32WindowReplace, QuestionAnswered) {
+    WriteBytes(output_, "old table");
+    boxes_->answers.push_back(GetParam().answer);
+    Convert(grid_, output_);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes()[0].kind, "confirm");
+    EXPECT_EQ(Boxes()[0].text, "grid.txt exists - replace file?");
+    if (GetParam().replaced) {
+        ASSERT_EQ(Boxes().size(), 2u);
+        EXPECT_EQ(Boxes()[1].text, "Conversion successful!");
+        EXPECT_EQ(Rows(output_).size(), kRegularRows + 1);
+    } else {
+        EXPECT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(ReadBytes(output_), "old table");
+    }
+    EXPECT_TRUE(Idle());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Win32WindowReplace,
+                         ::testing::Values(ReplaceCase{"Yes", ConfirmAnswer::Yes, true},
+                                           ReplaceCase{"No", ConfirmAnswer::No, false},
+                                           ReplaceCase{"Closed", ConfirmAnswer::Closed, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BoundsCase {
+    const char* name;
+    const char *west, *east, *south, *north;  // the texts of the fields
+    const char* message;
+};
+
+class Win32WindowBounds : public Win32Window, public ::testing::WithParamInterface<BoundsCase> {};
+
+TEST_P(Win32WindowBounds, OutOfOrderTouchesNoFile) {
+    const BoundsCase& c = GetParam();
+    WriteBytes(output_, "old table");
+    Click(IDC_CheckBoxBounds);
+    SetText(IDC_Editwest, c.west);
+    SetText(IDC_EditEast, c.east);
+    SetText(IDC_EditSouth, c.south);
+    SetText(IDC_EditNorth, c.north);
+    Convert(grid_, output_);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].kind, "error");
+    EXPECT_EQ(Boxes()[0].text, c.message);
+    EXPECT_EQ(ReadBytes(output_), "old table");
+    EXPECT_TRUE(Idle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Win32WindowBounds,
+    ::testing::Values(
+        BoundsCase{"WestEqualsEast", "20", "20", "-90", "90", "X Min must be less than X Max!"},
+        BoundsCase{"SouthAboveNorth", "-10", "10", "6", "5", "Y Min must be less than Y Max!"},
+        // "-" is no integer and reads as the field's minimum, -180.
+        BoundsCase{"NoIntegerIsTheMinimum", "-180", "-", "-90", "90", "X Min must be less than X Max!"},
+        // Outside the limits the number counts as typed: 500 is above 200.
+        BoundsCase{"OutsideTheLimitsAsTyped", "500", "200", "-90", "90", "X Min must be less than X Max!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Win32Window, BoundsFilterTheRunAndTheFieldsFollowTheirRules) {
+    TickBounds(-10, 10, -5, 5);
+    Convert(grid_, output_);
+    const std::vector<std::string> rows = Rows(output_);
+    ASSERT_EQ(rows.size(), 161u);
+    EXPECT_EQ(rows[1].substr(0, rows[1].rfind('\t')), "1\t-9.375\t-4.500");
+    // Typing: a letter is refused, digits and signs are taken.
+    const HWND east = Control(IDC_EditEast);
+    SetText(IDC_EditEast, "1");
+    ::SendMessageW(east, WM_CHAR, L'a', 0);
+    ::SendMessageW(east, WM_CHAR, L'\r', 0);
+    EXPECT_EQ(Text(IDC_EditEast), "1");
+    // Out of the limits: kept while typed, corrected when the focus leaves; text that is no integer stays.
+    SetText(IDC_EditEast, "200");
+    ::SetFocus(east);
+    EXPECT_EQ(Text(IDC_EditEast), "200");
+    ::SetFocus(Control(IDC_EditInputFile));
+    EXPECT_EQ(Text(IDC_EditEast), "180");
+    SetText(IDC_EditEast, "-");
+    ::SetFocus(east);
+    ::SetFocus(Control(IDC_EditInputFile));
+    EXPECT_EQ(Text(IDC_EditEast), "-");
+    // The arrows step within the limits.
+    SetText(IDC_EditNorth, "90");
+    NMUPDOWN step{};
+    step.hdr.hwndFrom = Control(IDC_ArrowsNorth);
+    step.hdr.idFrom = IDC_ArrowsNorth;
+    step.hdr.code = UDN_DELTAPOS;
+    step.iDelta = 1;
+    ::SendMessageW(window_->Handle(), WM_NOTIFY, IDC_ArrowsNorth, reinterpret_cast<LPARAM>(&step));
+    EXPECT_EQ(Text(IDC_EditNorth), "90");
+    step.iDelta = -1;
+    ::SendMessageW(window_->Handle(), WM_NOTIFY, IDC_ArrowsNorth, reinterpret_cast<LPARAM>(&step));
+    EXPECT_EQ(Text(IDC_EditNorth), "89");
+    Click(IDC_BtnBoundsReset);
+    EXPECT_EQ(Text(IDC_EditNorth), "90");
+    EXPECT_EQ(Text(IDC_Editwest), "-180");
+}
+
+// ---- during a run
+
+TEST_F(Win32Window, BusyDuringARunIdleAfter) {
+    bool busy = false;
+    POINT labelAt{};
+    AtPosition()[100] = [&] {
+        busy = Visible(IDC_LabelConverting) && !Visible(IDC_LabelSelectFile) &&
+               !Enabled(IDC_ButtonInputFile) && !Enabled(IDC_ButtonOutputFile) &&
+               !Enabled(IDC_ButtonConvert) && window_->BusyCursor() && Enabled(IDC_CheckBoxBounds) &&
+               Enabled(IDC_ButtonAbout) && Enabled(IDC_ButtonExit);
+        RECT place;
+        ::GetWindowRect(Control(IDC_LabelConverting), &place);
+        labelAt = {place.left, place.top};
+        ::ScreenToClient(window_->Handle(), &labelAt);
+    };
+    Convert(grid_, output_);
+    EXPECT_TRUE(busy);
+    RECT expected{BUSY_LABEL_LEFT_DLU, BUSY_LABEL_TOP_DLU, 0, 0};
+    ::MapDialogRect(window_->Handle(), &expected);
+    EXPECT_EQ(labelAt.x, expected.left);
+    EXPECT_EQ(labelAt.y, expected.top);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Conversion successful!");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Position(), 0);
+    EXPECT_EQ(Maximum(), 2163);
+}
+
+TEST_F(Win32Window, FailedRunKeepsTheProgressAndNamesTheInput) {
+    const std::string missing = dir_.Text("none.epr");
+    Convert(missing, output_);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].kind, "error");
+    EXPECT_EQ(Boxes()[0].text, "Unable to process EPA file: " + missing);
+    EXPECT_EQ(ReadBytes(output_), "");
+    EXPECT_TRUE(Idle());
+}
+
+TEST_F(Win32Window, CheckBoxesActOnARunningPass) {
+    WriteBytes(grid_, varnolt::examples::MakeGridText({}, [](int, int) { return std::string("999"); }));
+    AtPosition()[1000] = [&] { PostClick(IDC_CheckBoxIgnore999); };
+    AtPosition()[1200] = [&] { PostClick(IDC_CheckBoxBounds); };  // bounds taken at the start: whole world
+    // The click is taken between two data lines; the line after it is the first without rows.
+    std::optional<std::size_t> firstDropped;
+    EveryPosition() = [&](std::size_t position) {
+        if (!firstDropped && window_->Command().Flags().Ignore999) {
+            firstDropped = position;
+        }
+    };
+    Convert(grid_, output_);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Conversion successful!");
+    ASSERT_TRUE(firstDropped.has_value());
+    EXPECT_GT(*firstDropped, 1000u);
+    EXPECT_LT(*firstDropped, 2162u);
+    EXPECT_EQ(Rows(output_).size(), CellsUpTo(*firstDropped - 1) + 1);
+    EXPECT_TRUE(window_->Command().Flags().Ignore999);
+    EXPECT_TRUE(window_->Command().Flags().BoundsEnabled);
+}
+
+TEST_F(Win32Window, AboutDuringARunHoldsItUntilClosed) {
+    AtPosition()[500] = [&] { PostClick(IDC_ButtonAbout); };
+    std::vector<int> seen;
+    bool mainDisabled = false;
+    EveryTick([&] {
+        if (!::IsWindowVisible(window_->About())) {
+            return false;
+        }
+        seen.push_back(Position());
+        mainDisabled = !::IsWindowEnabled(window_->Handle());
+        if (seen.size() < 5) {
+            return false;
+        }
+        ::SendMessageW(::GetDlgItem(window_->About(), IDOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    Convert(grid_, output_);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_GE(seen[0], 500);
+    EXPECT_EQ(seen, std::vector<int>(5, seen[0]));  // the run waits while the box is up
+    EXPECT_TRUE(mainDisabled);
+    EXPECT_FALSE(::IsWindowVisible(window_->About()));
+    EXPECT_TRUE(::IsWindowEnabled(window_->Handle()));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Conversion successful!");
+    EXPECT_EQ(Rows(output_).size(), kRegularRows + 1);
+}
+
+TEST_F(Win32Window, AboutBoxClosesOnEnterNotOnEscAndOpensWhereItWasLeft) {
+    std::vector<std::string> steps;
+    RECT first{};
+    int tick = 0;
+    EveryTick([&] {
+        const HWND about = window_->About();
+        if (!::IsWindowVisible(about)) {
+            return false;
+        }
+        HWND focus = ::GetFocus();
+        switch (tick++) {
+            case 0:
+                ::GetWindowRect(about, &first);
+                steps.push_back(focus == ::GetDlgItem(about, IDOK) ? "focus on OK" : "focus elsewhere");
+                ::PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0);
+                ::PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0);
+                return false;
+            case 1:
+                steps.push_back("still up after Esc");
+                ::PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
+                ::PostMessageW(focus, WM_KEYUP, VK_RETURN, 0);
+                return false;
+            default:
+                return false;
+        }
+    });
+    Click(IDC_ButtonAbout);
+    EXPECT_EQ(steps, (std::vector<std::string>{"focus on OK", "still up after Esc"}));
+    EXPECT_FALSE(::IsWindowVisible(window_->About()));
+    // Moved, closed and opened again: where it was left.
+    ::SetWindowPos(window_->About(), nullptr, first.left + 40, first.top + 30, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER);
+    RECT again{};
+    EveryTick([&] {
+        if (!::IsWindowVisible(window_->About())) {
+            return false;
+        }
+        ::GetWindowRect(window_->About(), &again);
+        ::SendMessageW(::GetDlgItem(window_->About(), IDOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    Click(IDC_ButtonAbout);
+    EXPECT_EQ(again.left, first.left + 40);
+    EXPECT_EQ(again.top, first.top + 30);
+}
+
+TEST_F(Win32Window, CloseDuringARunIsHonouredAfterIt) {
+    AtPosition()[800] = [&] { ::PostMessageW(window_->Handle(), WM_CLOSE, 0, 0); };
+    bool openAfterRequest = false;
+    AtPosition()[1500] = [&] { openAfterRequest = window_->Open() && ::IsWindowVisible(window_->Handle()); };
+    Convert(grid_, output_);
+    EXPECT_TRUE(openAfterRequest);
+    EXPECT_FALSE(window_->Open());
+    EXPECT_TRUE(Boxes().empty());  // the closing message would only flash
+    EXPECT_EQ(Rows(output_).size(), kRegularRows + 1);
+}
+
+TEST_F(Win32Window, DecimalSeparatorReadAgainWhenTheSettingsChange) {
+    EXPECT_EQ(window_->Command().Format().DecimalSeparator, '.');
+    *separator_ = L",";
+    ::SendMessageW(window_->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+    EXPECT_EQ(window_->Command().Format().DecimalSeparator, ',');
+    *separator_ = L"\u066B";  // not one 8-bit character: the point
+    ::SendMessageW(window_->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+    EXPECT_EQ(window_->Command().Format().DecimalSeparator, '.');
+}
+
+// ---- a real message box, found by its title and closed
+
+TEST_F(Win32Window, RealErrorBoxFoundByTitleAndClosed) {
+    MakeWindow(false);
+    std::wstring text;
+    bool ownerDisabled = false;
+    EveryTick([&] {
+        const HWND box = ::FindWindowW(L"#32770", L"Error");
+        if (box == nullptr || !::IsWindowVisible(box)) {
+            return false;
+        }
+        ::EnumChildWindows(
+            box,
+            [](HWND child, LPARAM found) -> BOOL {
+                wchar_t className[32] = {};
+                ::GetClassNameW(child, className, 32);
+                if (std::wstring(className) == L"Static" && ::GetWindowTextLengthW(child) > 0) {
+                    *reinterpret_cast<std::wstring*>(found) = WindowText(child);
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&text));
+        ownerDisabled = !::IsWindowEnabled(window_->Handle());
+        ::SendMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    Convert("", "");
+    EXPECT_EQ(text, L"Output filename cannot be the same as the input filename!");
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(Idle());
+}
+
+}  // namespace

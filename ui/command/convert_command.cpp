@@ -1,0 +1,112 @@
+#include "convert_command.h"
+
+#include "file_names.h"
+
+namespace varnolt::ui {
+
+// The three notifications of the pass: the busy state, the range and the position of the progress bar,
+// each followed by the window's pending events.
+class ConvertCommand::Progress final : public ConversionProgress {
+  public:
+    explicit Progress(CommandWindow& window) : m_window(window) {}
+
+    void Started() override {
+        m_window.ShowSelectLabel(false);
+        m_window.ShowConvertingLabel(true);
+        m_window.EnableFileButtons(false);
+        m_window.SetBusyCursor(true);
+        m_window.ProcessPendingEvents(CommandWindow::Moment::Other);
+    }
+    void LinesLoaded(std::size_t count) override {
+        m_window.SetProgressMaximum(count);
+        m_window.ProcessPendingEvents(CommandWindow::Moment::Other);
+    }
+    void LineDone(std::size_t index) override {
+        m_window.SetProgressPosition(index);
+        m_window.ProcessPendingEvents(CommandWindow::Moment::AfterDataLine);
+    }
+
+  private:
+    CommandWindow& m_window;
+};
+
+ConvertCommand::Outcome ConvertCommand::Run() {
+    if (m_running) {
+        return Outcome::AlreadyRunning;
+    }
+    // The two paths exactly as typed.
+    m_inputFileName = m_window.InputText();
+    m_outputFileName = m_window.OutputText();
+
+    if (SameFile(m_inputFileName, m_outputFileName)) {
+        m_window.ShowError("Output filename cannot be the same as the input filename!");
+        return Outcome::Refused;
+    }
+
+    // The bounds come before the replacement question, so that a command that ends at a bounds check
+    // has touched no file.
+    ConversionBounds bounds = ConversionBounds::WholeWorld();
+    if (m_flags.BoundsEnabled) {
+        if (!(m_window.BoundValue(BoundField::West) < m_window.BoundValue(BoundField::East))) {
+            m_window.ShowError("X Min must be less than X Max!");
+            return Outcome::Refused;
+        }
+        if (!(m_window.BoundValue(BoundField::South) < m_window.BoundValue(BoundField::North))) {
+            m_window.ShowError("Y Min must be less than Y Max!");
+            return Outcome::Refused;
+        }
+        bounds.North = m_window.BoundValue(BoundField::North);
+        bounds.South = m_window.BoundValue(BoundField::South);
+        bounds.East = m_window.BoundValue(BoundField::East);
+        bounds.West = m_window.BoundValue(BoundField::West);
+    }
+
+    if (FileExists(m_outputFileName)) {
+        if (m_window.Ask(LastPathComponent(m_outputFileName) + " exists - replace file?") !=
+            ConfirmAnswer::Yes) {
+            return Outcome::Declined;
+        }
+        DeleteFileQuietly(m_outputFileName);  // a failure shows when the pass creates the file
+    }
+
+    m_flags.Ignore999 = m_window.Ignore999Ticked();
+
+    m_running = true;
+    bool succeeded = true;
+    try {
+        Progress progress(m_window);
+        RunConversionPass(m_inputFileName, m_outputFileName, bounds, m_flags, m_format, progress);
+    } catch (...) {
+        succeeded = false;  // every failure ends in the one message that names the input
+    }
+    if (succeeded) {
+        AfterSuccess();
+    } else {
+        AfterFailure();
+    }
+    m_running = false;
+    return succeeded ? Outcome::Succeeded : Outcome::Failed;
+}
+
+// The normal cursor is back before the message; the select label, the bar at 0 and the buttons after it.
+void ConvertCommand::AfterSuccess() {
+    m_window.ShowConvertingLabel(false);
+    m_window.SetBusyCursor(false);
+    m_window.ShowMessage("Conversion successful!");
+    m_window.ShowSelectLabel(true);
+    m_window.SetProgressPosition(0);
+    m_window.EnableFileButtons(true);
+    m_window.ProcessPendingEvents(CommandWindow::Moment::Other);
+}
+
+// The busy cursor lasts until the message has been closed; the bar keeps the range and position reached.
+void ConvertCommand::AfterFailure() {
+    m_window.ShowError("Unable to process EPA file: " + m_inputFileName);
+    m_window.ShowSelectLabel(true);
+    m_window.ShowConvertingLabel(false);
+    m_window.EnableFileButtons(true);
+    m_window.ProcessPendingEvents(CommandWindow::Moment::Other);
+    m_window.SetBusyCursor(false);
+}
+
+}  // namespace varnolt::ui
