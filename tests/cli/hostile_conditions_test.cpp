@@ -105,13 +105,8 @@ TEST(TwoStopRequests, SitesLeaveNoTemporaryFile) {
     TempDir dir;
     WriteBytes(dir / "d1.ept", Day(1));
     const HeldPipe stalled(dir / "d2.ept", Day(2).substr(0, 8192));
-    ToolProcess tool({"--site", "10,10", "-o", "series.csv", "d1.ept", "d2.ept"}, dir.Path(), dir.Path());
-    ASSERT_TRUE(WaitForName(dir.Path(), ".series.csv."));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    tool.Signal(SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    tool.Signal(SIGINT);
-    const ToolRun run = tool.Wait();
+    const ToolRun run = StopTwiceWhileAReadWaits({"--site", "10,10", "-o", "series.csv", "d1.ept", "d2.ept"},
+                                                 dir.Path(), ".series.csv.");
     EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
     EXPECT_EQ(HiddenNames(dir.Path()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(dir / "series.csv"));

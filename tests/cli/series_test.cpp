@@ -206,11 +206,7 @@ TEST(SiteSeries, InterruptedLeavesNoFile) {
     WriteBytes(dir / "grid.src",
                examples::MakeGridText(shape, [](int i, int j) { return std::to_string(Code(i, j, 0)); }));
     std::vector<std::string> args = {"--site", "10,10", "-o", "series.csv"};
-    for (int day = 0; day < 3000; ++day) {
-        char name[32];
-        std::snprintf(name, sizeof name, "x_%04d%02d%02d.txt", 2001 + day / 300, 1 + day / 25 % 12,
-                      1 + day % 25);
-        fs::create_hard_link(dir / "grid.src", dir / name);
+    for (const std::string& name : DatedLinks(dir.Path(), dir / "grid.src", 3000)) {
         args.push_back(name);
     }
     ToolProcess tool(args, dir.Path(), dir.Path());

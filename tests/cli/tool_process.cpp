@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -345,6 +346,29 @@ bool WaitForName(const fs::path& dir, const std::string& prefix) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+ToolRun StopTwiceWhileAReadWaits(const std::vector<std::string>& args, const fs::path& dir,
+                                 const std::string& temporaryPrefix) {
+    ToolProcess tool(args, dir, dir);
+    EXPECT_TRUE(WaitForName(dir, temporaryPrefix)) << "the run made no temporary file";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tool.Signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tool.Signal(SIGINT);
+    return tool.Wait();
+}
+
+std::vector<std::string> DatedLinks(const fs::path& dir, const fs::path& source, int count) {
+    std::vector<std::string> names;
+    for (int day = 0; day < count; ++day) {
+        char name[32];
+        std::snprintf(name, sizeof name, "x_%04d%02d%02d.txt", 2001 + day / 300, 1 + day / 25 % 12,
+                      1 + day % 25);
+        fs::create_hard_link(source, dir / name);
+        names.emplace_back(name);
+    }
+    return names;
 }
 
 std::vector<std::string> HiddenNames(const fs::path& dir) {

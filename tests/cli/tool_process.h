@@ -103,6 +103,16 @@ class HeldPipe {
 // Waits (at most 30 s) until a name that begins with `prefix` appears in `dir`: a run's temporary file.
 bool WaitForName(const std::filesystem::path& dir, const std::string& prefix);
 
+// Starts the tool with `args` in `dir`, waits for its temporary file (a name beginning with
+// `temporaryPrefix`) and for a read that then waits on a HeldPipe, and sends two Ctrl+C: what it did.
+ToolRun StopTwiceWhileAReadWaits(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                                 const std::string& temporaryPrefix);
+
+// Hard links to `source` in `dir` named x_YYYYMMDD.txt for `count` days (25 days a month, from 2001), so
+// that one undated grid makes a long series: the names, in order.
+std::vector<std::string> DatedLinks(const std::filesystem::path& dir, const std::filesystem::path& source,
+                                    int count);
+
 // The names in `dir` that begin with "." (temporary files left behind).
 std::vector<std::string> HiddenNames(const std::filesystem::path& dir);
 #endif

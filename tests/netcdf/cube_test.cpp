@@ -484,11 +484,7 @@ TEST_P(CubeInterrupted, LeavesNoFile) {
                    return std::to_string(100 + (i + j) % 300);
                }));
     std::vector<std::string> args = {"--cube", "long.nc"};
-    for (int day = 0; day < 1000; ++day) {
-        char name[32];
-        std::snprintf(name, sizeof name, "x_%04d%02d%02d.txt", 2001 + day / 300, 1 + day / 25 % 12,
-                      1 + day % 25);
-        fs::create_hard_link(dir / "grid.src", dir / name);
+    for (const std::string& name : DatedLinks(dir.Path(), dir / "grid.src", 1000)) {
         args.push_back(name);
     }
     ToolProcess tool(args, dir.Path(), dir.Path());
@@ -582,13 +578,8 @@ TEST(Cube, TwoStopRequestsLeaveNoTemporaryFile) {
     TempDir dir;
     WriteBytes(dir / "d1.ept", TomsDay(1));
     const HeldPipe stalled(dir / "d2.ept", TomsDay(2).substr(0, 8192));
-    ToolProcess tool({"--cube", "c.nc", "d1.ept", "d2.ept"}, dir.Path(), dir.Path());
-    ASSERT_TRUE(WaitForName(dir.Path(), ".c.nc."));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    tool.Signal(SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    tool.Signal(SIGINT);
-    const ToolRun run = tool.Wait();
+    const ToolRun run =
+        StopTwiceWhileAReadWaits({"--cube", "c.nc", "d1.ept", "d2.ept"}, dir.Path(), ".c.nc.");
     EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
     EXPECT_EQ(HiddenNames(dir.Path()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(dir / "c.nc"));
