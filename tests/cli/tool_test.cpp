@@ -122,7 +122,7 @@ struct Row {
     std::string id, lon, lat, value;
 };
 
-std::vector<Row> TableRows(const std::string& table) {
+std::vector<Row> ColumnsOfRows(const std::string& table) {
     std::vector<Row> rows;
     std::size_t at = table.find("\r\n") + 2;
     while (at < table.size()) {
@@ -143,7 +143,7 @@ std::vector<Row> TableRows(const std::string& table) {
 TEST(Tool, DateLineBoxesAndLongitudesFrom0To360) {
     TempDir dir;
     WriteBytes(dir / "day001.epr", RegularGrid());
-    const std::vector<Row> all = TableRows(RegularTable());
+    const std::vector<Row> all = ColumnsOfRows(RegularTable());
     ASSERT_EQ(all.size(), 51840u);
     const auto expected = [&](const std::function<bool(double, double)>& keep, bool from0To360) {
         std::string table = "ID\tLon\tLat\tValue\r\n";

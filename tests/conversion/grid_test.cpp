@@ -332,8 +332,8 @@ TEST_P(DamagedDeclaration, TomsRulesUnlessAnotherGridIsDeclared) {
     toms.grid = GridMode::Toms;
     if (c.warning != nullptr) {
         RunConversionPass(bytes, pass, ConversionBounds::WholeWorld(), {}, {}, quiet);
-        EXPECT_EQ(pass.bytes, Table(bytes, toms));
-        EXPECT_EQ(Table(bytes, {}), pass.bytes);
+        EXPECT_EQ(pass.bytes, TableOf(bytes, toms));
+        EXPECT_EQ(TableOf(bytes, {}), pass.bytes);
         const GridChoice choice = ChooseGrid(bytes, GridMode::Auto);
         EXPECT_FALSE(choice.byDeclaration);
         const std::string warning = choice.Warning({"--grid toms", "--grid header", "--product"});
@@ -344,7 +344,7 @@ TEST_P(DamagedDeclaration, TomsRulesUnlessAnotherGridIsDeclared) {
         TableSettings settings;
         settings.grid = mode;
         try {
-            Table(bytes, settings);
+            TableOf(bytes, settings);
             ADD_FAILURE() << "converted in mode " << static_cast<int>(mode);
         } catch (const ConversionError& error) {
             EXPECT_NE(std::string(error.what()).find(c.cause), std::string::npos) << error.what();
@@ -353,7 +353,7 @@ TEST_P(DamagedDeclaration, TomsRulesUnlessAnotherGridIsDeclared) {
     EXPECT_THROW(RunConversionPass(bytes, pass, ConversionBounds::WholeWorld(), {}, {}, quiet),
                  ConversionError);
     // --grid toms still reads it as the window's rules would without a declaration.
-    EXPECT_EQ(Rows(Table(bytes, toms)).size(), 51841u);
+    EXPECT_EQ(TableRows(TableOf(bytes, toms)).size(), 51841u);
 }
 
 const std::string kOmiLongitudes =
@@ -404,7 +404,7 @@ TEST(Declaration, OffTheGlobeOrMoreThanOneTurn) {
 }
 
 TEST(DeclaredGrid, GridTomsWarnsOfTheGridDeclared) {
-    GridShape shape = Shape(360, -179.5, 1.0, 4, -1.5, 1.0);
+    GridShape shape = examples::ShapeOf(360, -179.5, 1.0, 4, -1.5, 1.0);
     const GridChoice choice = ChooseGrid(examples::MakeGridText(shape), GridMode::Toms);
     EXPECT_FALSE(choice.byDeclaration);
     const FrontEndTerms terms{"TOMS-CHOICE", "HEADER-CHOICE", "PRODUCT-CHOICE"};

@@ -457,7 +457,7 @@ TEST(MetadataTest, DateOptionSetsTheDate) {
 }
 
 TEST(RefusalTest, GridTomsOverAnotherDeclaredGridWarns) {
-    TempFolder folder;
+    TempDir folder;
     const std::string path = folder.Write("omi.txt", MakeGridText(kFamily[1].shape, FamilyField));
     const Opened plain = OpenRaster(path);
     ASSERT_TRUE(plain.dataset) << plain.error;

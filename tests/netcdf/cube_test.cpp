@@ -282,10 +282,10 @@ TEST(Cube, MonthlyTimeIsTheMiddleOfTheMonthWithItsBounds) {
 // cube: each step says which instrument's file it came from.
 TEST(Cube, MeteorAndEarthProbeMonths) {
     TempDir dir;
-    GridShape meteor = SmallShape(0);
+    GridShape meteor = examples::SmallOzoneShape(0);
     meteor.dateLine = " aug93  monthly mean           Meteor-3    Version: 0.9";
     WriteDay(dir / "m3_aug93.mon", 1, meteor);
-    GridShape earthProbe = SmallShape(0);
+    GridShape earthProbe = examples::SmallOzoneShape(0);
     earthProbe.dateLine = " Month: September 1996 EP/TOMS    OZONE ";
     WriteDay(dir / "gm9609.ept", 2, earthProbe);
     const ToolRun info = RunTool({"--info", "m3_aug93.mon"}, dir.Path());
@@ -308,7 +308,7 @@ TEST(Cube, MeteorAndEarthProbeMonths) {
 
 TEST(Cube, DateOptionDatesASingleFile) {
     TempDir dir;
-    GridShape undated = SmallShape(1);
+    GridShape undated = examples::SmallOzoneShape(1);
     undated.dateLine = " EP/TOMS    OZONE ";
     WriteDay(dir / "grid.ept", 1, undated);
     EXPECT_EQ(RunTool({"--cube", "none.nc", "grid.ept"}, dir.Path()).status, 1);
