@@ -1,4 +1,3 @@
-#include <fstream>
 
 #include "conversion_error.h"
 #include "grid_lines.h"
@@ -12,34 +11,12 @@ namespace varnolt::cli {
 
 namespace {
 
-// The head of a file: its first three lines whole, however long (with the start of the fourth, which
-// shows the third complete), or the whole file when it is shorter.
+// The head of a file (see LoadHead); a folder is named as such.
 std::string ReadHead(const std::string& path) {
     if (platform::InspectPath(path).directory) {
         throw ConversionError("it is a directory");
     }
-    std::ifstream in(platform::SystemPath(path), std::ios::binary);
-    if (!in) {
-        throw ConversionError("it cannot be opened");
-    }
-    // Blocks that double, so that a long first line costs reading and splitting it a few times at most.
-    std::size_t block = 4096;
-    std::string head;
-    for (;; block *= 2) {
-        const std::size_t before = head.size();
-        head.resize(before + block);
-        in.read(head.data() + before, static_cast<std::streamsize>(block));
-        if (in.bad()) {
-            throw ConversionError("it cannot be read");
-        }
-        head.resize(before + static_cast<std::size_t>(in.gcount()));
-        if (in.eof() || ForEachGridLine(head, [](std::string_view) {}) > 3) {
-            return head;
-        }
-        if (head.size() > kMaxInputBytes) {
-            throw ConversionError("its first lines are " + InputTooLargeText());
-        }
-    }
+    return LoadHead(path);
 }
 
 }  // namespace

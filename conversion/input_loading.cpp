@@ -6,6 +6,7 @@
 
 #include "conversion_error.h"
 #include "file_platform.h"
+#include "grid_lines.h"
 
 namespace varnolt {
 
@@ -105,6 +106,41 @@ std::string_view LoadInput(const std::string& path, InputBuffer& buffer) {
         throw FileFailure("close input file", path, errno);
     }
     return {buffer.Data(), size};
+}
+
+std::string LoadHead(const std::string& path) {
+    Descriptor fd(platform::OpenForReading(path));
+    if (fd.Get() < 0) {
+        throw ConversionError("it cannot be opened");
+    }
+    // Reads that double, so that a long first line costs splitting it a few times at most.
+    std::string head;
+    std::size_t size = 0;
+    for (std::size_t block = 4096;; block *= 2) {
+        head.resize(size + block);
+        std::size_t got = 0;
+        while (got < block) {
+            const std::ptrdiff_t done = platform::ReadSome(fd.Get(), head.data() + size + got, block - got);
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            if (done < 0) {
+                throw ConversionError("it cannot be read");
+            }
+            if (done == 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(done);
+        }
+        size += got;
+        head.resize(size);
+        if (got < block || ForEachGridLine(head, [](std::string_view) {}) > 3) {
+            return head;
+        }
+        if (size > kMaxInputBytes) {
+            throw ConversionError("its first lines are " + InputTooLargeText());
+        }
+    }
 }
 
 std::string ReadWholeFile(const std::string& path) {

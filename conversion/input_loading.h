@@ -43,6 +43,12 @@ class StringInputBuffer final : public InputBuffer {
 // file before any byte is read, a stream as soon as it passes the limit).
 std::string_view LoadInput(const std::string& path, InputBuffer& buffer);
 
+// The head of the file at `path`: its first three lines whole, however long, with the start of the fourth
+// (which shows the third complete), or the whole file when it is shorter; what a series needs to know of
+// a file before it reads it whole. Throws ConversionError saying "it cannot be opened" or "it cannot be
+// read", or that the lines are too long (past kMaxInputBytes).
+std::string LoadHead(const std::string& path);
+
 // The whole file at `path` as a string, by LoadInput.
 std::string ReadWholeFile(const std::string& path);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "conversion_error.h"
+#include "grid_crs.h"
 
 namespace varnolt {
 
@@ -109,10 +110,10 @@ void PutCells(const NetcdfCalls& check, int ncid, int var, int boundsVar, double
 int DefineCrs(const NetcdfCalls& check, int ncid) {
     int var = -1;
     check(nc_def_var(ncid, "crs", NC_INT, 0, nullptr, &var), "crs");
-    PutText(check, ncid, var, "grid_mapping_name", "latitude_longitude");
-    const double semiMajorAxis = 6378137.0;
-    const double inverseFlattening = 298.257223563;
-    const double primeMeridian = 0.0;
+    PutText(check, ncid, var, "grid_mapping_name", kGridMappingName);
+    const double semiMajorAxis = kSemiMajorAxis;
+    const double inverseFlattening = kInverseFlattening;
+    const double primeMeridian = kPrimeMeridian;
     check(nc_put_att_double(ncid, var, "semi_major_axis", NC_DOUBLE, 1, &semiMajorAxis), "semi_major_axis");
     check(nc_put_att_double(ncid, var, "inverse_flattening", NC_DOUBLE, 1, &inverseFlattening),
           "inverse_flattening");
@@ -140,11 +141,7 @@ void PutStepText(const NetcdfCalls& check, int ncid, int var, std::size_t index,
 
 }  // namespace
 
-const char* const kCubeCrsWkt =
-    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\","
-    "\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],"
-    "UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AXIS[\"Latitude\",NORTH],"
-    "AXIS[\"Longitude\",EAST],AUTHORITY[\"EPSG\",\"4326\"]]";
+const char* const kCubeCrsWkt = kGridCrsWkt;
 
 CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, const GridGeometry& geometry,
                        const GridWindow& window, std::size_t timeSteps, const CubeDescription& description)

@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "conversion_pass.h"
 #include "file_platform.h"
 #include "grid_contents.h"
+#include "grid_crs.h"
 #include "grid_reading.h"
 #include "input_loading.h"
 #include "table_rules.h"
@@ -32,9 +32,6 @@ namespace py = pybind11;
 namespace varnolt::python {
 
 namespace {
-
-// The first lines of a file: a grid's three header lines fit in far fewer bytes.
-constexpr std::size_t kHeadBytes = 4096;
 
 // The code a raw grid gives a cell whose field is no code ("***", blanks): no 3-character code reaches it.
 constexpr std::int16_t kNoCode = -999;
@@ -116,26 +113,14 @@ ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>&
     return request;
 }
 
-std::string ReadHead(const std::string& path) {
-    std::ifstream in(platform::PathFromText(path), std::ios::binary);
-    if (!in) {
-        throw ConversionError("it cannot be opened");
-    }
-    std::string head(kHeadBytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    if (in.bad()) {
-        throw ConversionError("it cannot be read");
-    }
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return head;
-}
-
 std::string_view DateSourceText(DateSource source) {
     switch (source) {
         case DateSource::FirstLine:
             return "first line";
         case DateSource::FileName:
             return "file name";
+        case DateSource::Given:
+            return "date=";
         case DateSource::None:
             break;
     }
@@ -214,7 +199,7 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
         py::gil_scoped_release unlocked;
         for (const std::string& path : paths) {
             try {
-                const std::string bytes = ReadHead(path);
+                const std::string bytes = LoadHead(path);
                 Head head;
                 for (const std::string_view line : LeadingLines(bytes, 3)) {
                     head.lines.emplace_back(line);
@@ -278,6 +263,14 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
     info["units"] = std::string(first.product.udunits);
     info["standard_name"] = std::string(first.product.GetQuantity().standardName);
     info["fill_code"] = first.product.fillCode;
+    py::dict crs;
+    crs["grid_mapping_name"] = kGridMappingName;
+    crs["semi_major_axis"] = kSemiMajorAxis;
+    crs["inverse_flattening"] = kInverseFlattening;
+    crs["longitude_of_prime_meridian"] = kPrimeMeridian;
+    crs["crs_wkt"] = kGridCrsWkt;
+    crs["spatial_ref"] = kGridCrsWkt;
+    info["crs"] = crs;
     info["lon"] = Centres(g.Longitude(w.firstColumn), g.longitudeStep, w.columnCount);
     info["lat"] = Centres(g.Latitude(w.firstBand), g.latitudeStep, w.bandCount);
     info["lon_step"] = g.longitudeStep;

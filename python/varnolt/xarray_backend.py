@@ -101,6 +101,7 @@ def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=No
         attrs = {"long_name": info["long_name"], "units": info["units"]}
         if info["standard_name"]:
             attrs["standard_name"] = info["standard_name"]
+        attrs["grid_mapping"] = "crs"
         encoding = {"_FillValue": CUBE_FILL}
     else:
         attrs = {"long_name": info["long_name"] + " code", "fill_code": info["fill_code"],
@@ -114,7 +115,8 @@ def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=No
     # The bounds are data variables, as xr.open_dataset shows them in a cube: open_mfdataset then stacks
     # them along time like the cells, where coordinates would be compared file against file at great cost.
     dataset = Dataset(
-        {info["variable"]: data, "time_bnds": time_bounds, "lat_bnds": lat_bounds, "lon_bnds": lon_bounds},
+        {info["variable"]: data, "time_bnds": time_bounds, "lat_bnds": lat_bounds, "lon_bnds": lon_bounds,
+         "crs": Variable((), np.int32(0), dict(info["crs"]))},
         coords={"time": time, "lat": lat, "lon": lon},
         attrs={
             "Conventions": "CF-1.8",

@@ -67,7 +67,8 @@ def test_a_daily_file_reads_as_the_cube_describes_it(family_files):
         assert ds["time"].encoding["units"] == "days since 1970-01-01"
         assert ds.attrs["Conventions"] == "CF-1.8"
         assert ds.attrs["date_source"] == "first line"
-        assert set(ds.data_vars) == {"total_ozone", "time_bnds", "lat_bnds", "lon_bnds"}
+        assert set(ds.data_vars) == {"total_ozone", "time_bnds", "lat_bnds", "lon_bnds", "crs"}
+        assert ozone.attrs["grid_mapping"] == "crs" and ds["crs"].attrs["grid_mapping_name"] == "latitude_longitude"
         assert ds.attrs["product"] == "ozone" and ds.attrs["product_source"] == "first line"
         assert ds.attrs["read_by"] == "TOMS rules"
         assert ds.attrs["header_lines"].splitlines()[1].startswith(" Longitudes:  288 bins")

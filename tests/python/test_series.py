@@ -103,10 +103,12 @@ def test_a_list_of_files_opens_at_once_as_the_series_open_mfdataset_makes(days):
         ozone = series["total_ozone"]
         assert isinstance(ozone.data, dask.array.Array) and ozone.chunks[0] == (1,) * DAYS
         assert series["lat_bnds"].dims == ("lat", "nv")
-        # open_mfdataset stacks the bounds of every file along time, as it does those of NetCDF files.
-        xr.testing.assert_identical(series.drop_vars(["lat_bnds", "lon_bnds"]).load(),
-                                    files.drop_vars(["lat_bnds", "lon_bnds"]).load())
-        xr.testing.assert_identical(series["lat_bnds"], files["lat_bnds"].isel(time=0, drop=True))
+        # open_mfdataset stacks the bounds and the crs of every file along time, as it does those of NetCDF
+        # files.
+        stacked = ["lat_bnds", "lon_bnds", "crs"]
+        xr.testing.assert_identical(series.drop_vars(stacked).load(), files.drop_vars(stacked).load())
+        for name in stacked:
+            xr.testing.assert_identical(series[name], files[name].isel(time=0, drop=True))
     # A glob pattern, and the plain list without dask.
     with varnolt.open_series(os.path.join(os.path.dirname(paths[0]), "ga0501*.ept")) as pattern:
         assert pattern.sizes["time"] == DAYS
