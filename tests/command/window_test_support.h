@@ -1,52 +1,30 @@
 #pragma once
 
-// What the tests of the Convert command and of the Win32 window share: a scratch folder, whole files
-// read and written as bytes, and the regular grid with the rows of its table.
+// What the tests of the Convert command and of the Win32 window share: a scratch folder named in UTF-8,
+// whole files read and written as bytes, and the rows of a table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "file_platform.h"
+#include "temp_dir.h"
 
 namespace varnolt::test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+// A scratch folder (tests/support's TempDir) whose paths are given as UTF-8 text, as the windows take them.
 class ScratchDir {
   public:
-    ScratchDir() {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const std::filesystem::path candidate =
-                std::filesystem::temp_directory_path() / ("varnolt-window-test-" + std::to_string(random()));
-            std::error_code error;
-            if (std::filesystem::create_directory(candidate, error)) {
-                path_ = candidate;
-            }
-        }
-        if (path_.empty()) {
-            ADD_FAILURE() << "cannot create a temporary folder";
-        }
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
     // The UTF-8 text of the path of `name` in the folder (the folder itself for an empty name).
     std::string Text(const std::string& name = {}) const {
-        return platform::TextFromPath(name.empty() ? path_ : path_ / platform::PathFromText(name));
+        return platform::TextFromPath(name.empty() ? dir_.Path() : dir_ / name);
     }
 
   private:
-    std::filesystem::path path_;
+    varnolt::testing::TempDir dir_;
 };
 
 inline std::string ReadBytes(const std::string& pathText) {
