@@ -344,14 +344,14 @@ Running:
 Exit status:
   0    everything asked for was written (with --info: every file reads by its
        grid).
-  1    a file failed: it cannot be read or converted, or (--cube, --site) it
+  1    a file failed: it cannot be read or converted, or (in a time series) it
        gives no date; with several inputs, any file failed or was refused (the
        others were still converted). Each failure is listed with its input and
        its cause.
   2    usage error or refusal, before anything is written: the options; with a
        single INPUT an output that is the input itself or exists without
-       --force; with --cube or --site files that make no series, a site
-       outside a grid, a box that holds no cell, or a refused output.
+       --force; in a time series files that make no series, a site outside
+       a grid, a box that holds no cell, or a refused output.
   130  interrupted by Ctrl+C (129 a hang-up, 143 a termination): no further
        file is started, running ones are abandoned without a partial output,
        and the summary is printed.
