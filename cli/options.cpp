@@ -186,7 +186,7 @@ std::string ProductHelpTable() {
                     out.append(kWidths[column] - cell.size(), ' ');
                 }
             }
-            while (out.back() == ' ') {
+            while (!out.empty() && out.back() == ' ') {
                 out.pop_back();
             }
             if (!out.empty()) {
