@@ -87,9 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         contents = varnolt::ReadGridContents(bytes, "grid.epr", options);
     } catch (const varnolt::ConversionError& error) {
         Check(total > 0, "refused without a departure", error.what());
+        // The refusal names a NUL byte that cut the text short before its cause; the departures do not.
+        varnolt::FailureCause cause = error.Cause();
+        cause.nulLine = 0;
+        cause.nulColumn = 0;
+        const std::string problem = varnolt::ConversionError(cause).what();
         bool listed = departures.size() < total;  // not all of them kept
         for (const varnolt::LayoutDeparture& departure : departures) {
-            listed |= departure.problem == error.what();
+            listed |= departure.problem == problem;
         }
         Check(listed, "the refusal is one of the departures", error.what());
         return 0;
