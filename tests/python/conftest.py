@@ -56,5 +56,5 @@ def as_numbers(texts):
 @pytest.fixture(scope="session")
 def family_files(tmp_path_factory):
     folder = str(tmp_path_factory.mktemp("family"))
-    return {key: make_grid(folder, spec["name"], **{k: v for k, v in spec.items() if k != "name"})
-            for key, spec in FAMILY.items()}
+    return {key: make_grid(folder, layout["name"], **{k: v for k, v in layout.items() if k != "name"})
+            for key, layout in FAMILY.items()}

@@ -31,18 +31,18 @@ def cells_of_table(table, ds):
 
 @pytest.mark.parametrize("key", FAMILY)
 def test_every_cell_of_every_grid_is_the_value_of_the_tools_table(family_files, key):
-    path, spec = family_files[key], FAMILY[key]
+    path, layout = family_files[key], FAMILY[key]
     with xr.open_dataset(path, engine="tomsgrid") as ds:
         name = cells_name(ds)
         data = ds[name]
         assert data.dims == ("time", "lat", "lon")
-        assert data.shape == (1, spec["bands"], spec["columns"])
+        assert data.shape == (1, layout["bands"], layout["columns"])
         assert data.dtype == np.float32
         lat, lon = ds["lat"].values, ds["lon"].values
-        assert lat[0] == spec["south"] and lon[0] == spec["west"]
-        assert (np.diff(lat) == spec["latstep"]).all() and (np.diff(lon) == spec["lonstep"]).all()
-        np.testing.assert_array_equal(ds["lat_bnds"].values[:, 1] - ds["lat_bnds"].values[:, 0], spec["latstep"])
-        np.testing.assert_array_equal(ds["lon_bnds"].values[:, 0], lon - spec["lonstep"] / 2)
+        assert lat[0] == layout["south"] and lon[0] == layout["west"]
+        assert (np.diff(lat) == layout["latstep"]).all() and (np.diff(lon) == layout["lonstep"]).all()
+        np.testing.assert_array_equal(ds["lat_bnds"].values[:, 1] - ds["lat_bnds"].values[:, 0], layout["latstep"])
+        np.testing.assert_array_equal(ds["lon_bnds"].values[:, 0], lon - layout["lonstep"] / 2)
 
         expected, rows = cells_of_table(tool_table(path, "--decode"), ds)
         assert rows == data.size
