@@ -119,8 +119,8 @@ int DefineCrs(const NetcdfCalls& check, int ncid) {
           "inverse_flattening");
     check(nc_put_att_double(ncid, var, "longitude_of_prime_meridian", NC_DOUBLE, 1, &primeMeridian),
           "longitude_of_prime_meridian");
-    PutText(check, ncid, var, "crs_wkt", kCubeCrsWkt);
-    PutText(check, ncid, var, "spatial_ref", kCubeCrsWkt);
+    PutText(check, ncid, var, "crs_wkt", kGridCrsWkt);
+    PutText(check, ncid, var, "spatial_ref", kGridCrsWkt);
     return var;
 }
 
@@ -140,8 +140,6 @@ void PutStepText(const NetcdfCalls& check, int ncid, int var, std::size_t index,
 }
 
 }  // namespace
-
-const char* const kCubeCrsWkt = kGridCrsWkt;
 
 CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, const GridGeometry& geometry,
                        const GridWindow& window, std::size_t timeSteps, const CubeDescription& description)

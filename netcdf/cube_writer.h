@@ -23,10 +23,6 @@ struct CubeDescription {
 // The value that marks a cell without a quantity (a fill code, or a field that is no code) in a cube.
 inline constexpr float kCubeFill = -999.0f;
 
-// The coordinate reference system of every cube, WGS 84 longitude and latitude (EPSG:4326), as the WKT
-// that GIS readers (GDAL) take from the `crs` variable.
-extern const char* const kCubeCrsWkt;
-
 // Writes a CF-1.8 NetCDF-4 file holding a cube (time, lat, lon) of float32, one time step at a time:
 // memory stays that of one slice however many steps there are. Each step is a chunk of its own,
 // compressed with deflate and shuffle. The data variable names the grid mapping `crs` (WGS 84); beside
