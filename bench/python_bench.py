@@ -5,7 +5,11 @@
              varnolt-convert converting the same file to a table (goal: at most 2 times the tool);
   a year:    xr.open_mfdataset(365 files, engine="tomsgrid").load(), against varnolt-convert --cube of
              the same files (goal: at most 2 times the tool); and the same series opened at once,
-             varnolt.open_series(365 files).load() (xr.open_dataset of the list, with dask).
+             varnolt.open_series(365 files).load() (xr.open_dataset of the list, with dask);
+  xarray's own share: open_mfdataset(...).load() of the same 365 steps through a backend that reads no
+             file and returns prepared in-memory Datasets of the same layout (cells, time, time_bnds,
+             lat_bnds, lon_bnds, crs) and of the cells and time alone: what xarray and dask spend
+             whatever the backend does.
 
 Medians of RUNS runs (default 5), after one run to warm the caches.
     bench/python_bench.py [BUILD_DIR]          (default: build; DAYS=365 RUNS=5 to change the run)
@@ -22,7 +26,10 @@ root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build"))
 sys.path.insert(0, os.path.join(build, "python"))
 
+import numpy as np  # noqa: E402
 import xarray as xr  # noqa: E402
+from xarray.backends import BackendArray, BackendEntrypoint  # noqa: E402
+from xarray.core import indexing  # noqa: E402
 
 import varnolt  # noqa: E402  (the module of this build, not an installed one)
 
@@ -72,3 +79,35 @@ with tempfile.TemporaryDirectory(prefix="varnolt-python-bench.") as work:
     report(f"{len(files)} files, open_mfdataset", engine, tool_cube, "varnolt-convert --cube")
     series = median_seconds(lambda: varnolt.open_series(files).load())
     report(f"{len(files)} files, open_series", series, tool_cube, "varnolt-convert --cube")
+
+    class Zeros(BackendArray):
+        def __init__(self, shape):
+            self.shape = shape
+            self.dtype = np.dtype(np.float32)
+
+        def __getitem__(self, key):
+            return indexing.explicit_indexing_adapter(key, self.shape, indexing.IndexingSupport.BASIC,
+                                                      lambda k: np.zeros(self.shape, np.float32)[k])
+
+    def in_memory_backend(full):
+        template = xr.open_dataset(files[0], engine="tomsgrid")
+        steps = {path: xr.open_dataset(path, engine="tomsgrid")["time"].values for path in files}
+
+        class InMemory(BackendEntrypoint):
+            def open_dataset(self, path, drop_variables=None):
+                when = steps[path]
+                cells = indexing.LazilyIndexedArray(Zeros((1,) + template["total_ozone"].shape[1:]))
+                variables = {"total_ozone": (("time", "lat", "lon"), cells)}
+                if full:
+                    variables.update(time_bnds=(("time", "nv"), np.stack([when, when], axis=1)),
+                                     lat_bnds=template["lat_bnds"].variable, lon_bnds=template["lon_bnds"].variable,
+                                     crs=template["crs"].variable)
+                return xr.Dataset(variables, coords={"time": when, "lat": template["lat"].values,
+                                                     "lon": template["lon"].values})
+        return InMemory
+
+    for full, layout in ((True, "the same layout"), (False, "cells and time alone")):
+        backend = in_memory_backend(full)
+        floor = median_seconds(lambda: xr.open_mfdataset(files, engine=backend).load())
+        print(f"{len(files)} in-memory steps, {layout}, open_mfdataset: {floor * 1000:.1f} ms, "
+              f"{floor / tool_cube:.2f} times varnolt-convert --cube (xarray's and dask's own work)")
