@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "conversion_error.h"
-#include "grid_lines.h"
 #include "point_table_writer.h"
 #include "table_rules.h"
 
@@ -93,15 +93,13 @@ inline bool CellPasses(double longitude, double latitude, std::string_view field
     return true;
 }
 
-// Walks data lines 3 to 2162 of `lines`, writing the header and then the row of every cell that passes
-// the filters, and calls LineDone after each line. Throws ConversionError when a line does not exist.
+// Walks data lines 3 to 2162 of `bytes` (a whole file) by the TOMS rules, writing the header and then the
+// row of every cell that passes the filters, as `rules` make it, and calls LineDone after each line.
+// Throws ConversionError, after the rows of the lines there are, when the file has fewer than 2163 lines.
 // Leaves closing the writer to the caller.
-void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, const ConversionFlags& flags,
-                      const NumberFormat& format, PointTableWriter& writer, ConversionProgress& progress);
-// The same walk with the rows made by `rules` (drops, decoded values) after the filters.
-void ConvertGridLines(const GridLines& lines, const ConversionBounds& bounds, const ConversionFlags& flags,
-                      const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,
-                      ConversionProgress& progress);
+void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
+                     const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,
+                     ConversionProgress& progress);
 
 // One whole run: creates the output, calls Started, loads the input, calls LinesLoaded, converts, closes.
 // The input is read by the grid its lines 2 and 3 declare: by the TOMS rules when they declare the 288 x 180

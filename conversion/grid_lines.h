@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,41 +68,5 @@ ConversionError WithNulByte(std::string_view bytes, const ConversionError& error
 
 // All lines of `bytes`, views into it.
 std::vector<std::string_view> SplitGridLines(std::string_view bytes);
-
-// The lines of one input file, held for one run. The bytes are owned here and the lines are views into
-// them. Only the first `retained` lines are kept addressable (a grid reads lines 0 to 2162 and nothing
-// after), while Count() is always the number of lines in the whole file.
-class GridLines {
-  public:
-    static constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
-
-    GridLines() = default;
-    explicit GridLines(std::string bytes, std::size_t retained = kAll);
-    // The lines of bytes that the caller keeps alive for as long as these lines are used: nothing copied.
-    static GridLines Viewing(std::string_view bytes, std::size_t retained = kAll);
-    GridLines(GridLines&&) noexcept = default;
-    GridLines& operator=(GridLines&&) noexcept = default;
-    GridLines(const GridLines&) = delete;
-    GridLines& operator=(const GridLines&) = delete;
-
-    std::size_t Count() const { return count_; }
-
-    // Line `index`; a ConversionError naming the line count when the file has no such line.
-    std::string_view At(std::size_t index) const;
-
-    // Releases the bytes and the lines at once.
-    void Release() noexcept;
-
-  private:
-    // Splits `bytes` (owned here or not) into the lines.
-    void Split(std::string_view bytes, std::size_t retained);
-
-    std::string bytes_;
-    std::vector<std::string_view> lines_;
-    std::size_t count_ = 0;
-};
-
-// Reads the whole file at `path` (by LoadInput, input_loading.h) into GridLines.
-GridLines LoadGridLines(const std::string& path, std::size_t retained = GridLines::kAll);
 
 }  // namespace varnolt

@@ -28,8 +28,8 @@ bool DeclaresOtherThanToms(const DeclarationReading& reading) {
 bool IsTomsGrid(const GridDeclaration& declaration) {
     const AxisDeclaration& lon = declaration.longitudes;
     const AxisDeclaration& lat = declaration.latitudes;
-    return lon.count == 288 && Near(lon.Lowest(), -179.375) && Near(lon.step, 1.25) && lat.count == 180 &&
-           Near(lat.Lowest(), -89.5) && Near(lat.step, 1.0);
+    return lon.count == kTomsColumns && Near(lon.Lowest(), -179.375) && Near(lon.step, 1.25) &&
+           lat.count == kTomsBands && Near(lat.Lowest(), -89.5) && Near(lat.step, 1.0);
 }
 
 GridDeclaration TomsDeclaration() {
@@ -189,15 +189,13 @@ std::vector<LayoutDeparture> FindLayoutDepartures(std::string_view bytes, const 
 void ConvertGridBytes(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
                       PointTableWriter& writer, ConversionProgress& progress) {
+    progress.LinesLoaded(ForEachGridLine(bytes, [](std::string_view) {}));
     if (choice.byDeclaration) {
-        progress.LinesLoaded(ForEachGridLine(bytes, [](std::string_view) {}));
         ConvertHeaderGrid(bytes, HeaderGrid(choice.declaration), bounds, flags, rules, format, writer,
                           progress);
-        return;
+    } else {
+        ConvertTomsGrid(bytes, bounds, flags, rules, format, writer, progress);
     }
-    const GridLines lines = GridLines::Viewing(bytes, kGridLineCount);
-    progress.LinesLoaded(lines.Count());
-    ConvertGridLines(lines, bounds, flags, rules, format, writer, progress);
 }
 
 }  // namespace varnolt

@@ -65,8 +65,8 @@ GridChoice ChooseGrid(std::string_view bytes, GridMode mode);
 // The cells of a grid as a raster: columns from the west edge eastwards, bands from the south northwards,
 // positions given by their centres.
 struct GridGeometry {
-    int columns = 288;
-    int bands = 180;
+    int columns = kTomsColumns;
+    int bands = kTomsBands;
     double west = -179.375;  // centre of the first column
     double south = -89.5;    // centre of the first band
     double longitudeStep = 1.25;
@@ -103,26 +103,11 @@ std::size_t ForEachGridCell(std::string_view bytes, const GridChoice& choice, On
                                   }
                               });
     }
-    GridWalk walk;
-    int band = 0;
-    std::size_t index = 0;
-    const std::size_t count = ForEachGridLine(bytes, [&](std::string_view line) {
-        const std::size_t i = index++;
-        if (i < kFirstDataLine || i > kLastDataLine) {
-            return;
-        }
+    return WalkTomsGrid(bytes, [&](std::size_t, std::string_view line, GridWalk& walk) {
         walk.ReadLine(line, [&](double, double, std::string_view field, int cellInBand) {
-            onCell(cellInBand, band, field);
+            onCell(cellInBand, walk.band, field);
         });
-        if (ClassifyLine(line) == LineKind::Closing) {
-            ++band;
-        }
     });
-    if (count < kGridLineCount) {
-        throw ConversionError("input has " + std::to_string(count) + " lines; a grid needs " +
-                              std::to_string(kGridLineCount));
-    }
-    return count;
 }
 
 // A line of a file that departs from its declared layout.

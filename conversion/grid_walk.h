@@ -4,12 +4,19 @@
 #include <string>
 #include <string_view>
 
+#include "conversion_error.h"
+#include "grid_lines.h"
+
 namespace varnolt {
 
 // The data lines of a grid file sit at indices 3 to 2162; lines before are header, lines after unread.
 inline constexpr std::size_t kFirstDataLine = 3;
 inline constexpr std::size_t kLastDataLine = 2162;
 inline constexpr std::size_t kGridLineCount = kLastDataLine + 1;
+
+// The regular TOMS grid: 288 columns of 1.25 degrees by 180 bands of 1 degree.
+inline constexpr int kTomsColumns = 288;
+inline constexpr int kTomsBands = 180;
 
 // A data line's kind follows from its length alone: longer than 60 characters it is a full line of 25
 // cells, shorter a closing line of 13 cells that ends its latitude band, and exactly 60 an inert line.
@@ -80,6 +87,7 @@ struct GridWalk {
     double longitude = kStartLongitude;
     double latitude = kStartLatitude;
     int cellInBand = 0;  // cells already given in the current band
+    int band = 0;        // bands already ended
 
     // Reads one data line: calls `onCell(longitude, latitude, field, cellInBand)` for each of its cells in
     // order (cellInBand counts from 0 within the band), then ends the band after a closing line.
@@ -110,8 +118,31 @@ struct GridWalk {
             latitude += kLatitudeStep;
             longitude = kStartLongitude;
             cellInBand = 0;
+            ++band;
         }
     }
 };
+
+// Walks the data lines 3 to 2162 of `bytes` (a whole file) by the TOMS rules: calls
+// onLine(std::size_t index, std::string_view line, GridWalk& walk) for each, in file order, with `walk`
+// standing at the line's first cell; onLine reads the cells with walk.ReadLine. Lines after 2162 are not
+// read. Throws ConversionError, after the lines there are, when the file has fewer than 2163 lines.
+// Returns the number of lines in the file.
+template <typename OnLine>
+std::size_t WalkTomsGrid(std::string_view bytes, OnLine&& onLine) {
+    GridWalk walk;
+    std::size_t index = 0;
+    const std::size_t count = ForEachGridLine(bytes, [&](std::string_view line) {
+        const std::size_t i = index++;
+        if (i >= kFirstDataLine && i <= kLastDataLine) {
+            onLine(i, line, walk);
+        }
+    });
+    if (count < kGridLineCount) {
+        throw ConversionError("input has " + std::to_string(count) + " lines; a grid needs " +
+                              std::to_string(kGridLineCount));
+    }
+    return count;
+}
 
 }  // namespace varnolt

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "cell_rows.h"
 #include "conversion_error.h"
 #include "grid_walk.h"
 #include "number_format.h"
@@ -79,42 +80,6 @@ bool ReadLatitudeLabel(std::string_view text, double& value, double& rounding) {
     return true;
 }
 
-// Longitude texts by column, formed once per run and again only when the separator changes; each is
-// stored in a slot readable for 16 bytes, for the writer's fixed-size copies.
-class ColumnTexts {
-  public:
-    explicit ColumnTexts(const HeaderGrid& grid)
-        : grid_(grid), slots_(static_cast<std::size_t>(grid.Columns())) {}
-
-    void Prepare(const NumberFormat& format) {
-        const char separator = format.DecimalSeparator;
-        if (formed_ && separator == separator_) {
-            return;
-        }
-        for (int column = 0; column < grid_.Columns(); ++column) {
-            Slot& slot = slots_[static_cast<std::size_t>(column)];
-            slot.length = FormatFixed3(ShownLongitude(grid_.Longitude(column), format), separator, slot.text);
-        }
-        separator_ = separator;
-        formed_ = true;
-    }
-
-    PaddedText Get(int column) const {
-        const Slot& slot = slots_[static_cast<std::size_t>(column)];
-        return {slot.text, slot.length};
-    }
-
-  private:
-    struct Slot {
-        char text[kMaxFixed3Length] = {};
-        std::size_t length = 0;
-    };
-    const HeaderGrid& grid_;
-    std::vector<Slot> slots_;
-    char separator_ = 0;
-    bool formed_ = false;
-};
-
 }  // namespace
 
 HeaderGrid::HeaderGrid(const GridDeclaration& declaration)
@@ -170,38 +135,20 @@ std::size_t HeaderGrid::CheckLine(std::string_view line, std::size_t index, int 
 void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
                        const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
                        PointTableWriter& writer, ConversionProgress& progress) {
-    ColumnTexts longitudeTexts(grid);
     writer.WriteHeader();
-    RowId nextId;
-    WalkHeaderGrid(
-        bytes, grid,
-        [&](std::size_t index, int band, std::string_view line, std::size_t origin, int firstColumn,
-            int values) {
-            const char separator = format.DecimalSeparator;
-            longitudeTexts.Prepare(format);
-            const double latitude = grid.Latitude(band);
-            char latText[kMaxFixed3Length];
-            const PaddedText latitudeText{latText, FormatFixed3(latitude, separator, latText)};
-            const char* field = line.data() + origin;
-            for (int k = 0; k < values; ++k, field += 3) {
-                const std::string_view text(field, 3);
-                const int column = firstColumn + k;
-                const bool addSuffix = NeedsDecimalSuffix(text);
-                if (!CellPasses(grid.Longitude(column), latitude, text, addSuffix, bounds, flags)) {
-                    continue;
-                }
-                if (rules.Plain()) {
-                    const std::string_view id = nextId.Text();
-                    writer.WriteRow(PaddedText{id.data(), id.size()}, longitudeTexts.Get(column),
-                                    latitudeText, text, addSuffix);
-                    nextId.Next();
-                } else {
-                    WriteRuledRow(writer, nextId, longitudeTexts.Get(column), latitudeText, text, addSuffix,
-                                  rules);
-                }
-            }
-            progress.LineDone(index);
-        });
+    CellRows rows(bounds, flags, rules, format, writer, grid.Columns());
+    WalkHeaderGrid(bytes, grid,
+                   [&](std::size_t index, int band, std::string_view line, std::size_t origin,
+                       int firstColumn, int values) {
+                       const double latitude = grid.Latitude(band);
+                       rows.StartLine(latitude);
+                       const char* field = line.data() + origin;
+                       for (int k = 0; k < values; ++k, field += 3) {
+                           const int column = firstColumn + k;
+                           rows.Cell(column, grid.Longitude(column), latitude, std::string_view(field, 3));
+                       }
+                       progress.LineDone(index);
+                   });
 }
 
 }  // namespace varnolt

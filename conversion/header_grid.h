@@ -36,7 +36,7 @@ class HeaderGrid {
     double Latitude(int band) const { return south_ + band * latitudeStep_; }
     double LongitudeStep() const { return longitudeStep_; }
     double LatitudeStep() const { return latitudeStep_; }
-    // Index in GridLines of line `lineInBand` of band `band`.
+    // Index (0-based) in the file of line `lineInBand` of band `band`.
     std::size_t LineIndex(int band, int lineInBand) const {
         return 3 + static_cast<std::size_t>(band) * static_cast<std::size_t>(linesPerBand_) +
                static_cast<std::size_t>(lineInBand);

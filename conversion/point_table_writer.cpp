@@ -64,10 +64,14 @@ DescriptorSink::~DescriptorSink() {
 }
 
 void DescriptorSink::Write(const char* data, std::size_t size) {
+    WriteLines(data, size, countLines_ ? static_cast<std::size_t>(CountLineEnds(data, size)) : 0);
+}
+
+void DescriptorSink::WriteLines(const char* data, std::size_t size, std::size_t lineEnds) {
     if (closed_) {
         throw ConversionError("cannot write output file '" + displayName_ + "': file is closed");
     }
-    const std::int64_t ends = countLines_ ? CountLineEnds(data, size) : 0;
+    const std::int64_t ends = countLines_ ? static_cast<std::int64_t>(lineEnds) : 0;
     while (size > 0) {
         const std::ptrdiff_t done = platform::WriteSome(fd_, data, size);
         if (done < 0) {
@@ -124,6 +128,7 @@ void PointTableWriter::WriteHeader() {
     }
     std::memcpy(buffer_.get() + used_, kHeader.data(), kHeader.size());
     used_ += kHeader.size();
+    ++lineEnds_;
 }
 
 std::size_t PointTableWriter::FormatId(int id, char* out) {
@@ -132,8 +137,10 @@ std::size_t PointTableWriter::FormatId(int id, char* out) {
 
 void PointTableWriter::Flush() {
     const std::size_t n = used_;
+    const std::size_t lineEnds = lineEnds_;
     used_ = 0;  // a failed write leaves nothing to be written twice
-    sink_.Write(buffer_.get(), n);
+    lineEnds_ = 0;
+    sink_.WriteLines(buffer_.get(), n, lineEnds);
 }
 
 void PointTableWriter::Close() {

@@ -20,6 +20,12 @@ class OutputSink {
   public:
     virtual ~OutputSink() = default;
     virtual void Write(const char* data, std::size_t size) = 0;
+    // The same, for bytes known to hold `lineEnds` line ends (a table writer counts its rows as it forms
+    // them, so that a sink that counts lines need not look at every byte).
+    virtual void WriteLines(const char* data, std::size_t size, std::size_t lineEnds) {
+        (void)lineEnds;
+        Write(data, size);
+    }
     virtual void Close() = 0;
     // Closes without reporting anything; used on the way out of a failed run.
     virtual void CloseQuietly() noexcept = 0;
@@ -39,6 +45,7 @@ class DescriptorSink : public OutputSink {
     DescriptorSink& operator=(const DescriptorSink&) = delete;
 
     void Write(const char* data, std::size_t size) override;
+    void WriteLines(const char* data, std::size_t size, std::size_t lineEnds) override;
     void Close() override;
     void CloseQuietly() noexcept override;
 
@@ -154,12 +161,14 @@ class PointTableWriter {
         *p++ = '\r';
         *p++ = '\n';
         used_ = static_cast<std::size_t>(p - buffer_.get());
+        ++lineEnds_;
     }
 
     // The same row from texts padded for fixed-size copies; the hot path of a conversion.
     void WriteRow(PaddedText id, PaddedText lon, PaddedText lat, std::string_view field,
                   bool addDecimalSuffix) {
-        if (id.size > 16 || lon.size > 16 || lat.size > 16 || field.size() > 3) {
+        // (One test for the three texts: none is over 16 when the bits of all three together are not.)
+        if ((id.size | lon.size | lat.size) > 16 || field.size() > 3) {
             WriteRow(std::string_view(id.data, id.size), std::string_view(lon.data, lon.size),
                      std::string_view(lat.data, lat.size), field, addDecimalSuffix);
             return;
@@ -186,11 +195,12 @@ class PointTableWriter {
         *p++ = '\r';
         *p++ = '\n';
         used_ = static_cast<std::size_t>(p - buffer_.get());
+        ++lineEnds_;
     }
 
     // A row whose Value is a ready text (a decoded quantity, possibly empty), copied as it stands.
     void WriteRow(PaddedText id, PaddedText lon, PaddedText lat, PaddedText value) {
-        if (id.size > 16 || lon.size > 16 || lat.size > 16 || value.size > 16) {
+        if ((id.size | lon.size | lat.size | value.size) > 16) {
             WriteRow(std::string_view(id.data, id.size), std::string_view(lon.data, lon.size),
                      std::string_view(lat.data, lat.size), std::string_view(value.data, value.size), false);
             return;
@@ -201,6 +211,7 @@ class PointTableWriter {
         *p++ = '\r';
         *p++ = '\n';
         used_ = static_cast<std::size_t>(p - buffer_.get());
+        ++lineEnds_;
     }
 
     // Writes what is buffered, then closes the sink; throws on failure.
@@ -238,6 +249,7 @@ class PointTableWriter {
     std::size_t capacity_ = kBufferSize;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    std::size_t lineEnds_ = 0;  // line ends in the buffer: one per row and one for the header
     bool closed_ = false;
 };
 

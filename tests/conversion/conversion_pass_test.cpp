@@ -204,6 +204,28 @@ TEST_F(ConversionPassTest, SeparatorSwitchedDuringARunAppliesToTheNextNumber) {
     EXPECT_EQ(rows.back().lon, "179,375");
 }
 
+TEST_F(ConversionPassTest, ABandThatRunsPastTheDateLineKeepsCountingEast) {
+    // Twelve full lines and a closing line make one band of 313 cells; inert lines fill the grid.
+    std::string text = "h1\r\nh2\r\nh3\r\n";
+    for (int n = 0; n < 12; ++n) {
+        text += " " + std::string(75, '1') + "\r\n";
+    }
+    text += " " + std::string(39, '2') + "\r\n " + std::string(39, '3') + "\r\n";
+    for (std::size_t n = 3 + 14; n < kGridLineCount; ++n) {
+        text += std::string(60, ' ') + "\r\n";
+    }
+    const std::vector<Row> rows = Rows(Run(text));
+    ASSERT_EQ(rows.size(), 1u + 313u + 13u);
+    ExpectGapFreeIds(rows);
+    EXPECT_EQ(rows[288].lon, "179.375");
+    EXPECT_EQ(rows[289].lon, "180.625");
+    EXPECT_EQ(rows[313].lon, "210.625");
+    EXPECT_EQ(rows[313].value, "222.0");
+    EXPECT_EQ(rows[314].lon, "-179.375");
+    EXPECT_EQ(rows[314].lat, "-88.500");
+    EXPECT_EQ(rows[314].value, "333.0");
+}
+
 TEST_F(ConversionPassTest, LinesAfterTheGridChangeNothing) {
     const std::string text = examples::MakeGridText();
     const std::string plain = Run(text);

@@ -34,7 +34,7 @@ TEST_P(SplitGridLinesTest, GivesTheLinesAsTheFileWritesThem) {
         got.emplace_back(line);
     }
     EXPECT_EQ(got, c.lines);
-    EXPECT_EQ(GridLines(c.bytes).Count(), c.lines.size());
+    EXPECT_EQ(ForEachGridLine(c.bytes, [](std::string_view) {}), c.lines.size());
 }
 
 using namespace std::string_literals;
@@ -55,26 +55,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"nul_first", "\0ab"s, {}},
                       SplitCase{"blanks_and_tabs_kept", "  a \t\r\n\t", {"  a \t", "\t"}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
-
-TEST(GridLinesTest, KeepsOnlyTheRetainedLinesButCountsAll) {
-    const GridLines lines("h1\nh2\nh3\nd4\nd5\n", 3);
-    EXPECT_EQ(lines.Count(), 5u);
-    EXPECT_EQ(lines.At(2), "h3");
-    EXPECT_THROW(lines.At(3), ConversionError);
-}
-
-TEST(GridLinesTest, ALineOutsideTheFileIsAConversionError) {
-    GridLines lines("one\ntwo\n");
-    EXPECT_EQ(lines.At(1), "two");
-    try {
-        lines.At(2);
-        FAIL() << "no exception";
-    } catch (const ConversionError& e) {
-        EXPECT_STREQ(e.what(), "input has 2 lines; line 3 does not exist");
-    }
-    lines.Release();
-    EXPECT_EQ(lines.Count(), 0u);
-}
 
 struct NulCase {
     const char* name;

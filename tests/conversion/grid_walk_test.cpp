@@ -138,14 +138,14 @@ TEST(WalkTest, BandOfTwelveFullLinesRunsPastTheDateLine) {
 
 TEST(WalkTest, RegularGridCoversTheWorldCellCentres) {
     const std::string text = examples::MakeGridText();
-    const GridLines lines(text);
-    GridWalk walk;
     std::vector<Cell> cells;
-    for (std::size_t i = kFirstDataLine; i <= kLastDataLine; ++i) {
-        walk.ReadLine(lines.At(i), [&](double lon, double lat, std::string_view field, int) {
-            cells.push_back({lon, lat, std::string(field)});
-        });
-    }
+    EXPECT_EQ(WalkTomsGrid(text,
+                           [&](std::size_t, std::string_view line, GridWalk& walk) {
+                               walk.ReadLine(line, [&](double lon, double lat, std::string_view field, int) {
+                                   cells.push_back({lon, lat, std::string(field)});
+                               });
+                           }),
+              kGridLineCount);
     ASSERT_EQ(cells.size(), 51840u);
     EXPECT_EQ(cells[0].lon, -179.375);
     EXPECT_EQ(cells[0].lat, -89.5);
