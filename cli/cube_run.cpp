@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <system_error>
+#include <optional>
 
 #include "conversion_error.h"
 #include "progress_display.h"
@@ -10,7 +10,6 @@
 #include "tool_platform.h"
 
 #include "cube_writer.h"
-#include "input_bytes.h"
 #include "table_file.h"
 #include "tool_wording.h"
 
@@ -103,12 +102,6 @@ CubeDescription Describe(const SeriesFile& first, const SeriesFile& last, std::s
     return description;
 }
 
-std::string Seconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
-    return text;
-}
-
 }  // namespace
 
 SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, Console& console) {
@@ -142,74 +135,42 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
         return {2, false};
     }
 
-    BatchCounters counters;
-    std::string failure;
-    bool interrupted = false;
-    {
-        std::unique_ptr<ProgressBar> bar;
-        if (!options.quiet && platform::StandardErrorIsTerminal()) {
-            try {
-                bar = std::make_unique<ProgressBar>(console, counters,
-                                                    static_cast<std::int64_t>(files.size()), "cells");
-            } catch (const std::system_error&) {
-                // No thread for the bar: the run goes on without one.
-            }
+    std::optional<AtomicTableFile> file;
+    std::unique_ptr<CubeWriter> writer;
+    std::vector<float> slice;
+    SeriesSteps steps;
+    steps.begin = [&] {
+        file.emplace(output, NewFileMode());
+        platform::CloseFile(file->TakeDescriptor());
+    };
+    steps.step = [&](std::size_t i, const GridContents& contents) {
+        if (!writer) {
+            const std::string firstLine = contents.headerLines.empty() ? "" : contents.headerLines[0];
+            writer = std::make_unique<CubeWriter>(
+                file->TemporaryPath(), output, geometry, window, files.size(),
+                Describe(files.front(), files.back(), files.size(), firstLine, options.commandLine));
         }
-        const SeriesFile* current = nullptr;
-        try {
-            AtomicTableFile file(output, NewFileMode());
-            platform::CloseFile(file.TakeDescriptor());
-            std::unique_ptr<CubeWriter> writer;
-            InputReader reader;
-            std::vector<float> slice;
-            const GridReadOptions read{settings.grid, settings.product, settings.date};
-            for (std::size_t i = 0; i < files.size() && !interrupted; ++i) {
-                if (stop.load()) {
-                    interrupted = true;
-                    break;
-                }
-                current = &files[i];
-                GridContents contents = ReadGridContents(reader.Read(current->path), current->path, read);
-                // The file's first lines were read once before: they must still say the same.
-                if (!contents.date.date || !(*contents.date.date == current->date) ||
-                    contents.product.product != current->product.product ||
-                    !SameGeometry(contents.geometry, geometry)) {
-                    throw ConversionError("it changed while the cube was written");
-                }
-                current = nullptr;
-                if (!writer) {
-                    const std::string firstLine = contents.headerLines.empty() ? "" : contents.headerLines[0];
-                    writer = std::make_unique<CubeWriter>(
-                        file.TemporaryPath(), output, geometry, window, files.size(),
-                        Describe(files.front(), files.back(), files.size(), firstLine, options.commandLine));
-                }
-                DecodedSlice(contents, window, kCubeFill, slice);
-                writer->WriteStep(
-                    i, TimeSpanOf(files[i].date), slice, ValidUtf8(files[i].path),
-                    ValidUtf8(Trimmed(contents.headerLines.empty() ? "" : contents.headerLines[0])));
-                counters.rows.fetch_add(static_cast<std::int64_t>(slice.size()));
-                counters.filesDone.fetch_add(1);
-            }
-            if (!interrupted) {
-                writer->Close();
-                file.Commit(options.force);
-            }
-        } catch (const std::exception& error) {
-            const std::string cause = ToolCause(error);
-            failure = current != nullptr ? "cannot read '" + current->path + "': " + cause : cause;
-        }
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (interrupted) {
+        DecodedSlice(contents, window, kCubeFill, slice);
+        writer->WriteStep(i, TimeSpanOf(files[i].date), slice, ValidUtf8(files[i].path),
+                          ValidUtf8(Trimmed(contents.headerLines.empty() ? "" : contents.headerLines[0])));
+        return static_cast<std::int64_t>(slice.size());
+    };
+    steps.finish = [&] {
+        writer->Close();
+        file->Commit(options.force);
+    };
+    steps.abandon = [] {};
+    const SeriesPass pass = PassOverSeries(options, files, "cube", "cells", start, stop, console, steps);
+    if (pass.interrupted) {
         if (!options.quiet) {
-            console.Line(ToolMessage("interrupted: no cube written (" + Grouped(counters.filesDone.load()) +
-                                     " of " + Grouped(static_cast<std::int64_t>(files.size())) +
-                                     " files read), in " + Seconds(seconds) + " s"));
+            console.Line(ToolMessage("interrupted: no cube written (" + Grouped(pass.filesDone) + " of " +
+                                     Grouped(static_cast<std::int64_t>(files.size())) + " files read), in " +
+                                     SecondsText(pass.seconds) + " s"));
         }
         return {0, true};
     }
-    if (!failure.empty()) {
-        console.Line(ToolMessage(failure + "; no cube was written"));
+    if (!pass.failure.empty()) {
+        console.Line(ToolMessage(pass.failure + "; no cube was written"));
         return {1, false};
     }
     if (!options.quiet) {
@@ -217,7 +178,7 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
             "wrote '" + output + "': " + Grouped(static_cast<std::int64_t>(files.size())) +
             (files.size() == 1 ? " time step" : " time steps") + " of " + std::to_string(window.bandCount) +
             " x " + std::to_string(window.columnCount) + " cells (lat x lon), " + files.front().date.Text() +
-            " to " + files.back().date.Text() + ", in " + Seconds(seconds) + " s"));
+            " to " + files.back().date.Text() + ", in " + SecondsText(pass.seconds) + " s"));
     }
     return {0, false};
 }

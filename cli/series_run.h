@@ -1,9 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "grid_contents.h"
 #include "options.h"
 #include "time_series.h"
 
@@ -30,6 +35,39 @@ SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids);
 // The output of a series must be neither an input nor an existing file without --force: a refusal, or
 // empty.
 std::string RefuseSeriesOutput(const std::string& output, const CliOptions& options);
+
+// The work of a series run around the reading of its files.
+struct SeriesSteps {
+    std::function<void()> begin;  // opens the output
+    // Takes the contents of file `index` (in date order); gives the number of rows or cells it added.
+    std::function<std::int64_t(std::size_t index, const GridContents& contents)> step;
+    std::function<void()> finish;   // completes the output, when every file was read
+    std::function<void()> abandon;  // leaves the output, when the run was interrupted
+};
+
+// What a pass over the files of a series came to.
+struct SeriesPass {
+    bool interrupted = false;
+    std::string failure;  // the cause, worded for the tool, when the pass failed; empty otherwise
+    std::int64_t filesDone = 0;
+    std::int64_t rows = 0;
+    double seconds = 0.0;  // since the run began (`start`)
+};
+
+// Reads `files` one after the other (each whole, at most one at a time) and gives each one's contents to
+// steps.step, after steps.begin and before steps.finish. Before each file it looks at `stop`: when the run
+// is asked to end, the pass calls steps.abandon and ends interrupted. A file must still say what its
+// first lines said when the series was gathered (date, product, grid); when it does not, or cannot be
+// read, the pass fails naming it ("cannot read 'path': ... while the `written` was written"). Any failure
+// of a step ends the pass with its cause. With `barRows` (what the rows are called) and a terminal, a
+// progress bar runs.
+SeriesPass PassOverSeries(const CliOptions& options, const std::vector<SeriesFile>& files,
+                          const std::string& written, const char* barRows,
+                          std::chrono::steady_clock::time_point start, const std::atomic<bool>& stop,
+                          Console& console, const SeriesSteps& steps);
+
+// Seconds as a message gives them: one decimal.
+std::string SecondsText(double seconds);
 
 // --cube OUT: one NetCDF cube of all inputs, written under a temporary name and renamed when complete.
 SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, Console& console);

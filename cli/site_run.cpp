@@ -1,14 +1,11 @@
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <system_error>
 
 #include "conversion_error.h"
 #include "file_conversion.h"
-#include "input_bytes.h"
 #include "progress_display.h"
 #include "series_run.h"
 #include "site_series.h"
@@ -22,12 +19,6 @@ namespace {
 
 // Rows go out in blocks of about this size.
 constexpr std::size_t kBlockBytes = 1 << 16;
-
-std::string Seconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
-    return text;
-}
 
 // Every site must lie inside the grid of every file: a refusal naming the first that does not, or empty.
 std::string RefuseSites(const std::vector<Site>& sites, const std::vector<SeriesFile>& files) {
@@ -71,103 +62,69 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
         inPlace = platform::InspectPath(*options.output).special;
     }
 
-    BatchCounters counters;
-    std::string failure;
-    bool interrupted = false;
-    {
-        std::unique_ptr<ProgressBar> bar;
-        if (!options.quiet && platform::StandardErrorIsTerminal() && !toStandardOutput) {
-            try {
-                bar =
-                    std::make_unique<ProgressBar>(console, counters, static_cast<std::int64_t>(files.size()));
-            } catch (const std::system_error&) {
-                // No thread for the bar: the run goes on without one.
+    std::optional<AtomicTableFile> file;
+    std::unique_ptr<DescriptorSink> sink;
+    std::string block = SiteSeriesHeader();
+    SeriesSteps steps;
+    steps.begin = [&] {
+        if (toStandardOutput) {
+            sink = std::make_unique<DescriptorSink>(platform::kStandardOutputFd, "standard output", false);
+        } else if (inPlace) {
+            const int fd = platform::OpenExistingForWriting(*options.output);
+            if (fd < 0) {
+                throw FileFailure("open output file", *options.output, errno);
             }
+            sink = std::make_unique<DescriptorSink>(fd, *options.output, true);
+        } else {
+            file.emplace(*options.output, NewFileMode());
+            sink = std::make_unique<DescriptorSink>(file->TakeDescriptor(), *options.output, true);
         }
-        const SeriesFile* current = nullptr;
-        try {
-            std::optional<AtomicTableFile> file;
-            std::unique_ptr<DescriptorSink> sink;
-            if (toStandardOutput) {
-                sink =
-                    std::make_unique<DescriptorSink>(platform::kStandardOutputFd, "standard output", false);
-            } else if (inPlace) {
-                const int fd = platform::OpenExistingForWriting(*options.output);
-                if (fd < 0) {
-                    throw FileFailure("open output file", *options.output, errno);
-                }
-                sink = std::make_unique<DescriptorSink>(fd, *options.output, true);
-            } else {
-                file.emplace(*options.output, NewFileMode());
-                sink = std::make_unique<DescriptorSink>(file->TakeDescriptor(), *options.output, true);
+    };
+    steps.step = [&](std::size_t i, const GridContents& contents) {
+        for (const Site& site : options.sites) {
+            SiteSample sample = SampleSite(contents, site, options.siteInterpolation);
+            if (options.settings.longitudesFrom0To360 && sample.cellLongitude < 0.0) {
+                sample.cellLongitude += 360.0;
             }
-            std::string block = SiteSeriesHeader();
-            InputReader reader;
-            const GridReadOptions read{options.settings.grid, options.settings.product,
-                                       options.settings.date};
-            for (const SeriesFile& series : files) {
-                if (stop.load()) {
-                    interrupted = true;
-                    break;
-                }
-                current = &series;
-                const GridContents contents = ReadGridContents(reader.Read(series.path), series.path, read);
-                if (!contents.date.date || !(*contents.date.date == series.date) ||
-                    !SameGeometry(contents.geometry, series.geometry)) {
-                    throw ConversionError("it changed while the series was written");
-                }
-                current = nullptr;
-                for (const Site& site : options.sites) {
-                    SiteSample sample = SampleSite(contents, site, options.siteInterpolation);
-                    if (options.settings.longitudesFrom0To360 && sample.cellLongitude < 0.0) {
-                        sample.cellLongitude += 360.0;
-                    }
-                    block += SiteSeriesRow(site, series.date, sample);
-                }
-                counters.rows.fetch_add(static_cast<std::int64_t>(options.sites.size()));
-                counters.filesDone.fetch_add(1);
-                if (block.size() >= kBlockBytes) {
-                    sink->Write(block.data(), block.size());
-                    block.clear();
-                }
-            }
-            if (interrupted) {
-                sink->CloseQuietly();
-            } else {
-                sink->Write(block.data(), block.size());
-                sink->Close();
-                if (file) {
-                    file->Commit(options.force);
-                }
-            }
-        } catch (const std::exception& error) {
-            const std::string cause = ToolCause(error);
-            failure = current != nullptr ? "cannot read '" + current->path + "': " + cause : cause;
+            block += SiteSeriesRow(site, files[i].date, sample);
         }
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (block.size() >= kBlockBytes) {
+            sink->Write(block.data(), block.size());
+            block.clear();
+        }
+        return static_cast<std::int64_t>(options.sites.size());
+    };
+    steps.finish = [&] {
+        sink->Write(block.data(), block.size());
+        sink->Close();
+        if (file) {
+            file->Commit(options.force);
+        }
+    };
+    steps.abandon = [&] { sink->CloseQuietly(); };
+    const SeriesPass pass = PassOverSeries(options, files, "series", toStandardOutput ? nullptr : "rows",
+                                           start, stop, console, steps);
     const auto total = static_cast<std::int64_t>(files.size());
-    if (interrupted) {
+    if (pass.interrupted) {
         if (!options.quiet) {
             console.Line(
                 ToolMessage("interrupted: " + std::string(toStandardOutput ? "" : "no series written, ") +
-                            Grouped(counters.filesDone.load()) + " of " + Grouped(total) +
-                            " files read, in " + Seconds(seconds) + " s"));
+                            Grouped(pass.filesDone) + " of " + Grouped(total) + " files read, in " +
+                            SecondsText(pass.seconds) + " s"));
         }
         return {0, true};
     }
-    if (!failure.empty()) {
+    if (!pass.failure.empty()) {
         console.Line(ToolMessage(
-            failure + (toStandardOutput ? "; the series stops there" : "; no series was written")));
+            pass.failure + (toStandardOutput ? "; the series stops there" : "; no series was written")));
         return {1, false};
     }
     if (!options.quiet) {
-        const std::int64_t rows = counters.rows.load();
-        console.Line(ToolMessage("wrote " + Grouped(rows) + (rows == 1 ? " row" : " rows") + " of " +
-                                 Grouped(static_cast<std::int64_t>(options.sites.size())) +
+        console.Line(ToolMessage("wrote " + Grouped(pass.rows) + (pass.rows == 1 ? " row" : " rows") +
+                                 " of " + Grouped(static_cast<std::int64_t>(options.sites.size())) +
                                  (options.sites.size() == 1 ? " site" : " sites") + " over " +
                                  Grouped(total) + (total == 1 ? " file" : " files") + ", in " +
-                                 Seconds(seconds) + " s"));
+                                 SecondsText(pass.seconds) + " s"));
     }
     return {0, false};
 }

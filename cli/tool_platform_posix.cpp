@@ -242,19 +242,7 @@ int TerminalWidth() {
 }
 
 void WriteAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t done = ::write(fd, p, left);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        p += done;
-        left -= static_cast<std::size_t>(done);
-    }
+    WriteFully(fd, text.data(), text.size());
 }
 
 std::tm UtcTime(std::time_t time) {

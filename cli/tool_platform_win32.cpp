@@ -366,16 +366,7 @@ void WriteAll(int fd, const std::string& text) {
         }
         return;
     }
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const std::ptrdiff_t done = WriteSome(fd, p, left);
-        if (done < 0) {
-            return;
-        }
-        p += done;
-        left -= static_cast<std::size_t>(done);
-    }
+    WriteFully(fd, text.data(), text.size());
 }
 
 std::tm UtcTime(std::time_t time) {

@@ -179,4 +179,19 @@ std::filesystem::path SystemPath(const std::string& text) {
 
 #endif
 
+bool WriteFully(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const std::ptrdiff_t done = WriteSome(fd, data, size);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
 }  // namespace varnolt::platform

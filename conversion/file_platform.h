@@ -21,6 +21,9 @@ int OpenExistingForWriting(const std::string& path);
 // the caller's to repeat (errno EINTR).
 std::ptrdiff_t ReadSome(int fd, char* data, std::size_t size);
 std::ptrdiff_t WriteSome(int fd, const char* data, std::size_t size);
+// Writes all `size` bytes, repeating partial and interrupted writes: true when every byte went out, false
+// with errno set when a write failed.
+bool WriteFully(int fd, const char* data, std::size_t size);
 int CloseFile(int fd);
 
 // The size of an open regular file that is not empty; 0 for anything else (a pipe, a device, an empty

@@ -72,16 +72,8 @@ void DescriptorSink::WriteLines(const char* data, std::size_t size, std::size_t 
         throw ConversionError("cannot write output file '" + displayName_ + "': file is closed");
     }
     const std::int64_t ends = countLines_ ? static_cast<std::int64_t>(lineEnds) : 0;
-    while (size > 0) {
-        const std::ptrdiff_t done = platform::WriteSome(fd_, data, size);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileFailure("write output file", displayName_, errno);
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
+    if (!platform::WriteFully(fd_, data, size)) {
+        throw FileFailure("write output file", displayName_, errno);
     }
     const std::int64_t rowsBefore = Rows();
     lineEnds_ += ends;

@@ -59,4 +59,8 @@ std::string MakeGridText(const GridShape& shape = {}, const CellField& field = {
 std::vector<std::string> SplitLines(const std::string& text);
 std::string JoinLines(const std::vector<std::string>& lines);
 
+// Writes `text` to a new file at `path` for the generator programs: false, after telling why on standard
+// error, when it cannot.
+bool WriteGeneratedFile(const std::string& path, const std::string& text);
+
 }  // namespace varnolt::examples

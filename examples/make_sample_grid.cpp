@@ -10,15 +10,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string text = varnolt::examples::MakeGridText();
-    std::FILE* file = std::fopen(argv[1], "wb");
-    if (file == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !ok) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    return 0;
+    return varnolt::examples::WriteGeneratedFile(argv[1], text) ? 0 : 1;
 }

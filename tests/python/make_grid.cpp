@@ -75,15 +75,5 @@ int main(int argc, char** argv) {
         field = [day](int i, int j) { return std::to_string(200 + (i + 3 * j + day) % 300); };
     }
     const std::string text = varnolt::examples::MakeGridText(shape, field);
-    std::FILE* file = std::fopen(argv[1], "wb");
-    if (file == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !ok) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    return 0;
+    return varnolt::examples::WriteGeneratedFile(argv[1], text) ? 0 : 1;
 }
