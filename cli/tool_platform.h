@@ -80,10 +80,22 @@ void FreePages(void* memory, std::size_t bytes);
 // the temporary files of CreateUniqueFile). A request that the starting shell set to be ignored stays
 // ignored.
 void CatchStopRequests();
-const std::atomic<bool>& StopRequest();
+
+// What the handlers of stop requests set (from a signal or console handler: lock-free atomics only).
+namespace stop_state {
+inline std::atomic<bool> requested{false};
+inline std::atomic<int> status{0};  // 128 and the signal of the first request
+}  // namespace stop_state
+
+inline const std::atomic<bool>& StopRequest() {
+    return stop_state::requested;
+}
 // The exit status of a stopped run: 128 and the signal (130 for Ctrl+C, 143 for a termination, 129 for a
 // hang-up or a closed console).
-int StopStatus();
+inline int StopStatus() {
+    const int status = stop_state::status.load();
+    return status > 0 ? status : 130;
+}
 
 // The text that clears the line of a console in `width` columns and puts the cursor at its start.
 std::string ClearLineText(int width);

@@ -21,9 +21,6 @@ namespace varnolt::platform {
 
 namespace {
 
-std::atomic<bool> stopRequested{false};
-std::atomic<int> stopStatus{0};
-
 // The names of the temporary files that exist now, where a second stop request finds them: fixed slots,
 // so that the signal handler neither allocates nor takes a lock. A slot is free, being filled (its file
 // being created) or in use (the file exists under the name it holds).
@@ -53,9 +50,9 @@ TemporarySlot* TakeSlot(std::size_t length) {
 // The first request asks the run to stop: it removes its temporary files and ends as it does on a
 // failure. A further one ends the process at once, after removing every temporary file that exists.
 extern "C" void OnStopSignal(int signal) {
-    if (!stopRequested.load()) {
-        stopStatus.store(128 + signal);
-        if (!stopRequested.exchange(true)) {
+    if (!stop_state::requested.load()) {
+        stop_state::status.store(128 + signal);
+        if (!stop_state::requested.exchange(true)) {
             return;
         }
     }
@@ -188,15 +185,6 @@ void* AllocatePages(std::size_t bytes) {
 
 void FreePages(void* memory, std::size_t bytes) {
     ::munmap(memory, bytes);
-}
-
-const std::atomic<bool>& StopRequest() {
-    return stopRequested;
-}
-
-int StopStatus() {
-    const int status = stopStatus.load();
-    return status > 0 ? status : 130;
 }
 
 void CatchStopRequests() {

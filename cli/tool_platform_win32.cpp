@@ -17,9 +17,6 @@ namespace varnolt::platform {
 
 namespace {
 
-std::atomic<bool> stopRequested{false};
-std::atomic<int> stopStatus{0};
-
 // errno for the last error of the Windows API, so that its failures read like those of the C runtime.
 int ErrnoOfLastError() {
     switch (::GetLastError()) {
@@ -63,12 +60,12 @@ HANDLE OpenForQuestions(const std::wstring& path) {
 }
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-    if (stopRequested.load()) {
+    if (stop_state::requested.load()) {
         return FALSE;  // the second request: the default handling ends the process
     }
     const bool keyboard = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-    stopStatus.store(keyboard ? 128 + 2 : 128 + 1);
-    stopRequested.store(true);
+    stop_state::status.store(keyboard ? 128 + 2 : 128 + 1);
+    stop_state::requested.store(true);
     if (!keyboard) {
         // The console is closing (or the session ending): Windows ends the process when this returns, so
         // wait here while the batch removes its temporary files and returns.
@@ -297,15 +294,6 @@ void* AllocatePages(std::size_t bytes) {
 
 void FreePages(void* memory, std::size_t) {
     ::VirtualFree(memory, 0, MEM_RELEASE);
-}
-
-const std::atomic<bool>& StopRequest() {
-    return stopRequested;
-}
-
-int StopStatus() {
-    const int status = stopStatus.load();
-    return status > 0 ? status : 130;
 }
 
 void CatchStopRequests() {
