@@ -27,10 +27,12 @@ namespace {
 enum SlotState : int { kFree = 0, kFilling = 1, kInUse = 2 };
 struct TemporarySlot {
     std::atomic<int> state{kFree};
-    char name[PATH_MAX];
+    char name[PATH_MAX]{};
 };
 constexpr std::size_t kTemporarySlots = 256;
-TemporarySlot temporarySlots[kTemporarySlots];
+// Initialised when the program is built, as zero bytes that no page of memory holds until a slot is
+// used: set at start-up, the megabyte of slots would cost every run a fault on each of its pages.
+constinit TemporarySlot temporarySlots[kTemporarySlots];
 
 // A slot for a name of `length` bytes, now being filled; nullptr when every slot is taken or the name
 // does not fit (the file is then made all the same, and only a second stop request could leave it).
