@@ -19,27 +19,27 @@ namespace varnolt {
 // `visit(std::string_view line)` is called for each line in order; the number of lines is returned.
 template <typename Visit>
 std::size_t ForEachGridLine(std::string_view bytes, Visit&& visit) {
+    // The text ends at the first NUL: found once here, so that no line is searched for one.
+    if (const auto* nul = static_cast<const char*>(std::memchr(bytes.data(), '\0', bytes.size()))) {
+        bytes = bytes.substr(0, static_cast<std::size_t>(nul - bytes.data()));
+    }
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     std::size_t count = 0;
     // The next LF at or after p (end when there is none), kept so that a file whose lines end in CR alone
     // is not searched to its end for every line.
     const char* nextLf = nullptr;
-    while (p != end && *p != '\0') {
-        // The line ends at the first CR, LF or NUL: look for the LF first, then for the other two before it.
+    while (p != end) {
+        // The line ends at the first CR or LF: look for the LF first, then for a CR before it.
         if (nextLf == nullptr || nextLf < p) {
             const auto* lf =
                 static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             nextLf = lf != nullptr ? lf : end;
         }
         const char* stop = nextLf;
-        const std::size_t span = static_cast<std::size_t>(stop - p);
-        if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', span))) {
+        if (const auto* cr =
+                static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)))) {
             stop = cr;
-        }
-        if (const auto* nul =
-                static_cast<const char*>(std::memchr(p, '\0', static_cast<std::size_t>(stop - p)))) {
-            stop = nul;
         }
         visit(std::string_view(p, static_cast<std::size_t>(stop - p)));
         ++count;
