@@ -3,7 +3,7 @@
 # file, both timed by hyperfine (the files of the previous run are removed before each run, untimed: both
 # write a new file, and neither pays for replacing an old one). Runs of a few milliseconds are at the mercy of whatever else the machine does,
 # so the pair is timed in three rounds; each round's ratio of the medians is printed, then the median of the
-# three (goal: at most 1.5).
+# three (goal: at most 1.2).
 #   bench/cli_vs_cat.sh [BUILD_DIR]      (default: build; RUNS=300 runs per command and round)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/bench_setup.sh" "${1:-}"
@@ -34,4 +34,4 @@ for round in 1 2 3; do
         'BEGIN { printf "round %d: median varnolt-convert %.2f ms, cat %.2f ms, ratio %s\n", round, tool * 1000, cat * 1000, ratio }'
     ratios+=("$ratio")
 done
-printf '%s\n' "${ratios[@]}" | sort -n | awk 'NR == 2 { printf "varnolt-convert / cat = %s (median of 3 rounds; goal: at most 1.5)\n", $1 }'
+printf '%s\n' "${ratios[@]}" | sort -n | awk 'NR == 2 { printf "varnolt-convert / cat = %s (median of 3 rounds; goal: at most 1.2)\n", $1 }'
