@@ -65,26 +65,15 @@ GridMode ModeOf(const std::string& grid) {
     throw py::value_error("grid must be 'auto', 'toms' or 'header', not '" + grid + "'");
 }
 
-// "YYYY-MM-DD" for a day, "YYYY-MM" for a month.
+// "YYYY-MM-DD" for a day, "YYYY-MM" for a month, read as the tool reads its --date.
 GridDate DateOf(const std::string& text) {
-    GridDate date;
-    const auto number = [&](std::size_t at, std::size_t digits, int& value) {
-        if (text.size() < at + digits) {
-            return false;
-        }
-        const char* first = text.data() + at;
-        const auto [end, error] = std::from_chars(first, first + digits, value);
-        return error == std::errc() && end == first + digits;
-    };
-    const bool monthly = text.size() == 7;
-    const bool ok = (monthly || text.size() == 10) && number(0, 4, date.year) && text[4] == '-' &&
-                    number(5, 2, date.month) && (monthly || (text[7] == '-' && number(8, 2, date.day))) &&
-                    1 <= date.month && date.month <= 12 &&
-                    (monthly || (1 <= date.day && date.day <= date.DaysInMonth()));
-    if (!ok) {
-        throw py::value_error("date must be YYYY-MM-DD (a day) or YYYY-MM (a month), not '" + text + "'");
+    const std::optional<GridDate> date = ParseGivenDate(text);
+    if (!date) {
+        throw py::value_error("date must be YYYY-MM-DD (a day) or YYYY-MM (a month) of the years " +
+                              std::to_string(kFirstDateYear) + " to " + std::to_string(kLastDateYear) +
+                              ", not '" + text + "'");
     }
-    return date;
+    return *date;
 }
 
 ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>& product,
@@ -120,7 +109,7 @@ std::string_view DateSourceText(DateSource source) {
         case DateSource::FileName:
             return "file name";
         case DateSource::Given:
-            return "date=";
+            return "date option";
         case DateSource::None:
             break;
     }
@@ -208,12 +197,9 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
                 file.path = path;
                 file.product = ProductOfFile(bytes, path, request.read.productKey);
                 const DateReading reading =
-                    RecogniseDate(head.lines.empty() ? std::string_view() : head.lines[0], path);
+                    DateOfFile(head.lines.empty() ? std::string_view() : head.lines[0], path, request.date);
                 head.dateSource = DateSourceText(reading.source);
-                if (request.date) {
-                    file.date = *request.date;
-                    head.dateSource = "date option";
-                } else if (reading.date) {
+                if (reading.date) {
                     file.date = *reading.date;
                 } else {
                     throw ConversionError(

@@ -135,6 +135,7 @@ def test_the_options(family_files):
         (dict(product="snow"), "unknown product 'snow'"),
         (dict(date="2001-02-30"), "date must be"),
         (dict(date="15/08/1993"), "date must be"),
+        (dict(date="1850-06-01"), "of the years 1900 to 2199"),
         (dict(west=10, east=-10), "west < east"),
         (dict(south=10.2, north=10.4), "no cell of the grid"),
     ]:
