@@ -206,10 +206,7 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
     if (info.date.date) {
         text += "  date: " + info.date.date->Text() +
                 (info.date.date->Monthly() ? " (monthly)" : " (daily)") + ", from the " +
-                (info.date.source == DateSource::FirstLine  ? "first line"
-                 : info.date.source == DateSource::FileName ? "file name"
-                                                            : "--date option") +
-                "\n";
+                std::string(info.date.SourceText(kToolTerms)) + "\n";
         if (info.date.nameDisagrees) {
             text += "  date warning: the file name says " + info.date.nameDisagrees->Text() +
                     "; the first line's date is used\n";

@@ -36,6 +36,7 @@ struct FrontEndTerms {
     std::string_view tomsGrid;       // reading by the 288 x 180 TOMS rules: "--grid toms"
     std::string_view headerGrid;     // reading strictly by the declaration: "--grid header"
     std::string_view productChoice;  // naming the product: "--product"
+    std::string_view dateSource;     // where a given date came from: "--date option"
 };
 
 // Every failure that the conversion finds itself (a file that cannot be opened, read or written, an input

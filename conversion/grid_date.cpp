@@ -344,4 +344,18 @@ DateReading RecogniseDate(std::string_view firstLine, std::string_view fileName)
     return reading;
 }
 
+std::string_view DateReading::SourceText(const FrontEndTerms& terms) const {
+    switch (source) {
+        case DateSource::FirstLine:
+            return "first line";
+        case DateSource::FileName:
+            return "file name";
+        case DateSource::Given:
+            return terms.dateSource;
+        case DateSource::None:
+            break;
+    }
+    return "none";
+}
+
 }  // namespace varnolt

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "conversion_error.h"
+
 namespace varnolt {
 
 // The years a file's date may name.
@@ -32,6 +34,9 @@ enum class DateSource { FirstLine, FileName, Given, None };  // Given: by the us
 struct DateReading {
     std::optional<GridDate> date;
     DateSource source = DateSource::None;
+    // Where the date came from, in words: "first line", "file name", the front end's name for a given date
+    // (`terms.dateSource`), or "none".
+    std::string_view SourceText(const FrontEndTerms& terms) const;
     // When the first line and the file name both give a date and they differ: the name's date, which lost.
     std::optional<GridDate> nameDisagrees;
     // When the first line's day of the year is not that of its date (which wins): that day of the year.

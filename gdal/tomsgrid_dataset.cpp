@@ -140,7 +140,7 @@ std::string MetadataText(std::string_view text) {
 
 // The driver's names for the choices that the conversion library's causes and reasons mention.
 constexpr varnolt::FrontEndTerms kGdalTerms{"the open option GRID=TOMS", "the open option GRID=HEADER",
-                                            "the open option PRODUCT"};
+                                            "the open option PRODUCT", "open option DATE"};
 
 class TomsGridDataset;
 
@@ -301,9 +301,7 @@ void TomsGridDataset::SetGridMetadata() {
     if (const std::optional<varnolt::GridDate>& date = contents_.date.date) {
         set("DATE", date->Text());
         set("DATE_KIND", date->Monthly() ? "monthly" : "daily");
-        set("DATE_FROM", contents_.date.source == varnolt::DateSource::FirstLine  ? "first line"
-                         : contents_.date.source == varnolt::DateSource::FileName ? "file name"
-                                                                                  : "open option DATE");
+        set("DATE_FROM", contents_.date.SourceText(kGdalTerms));
         if (contents_.date.nameDisagrees) {
             set("DATE_IN_FILE_NAME", contents_.date.nameDisagrees->Text());
         }

@@ -102,23 +102,9 @@ ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>&
     return request;
 }
 
-std::string_view DateSourceText(DateSource source) {
-    switch (source) {
-        case DateSource::FirstLine:
-            return "first line";
-        case DateSource::FileName:
-            return "file name";
-        case DateSource::Given:
-            return "date option";
-        case DateSource::None:
-            break;
-    }
-    return "none";
-}
-
 // The module's choices as a Python user makes them, for the causes that name one.
 constexpr FrontEndTerms kPythonTerms{"the option grid=\"toms\"", "the option grid=\"header\"",
-                                     "the option product="};
+                                     "the option product=", "date option"};
 
 // Runs `work` without the interpreter's lock, turning what the conversion throws into a FileError.
 template <typename Work>
@@ -198,7 +184,7 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
                 file.product = ProductOfFile(bytes, path, request.read.productKey);
                 const DateReading reading =
                     DateOfFile(head.lines.empty() ? std::string_view() : head.lines[0], path, request.date);
-                head.dateSource = DateSourceText(reading.source);
+                head.dateSource = reading.SourceText(kPythonTerms);
                 if (reading.date) {
                     file.date = *reading.date;
                 } else {

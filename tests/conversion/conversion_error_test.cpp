@@ -12,6 +12,9 @@
 namespace varnolt {
 namespace {
 
+// Front-end words that no cause of the library holds, to show where a front end's own words go.
+constexpr FrontEndTerms kTerms{"TOMS-CHOICE", "HEADER-CHOICE", "PRODUCT-CHOICE", "DATE-SOURCE"};
+
 using examples::GridShape;
 using examples::JoinLines;
 using examples::SplitLines;
@@ -95,7 +98,7 @@ TEST_P(FailureCauseTest, CausePointsIntoTheFileAndOnlyFrontEndsNameTheirChoices)
         EXPECT_EQ(error.Cause().column, c.column);
         const std::string plain = error.what();
         EXPECT_EQ(plain.find("--"), std::string::npos) << plain;
-        const std::string worded = error.Worded({"TOMS-CHOICE", "HEADER-CHOICE", "PRODUCT-CHOICE"});
+        const std::string worded = error.Worded(kTerms);
         if (c.line != 0 && c.what != Failure::DeclarationMissing) {
             EXPECT_EQ(worded.rfind("line " + std::to_string(c.line), 0), 0u) << worded;
         }
@@ -135,17 +138,22 @@ TEST(FailureCauseTest, NulByteKeepsTheCause) {
     }
 }
 
-TEST(GridReasonTest, TheTomsChoiceIsNamedInTheFrontEndsTerms) {
+TEST(GridReasonTest, TheChoicesAreNamedInTheFrontEndsTerms) {
     GridReadOptions options;
     options.mode = GridMode::Toms;
     const GridContents contents = ReadGridContents(examples::MakeGridText(), "grid.epr", options);
-    EXPECT_EQ(contents.choice.Reason({"TOMS-CHOICE", "HEADER-CHOICE", "PRODUCT-CHOICE"}),
+    EXPECT_EQ(contents.choice.Reason(kTerms),
               "the 288 x 180 TOMS grid, as TOMS-CHOICE asks (lines 2 and 3 are not read)");
 
     options.mode = GridMode::Auto;
     options.productKey = "ozone";
     const GridContents named = ReadGridContents(examples::MakeGridText(), "grid.epr", options);
-    EXPECT_EQ(named.product.SourceText({"TOMS-CHOICE", "HEADER-CHOICE", "PRODUCT-CHOICE"}), "PRODUCT-CHOICE");
+    EXPECT_EQ(named.product.SourceText(kTerms), "PRODUCT-CHOICE");
+    EXPECT_EQ(named.date.SourceText(kTerms), "first line");
+
+    options.date = GridDate{2001, 2, 3};
+    EXPECT_EQ(ReadGridContents(examples::MakeGridText(), "grid.epr", options).date.SourceText(kTerms),
+              "DATE-SOURCE");
 }
 
 }  // namespace
