@@ -8,7 +8,8 @@
 namespace varnolt::cli {
 
 // The tool's names for the choices that the conversion library's causes and reasons mention.
-inline constexpr FrontEndTerms kToolTerms{"--grid toms", "--grid header", "--product", "--date option"};
+inline constexpr FrontEndTerms kToolTerms{"--grid toms", "--grid header", "--product", "--date option",
+                                          "--date"};
 
 // A failure in the tool's words: "not enough memory" when memory ran out.
 std::string ToolCause(const std::exception& error);

@@ -30,6 +30,12 @@ std::string CauseWords(const FailureCause& cause, const FrontEndTerms* terms) {
         case Failure::TextAfterValues:
         case Failure::LatitudeLabelMismatch:
             return line + ": " + cause.detail;
+        case Failure::NoDate:
+            return (cause.detail.empty() ? "neither its first line nor its name gives a date"
+                                         : cause.detail) +
+                   (terms != nullptr
+                        ? "; " + std::string(terms->dateChoice) + " sets the date of a single file"
+                        : std::string());
         case Failure::Other:
             break;
     }

@@ -18,6 +18,7 @@ enum class Failure {
     LineShort,              // a line holds fewer characters than its values need
     TextAfterValues,        // a line goes on after its values with text that is no latitude label
     LatitudeLabelMismatch,  // a band's latitude label differs from the band's latitude
+    NoDate,                 // a file of a series gives no date (detail: what is wrong, when something is)
 };
 
 struct FailureCause {
@@ -37,6 +38,7 @@ struct FrontEndTerms {
     std::string_view headerGrid;     // reading strictly by the declaration: "--grid header"
     std::string_view productChoice;  // naming the product: "--product"
     std::string_view dateSource;     // where a given date came from: "--date option"
+    std::string_view dateChoice;     // giving a file its date: "--date"
 };
 
 // Every failure that the conversion finds itself (a file that cannot be opened, read or written, an input

@@ -30,9 +30,7 @@ SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path,
     const std::string_view firstLine = lines.empty() ? std::string_view() : lines[0];
     const DateReading date = DateOfFile(firstLine, path, options.date);
     if (!date.date) {
-        throw ConversionError(
-            (date.problem.empty() ? "neither its first line nor its name gives a date" : date.problem) +
-            "; --date sets the date of a single file");
+        throw ConversionError(FailureCause{Failure::NoDate, 0, 0, date.problem});
     }
     file.date = *date.date;
     file.product = ProductOfFile(head, path, options.productKey);

@@ -140,7 +140,8 @@ std::string MetadataText(std::string_view text) {
 
 // The driver's names for the choices that the conversion library's causes and reasons mention.
 constexpr varnolt::FrontEndTerms kGdalTerms{"the open option GRID=TOMS", "the open option GRID=HEADER",
-                                            "the open option PRODUCT", "open option DATE"};
+                                            "the open option PRODUCT", "open option DATE",
+                                            "the open option DATE"};
 
 class TomsGridDataset;
 

@@ -104,7 +104,7 @@ ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>&
 
 // The module's choices as a Python user makes them, for the causes that name one.
 constexpr FrontEndTerms kPythonTerms{"the option grid=\"toms\"", "the option grid=\"header\"",
-                                     "the option product=", "date option"};
+                                     "the option product=", "date option", "the option date="};
 
 // Runs `work` without the interpreter's lock, turning what the conversion throws into a FileError.
 template <typename Work>
@@ -188,8 +188,7 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
                 if (reading.date) {
                     file.date = *reading.date;
                 } else {
-                    throw ConversionError(
-                        "neither its first line nor its name gives a date; date= gives one");
+                    throw ConversionError(FailureCause{Failure::NoDate, 0, 0, reading.problem});
                 }
                 head.choice = ChooseGrid(bytes, request.read.mode);
                 file.geometry = GeometryOf(head.choice);

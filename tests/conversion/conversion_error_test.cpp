@@ -8,12 +8,14 @@
 #include "conversion_error.h"
 #include "grid_contents.h"
 #include "grid_generator.h"
+#include "time_series.h"
 
 namespace varnolt {
 namespace {
 
 // Front-end words that no cause of the library holds, to show where a front end's own words go.
-constexpr FrontEndTerms kTerms{"TOMS-CHOICE", "HEADER-CHOICE", "PRODUCT-CHOICE", "DATE-SOURCE"};
+constexpr FrontEndTerms kTerms{"TOMS-CHOICE", "HEADER-CHOICE", "PRODUCT-CHOICE", "DATE-SOURCE",
+                               "DATE-CHOICE"};
 
 using examples::GridShape;
 using examples::JoinLines;
@@ -135,6 +137,21 @@ TEST(FailureCauseTest, NulByteKeepsTheCause) {
                              0),
                   0u)
             << error.what();
+    }
+}
+
+TEST(FailureCauseTest, ASeriesFileWithoutADateNamesTheFrontEndsDateChoiceOnlyWhenWorded) {
+    std::vector<std::string> lines = examples::SplitLines(examples::MakeGridText());
+    lines[0] = " no date here";
+    try {
+        DescribeSeriesFile(examples::JoinLines(lines), "grid.epr", {});
+        FAIL() << "described without a date";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error.Cause().what, Failure::NoDate);
+        EXPECT_STREQ(error.what(), "neither its first line nor its name gives a date");
+        EXPECT_EQ(
+            error.Worded(kTerms),
+            "neither its first line nor its name gives a date; DATE-CHOICE sets the date of a single file");
     }
 }
 

@@ -337,7 +337,7 @@ TEST_P(DamagedDeclaration, TomsRulesUnlessAnotherGridIsDeclared) {
         const GridChoice choice = ChooseGrid(bytes, GridMode::Auto);
         EXPECT_FALSE(choice.byDeclaration);
         const std::string warning =
-            choice.Warning({"--grid toms", "--grid header", "--product", "--date option"});
+            choice.Warning({"--grid toms", "--grid header", "--product", "--date option", "--date"});
         EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
         return;
     }
@@ -408,7 +408,7 @@ TEST(DeclaredGrid, GridTomsWarnsOfTheGridDeclared) {
     GridShape shape = examples::ShapeOf(360, -179.5, 1.0, 4, -1.5, 1.0);
     const GridChoice choice = ChooseGrid(examples::MakeGridText(shape), GridMode::Toms);
     EXPECT_FALSE(choice.byDeclaration);
-    const FrontEndTerms terms{"TOMS-CHOICE", "HEADER-CHOICE", "PRODUCT-CHOICE", "DATE-SOURCE"};
+    const FrontEndTerms terms{"TOMS-CHOICE", "HEADER-CHOICE", "PRODUCT-CHOICE", "DATE-SOURCE", "DATE-CHOICE"};
     EXPECT_NE(choice.Warning(terms).find("declare the 360 x 4 grid, which TOMS-CHOICE reads as"),
               std::string::npos)
         << choice.Warning(terms);
