@@ -24,54 +24,70 @@
 namespace varnolt {
 
 // The rows a table gets from the cells of a grid, given line by line as a walk over the file reads them:
-// a cell that passes the filters (the box and the 999 rule, as they stand) makes its row, plain or as the
-// rules make it. A line's coordinates are written with the decimal separator as it stands when the line
-// starts. A column's longitude text is formed once and kept, for a column always lies at one longitude.
+// a cell that passes the filters (the box and the 999 rule) makes its row, plain or as the rules make it.
+// The filters and the decimal separator are read as they stand when a line starts. Column c of a band lies
+// at longitude west + c * step; its text is formed once per separator and kept.
 class CellRows {
   public:
     // `columns`: how many columns to keep longitude texts for from the start (more are added as cells
-    // come).
+    // come); `west` and `step`: the longitude of column 0 and the step between columns.
     CellRows(const ConversionBounds& bounds, const ConversionFlags& flags, const TableRules& rules,
-             const NumberFormat& format, PointTableWriter& writer, int columns)
+             const NumberFormat& format, PointTableWriter& writer, int columns, double west, double step)
         : bounds_(bounds),
           flags_(flags),
           rules_(rules),
           format_(format),
           writer_(writer),
           plain_(rules.Plain()),
+          west_(west),
+          step_(step),
           longitudes_(static_cast<std::size_t>(columns)),
           kept_(longitudes_.size()) {}
 
-    // Starts a line whose cells lie at `latitude`.
-    void StartLine(double latitude) {
+    // Starts a line of at most `cells` cells, which lie at `latitude`.
+    void StartLine(double latitude, int cells) {
         const char separator = format_.DecimalSeparator;
         if (separator != separator_) {
-            for (Slot& slot : longitudes_) {
-                slot.length = 0;
-            }
             separator_ = separator;
+            FormLongitudes(0);
             latitudeLength_ = 0;
         }
         if (latitudeLength_ == 0 || latitude != latitude_) {
             latitudeLength_ = FormatFixed3(latitude, separator, latitudeText_);
             latitude_ = latitude;
         }
+        // Neither filter on, the plain row and short texts: every cell of the line makes its row as it
+        // stands, in room made for the whole line (a line adds at most one digit to the ID).
+        fast_ = plain_ && !flags_.BoundsEnabled && !flags_.Ignore999 && latitudeLength_ <= 16 &&
+                longestKept_ <= 16 && nextId_.Text().size() < 16 && cells >= 0 &&
+                static_cast<std::size_t>(cells) <= PointTableWriter::kMaxShortRows;
+        if (fast_) {
+            writer_.MakeRoomFor(static_cast<std::size_t>(cells));
+        }
     }
 
     // One cell of the line: `column` numbers it from the westernmost of its band, at `longitude`.
     VARNOLT_HOT_INLINE void Cell(int column, double longitude, double latitude, std::string_view field) {
         const bool addSuffix = NeedsDecimalSuffix(field);
+        const PaddedText latitudeText{latitudeText_, latitudeLength_};
+        if (const auto index = static_cast<std::size_t>(column); fast_ && index < kept_) {
+            const std::string_view id = nextId_.Text();
+            const Slot& slot = longitudes_[index];
+            writer_.AppendShortRow(PaddedText{id.data(), id.size()}, PaddedText{slot.text, slot.length},
+                                   latitudeText, field, addSuffix);
+            nextId_.Next();
+            return;
+        }
         if (!CellPasses(longitude, latitude, field, addSuffix, bounds_, flags_)) {
             return;
         }
-        const PaddedText longitudeText = LongitudeText(column, longitude);
-        const PaddedText latitudeText{latitudeText_, latitudeLength_};
         if (plain_) {
             const std::string_view id = nextId_.Text();
-            writer_.WriteRow(PaddedText{id.data(), id.size()}, longitudeText, latitudeText, field, addSuffix);
+            writer_.WriteRow(PaddedText{id.data(), id.size()}, LongitudeText(column), latitudeText, field,
+                             addSuffix);
             nextId_.Next();
         } else {
-            WriteRuledRow(writer_, nextId_, longitudeText, latitudeText, field, addSuffix, rules_);
+            WriteRuledRow(writer_, nextId_, LongitudeText(column), latitudeText, field, addSuffix, rules_);
         }
     }
 
@@ -84,20 +100,41 @@ class CellRows {
         std::size_t length = 0;
     };
 
-    PaddedText LongitudeText(int column, double longitude) {
+    PaddedText LongitudeText(int column) {
         const auto index = static_cast<std::size_t>(column);
-        if (index >= kept_) {
-            if (column < 0 || index >= kMaxKept) {
-                return {scratch_, FormatFixed3(ShownLongitude(longitude, format_), separator_, scratch_)};
-            }
-            longitudes_.resize(index + 1);
-            kept_ = longitudes_.size();
+        if (index < kept_) {
+            const Slot& slot = longitudes_[index];
+            return {slot.text, slot.length};
         }
-        Slot& slot = longitudes_[index];
-        if (slot.length == 0) {
-            slot.length = FormatFixed3(ShownLongitude(longitude, format_), separator_, slot.text);
+        return FarLongitudeText(column);
+    }
+
+    // The text of a column past those kept so far: kept from now on, up to kMaxKept columns.
+    PaddedText FarLongitudeText(int column) {
+        const auto index = static_cast<std::size_t>(column);
+        if (column < 0 || index >= kMaxKept) {
+            return {scratch_,
+                    FormatFixed3(ShownLongitude(west_ + column * step_, format_), separator_, scratch_)};
         }
+        const std::size_t formed = kept_;
+        longitudes_.resize(index + 1);
+        kept_ = longitudes_.size();
+        FormLongitudes(formed);
+        const Slot& slot = longitudes_[index];
         return {slot.text, slot.length};
+    }
+
+    // Forms the texts of the kept columns from `first` on, with the current separator.
+    void FormLongitudes(std::size_t first) {
+        if (first == 0) {
+            longestKept_ = 0;
+        }
+        for (std::size_t c = first; c < kept_; ++c) {
+            Slot& slot = longitudes_[c];
+            slot.length = FormatFixed3(ShownLongitude(west_ + static_cast<double>(c) * step_, format_),
+                                       separator_, slot.text);
+            longestKept_ = slot.length > longestKept_ ? slot.length : longestKept_;
+        }
     }
 
     const ConversionBounds& bounds_;
@@ -106,9 +143,13 @@ class CellRows {
     const NumberFormat& format_;
     PointTableWriter& writer_;
     const bool plain_;
+    bool fast_ = false;
+    const double west_;
+    const double step_;
     RowId nextId_;
     std::vector<Slot> longitudes_;
-    std::size_t kept_;  // longitudes_.size()
+    std::size_t kept_;             // longitudes_.size()
+    std::size_t longestKept_ = 0;  // the longest of their texts
     char separator_ = '\0';
     double latitude_ = 0.0;
     char latitudeText_[kMaxFixed3Length];

@@ -49,9 +49,10 @@ void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, con
                      const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,
                      ConversionProgress& progress) {
     writer.WriteHeader();
-    CellRows rows(bounds, flags, rules, format, writer, kTomsColumns);
+    CellRows rows(bounds, flags, rules, format, writer, kTomsColumns,
+                  GridWalk::kStartLongitude + GridWalk::kLongitudeStep, GridWalk::kLongitudeStep);
     WalkTomsGrid(bytes, [&](std::size_t index, std::string_view line, GridWalk& walk) {
-        rows.StartLine(walk.latitude);
+        rows.StartLine(walk.latitude, kFullLineCells);
         walk.ReadLine(line, [&](double longitude, double latitude, std::string_view field, int cellInBand)
                                 VARNOLT_HOT_LAMBDA { rows.Cell(cellInBand, longitude, latitude, field); });
         progress.LineDone(index);

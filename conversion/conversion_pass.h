@@ -48,13 +48,13 @@ inline bool LongitudeInside(double longitude, const ConversionBounds& bounds) {
 }
 
 // The two options shared between the front end and a running pass. The pass reads both anew for every
-// cell, so a change made inside a notification applies from the next data line.
+// data line, so a change made inside a notification applies from the next data line.
 struct ConversionFlags {
     bool BoundsEnabled = false;
     bool Ignore999 = false;
 };
 
-// The decimal separator of the coordinates, read anew for every number formatted, and whether longitudes
+// The decimal separator of the coordinates, read anew for every data line, and whether longitudes
 // west of 0 are written from 0 to 360 degrees (the command-line tool's --lon-0-360; fixed for a run).
 struct NumberFormat {
     char DecimalSeparator = '.';

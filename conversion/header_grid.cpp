@@ -136,12 +136,13 @@ void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const Con
                        const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
                        PointTableWriter& writer, ConversionProgress& progress) {
     writer.WriteHeader();
-    CellRows rows(bounds, flags, rules, format, writer, grid.Columns());
+    CellRows rows(bounds, flags, rules, format, writer, grid.Columns(), grid.Longitude(0),
+                  grid.LongitudeStep());
     WalkHeaderGrid(bytes, grid,
                    [&](std::size_t index, int band, std::string_view line, std::size_t origin,
                        int firstColumn, int values) {
                        const double latitude = grid.Latitude(band);
-                       rows.StartLine(latitude);
+                       rows.StartLine(latitude, values);
                        const char* field = line.data() + origin;
                        for (int k = 0; k < values; ++k, field += 3) {
                            const int column = firstColumn + k;

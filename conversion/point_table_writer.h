@@ -164,7 +164,7 @@ class PointTableWriter {
         ++lineEnds_;
     }
 
-    // The same row from texts padded for fixed-size copies; the hot path of a conversion.
+    // The same row from texts padded for fixed-size copies.
     void WriteRow(PaddedText id, PaddedText lon, PaddedText lat, std::string_view field,
                   bool addDecimalSuffix) {
         // (One test for the three texts: none is over 16 when the bits of all three together are not.)
@@ -173,7 +173,28 @@ class PointTableWriter {
                      std::string_view(lat.data, lat.size), field, addDecimalSuffix);
             return;
         }
-        char* p = BeginPaddedRow(id, lon, lat);
+        MakeRoomFor(1);
+        AppendShortRow(id, lon, lat, field, addDecimalSuffix);
+    }
+
+    // The hot path of a conversion, for the rows of one line of a grid whose texts are at most 16
+    // characters and whose fields at most 3: MakeRoomFor(n) (n at most kMaxShortRows), then up to n
+    // AppendShortRow, which test neither room nor lengths.
+    static constexpr std::size_t kMaxShortRow = 64;
+    static constexpr std::size_t kMaxShortRows = kMinBufferSize / kMaxShortRow;
+    void MakeRoomFor(std::size_t rows) {
+        if (capacity_ - used_ < rows * kMaxShortRow) {
+            Flush();
+        }
+    }
+    void AppendShortRow(PaddedText id, PaddedText lon, PaddedText lat, std::string_view field,
+                        bool addDecimalSuffix) {
+        char* p = buffer_.get() + used_;
+        for (const PaddedText& text : {id, lon, lat}) {
+            std::memcpy(p, text.data, 16);
+            p += text.size;
+            *p++ = '\t';
+        }
         switch (field.size()) {
             case 3:
                 p[2] = field[2];
