@@ -1,5 +1,6 @@
 #include "grid_lines.h"
 
+#include "byte_counting.h"
 #include "conversion_error.h"
 
 namespace varnolt {
@@ -29,6 +30,20 @@ ConversionError WithNulByte(std::string_view bytes, const ConversionError& error
     cause.nulLine = nul->line;
     cause.nulColumn = nul->column;
     return ConversionError(std::move(cause));
+}
+
+std::size_t CountGridLines(std::string_view bytes) {
+    if (const auto* nul = static_cast<const char*>(std::memchr(bytes.data(), '\0', bytes.size()))) {
+        bytes = bytes.substr(0, static_cast<std::size_t>(nul - bytes.data()));
+    }
+    // Every CR and every LF ends a line, but an LF right after a CR ends the same line; a last line without
+    // either counts too.
+    const ByteCounts counts = CountBytes(bytes.data(), bytes.size(), '\r', '\n');
+    std::size_t lines = counts.first + counts.second - counts.pairs;
+    if (!bytes.empty() && bytes.back() != '\r' && bytes.back() != '\n') {
+        ++lines;
+    }
+    return lines;
 }
 
 std::vector<std::string_view> SplitGridLines(std::string_view bytes) {

@@ -54,6 +54,9 @@ std::size_t ForEachGridLine(std::string_view bytes, Visit&& visit) {
     return count;
 }
 
+// The number of lines ForEachGridLine finds in `bytes`, counted without splitting them.
+std::size_t CountGridLines(std::string_view bytes);
+
 // A NUL byte, which ends the text of a file where it stands (see ForEachGridLine).
 struct NulByte {
     std::size_t line = 0;    // 1-based

@@ -189,7 +189,7 @@ std::vector<LayoutDeparture> FindLayoutDepartures(std::string_view bytes, const 
 void ConvertGridBytes(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
                       PointTableWriter& writer, ConversionProgress& progress) {
-    progress.LinesLoaded(ForEachGridLine(bytes, [](std::string_view) {}));
+    progress.LinesLoaded(CountGridLines(bytes));
     if (choice.byDeclaration) {
         ConvertHeaderGrid(bytes, HeaderGrid(choice.declaration), bounds, flags, rules, format, writer,
                           progress);

@@ -4,42 +4,13 @@
 #include <charconv>
 #include <cstring>
 
+#include "byte_counting.h"
 #include "conversion_error.h"
 #include "file_platform.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace varnolt {
 
 namespace {
-
-// The number of LF bytes: every byte of a table is looked at, so this runs 16 bytes at a time where it
-// can (a plain count costs as much as forming the rows).
-std::int64_t CountLineEnds(const char* p, std::size_t n) {
-    std::int64_t total = 0;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    while (n >= 16) {
-        // Up to 255 blocks of 16 bytes, each byte lane counting its LFs, then the lanes summed.
-        std::size_t blocks = n / 16 < 255 ? n / 16 : 255;
-        n -= blocks * 16;
-        __m128i counts = zero;
-        for (; blocks > 0; --blocks, p += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, lf));
-        }
-        const __m128i sums = _mm_sad_epu8(counts, zero);
-        total += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-    }
-#endif
-    for (; n > 0; --n, ++p) {
-        total += *p == '\n' ? 1 : 0;
-    }
-    return total;
-}
 
 int CreateFile(const std::string& path) {
     const int fd = platform::CreateForWriting(path);
@@ -64,7 +35,7 @@ DescriptorSink::~DescriptorSink() {
 }
 
 void DescriptorSink::Write(const char* data, std::size_t size) {
-    WriteLines(data, size, countLines_ ? static_cast<std::size_t>(CountLineEnds(data, size)) : 0);
+    WriteLines(data, size, countLines_ ? CountBytes(data, size, '\n', '\n').first : 0);
 }
 
 void DescriptorSink::WriteLines(const char* data, std::size_t size, std::size_t lineEnds) {

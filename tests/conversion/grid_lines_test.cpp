@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 
@@ -35,6 +36,7 @@ TEST_P(SplitGridLinesTest, GivesTheLinesAsTheFileWritesThem) {
     }
     EXPECT_EQ(got, c.lines);
     EXPECT_EQ(ForEachGridLine(c.bytes, [](std::string_view) {}), c.lines.size());
+    EXPECT_EQ(CountGridLines(c.bytes), c.lines.size());
 }
 
 using namespace std::string_literals;
@@ -55,6 +57,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"nul_first", "\0ab"s, {}},
                       SplitCase{"blanks_and_tabs_kept", "  a \t\r\n\t", {"  a \t", "\t"}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+TEST(CountGridLinesTest, CountsAsTheSplitFindsLinesInTextsOfEveryLength) {
+    // Texts of CR, LF, NUL and letters, long enough that pairs fall across the blocks the count reads at
+    // once; the same pseudo-random texts on every run.
+    std::uint32_t state = 12345;
+    const auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7fffu;
+    };
+    for (std::size_t length = 0; length < 600; length += 1 + length / 8) {
+        for (int round = 0; round < 20; ++round) {
+            std::string text(length, 'a');
+            for (char& c : text) {
+                const unsigned pick = next() % 16;
+                c = pick < 5 ? '\r' : pick < 10 ? '\n' : pick == 10 && round % 4 == 0 ? '\0' : 'a';
+            }
+            ASSERT_EQ(CountGridLines(text), ForEachGridLine(text, [](std::string_view) {}))
+                << "length " << length << ", round " << round;
+        }
+    }
+}
 
 struct NulCase {
     const char* name;
