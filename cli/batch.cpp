@@ -136,11 +136,10 @@ std::string Summary(const BatchResult& result) {
         }
     }
     const auto total = static_cast<std::int64_t>(result.files.size());
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", result.seconds);
     std::string text = std::string(result.interrupted ? "interrupted: " : "") + "converted " +
                        Grouped(converted) + " of " + Grouped(total) + (total == 1 ? " file, " : " files, ") +
-                       Grouped(rows) + (rows == 1 ? " row" : " rows") + ", in " + seconds + " s";
+                       Grouped(rows) + (rows == 1 ? " row" : " rows") + ", in " +
+                       SecondsText(result.seconds) + " s";
     if (failed > 0) {
         text += "; " + Grouped(failed) + " failed";
     }

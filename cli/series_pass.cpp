@@ -1,5 +1,4 @@
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <system_error>
 
@@ -11,12 +10,6 @@
 #include "tool_wording.h"
 
 namespace varnolt::cli {
-
-std::string SecondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
-    return text;
-}
 
 SeriesPass PassOverSeries(const CliOptions& options, const std::vector<SeriesFile>& files,
                           const std::string& written, const char* barRows,

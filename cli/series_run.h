@@ -66,9 +66,6 @@ SeriesPass PassOverSeries(const CliOptions& options, const std::vector<SeriesFil
                           std::chrono::steady_clock::time_point start, const std::atomic<bool>& stop,
                           Console& console, const SeriesSteps& steps);
 
-// Seconds as a message gives them: one decimal.
-std::string SecondsText(double seconds);
-
 // --cube OUT: one NetCDF cube of all inputs, written under a temporary name and renamed when complete.
 SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, Console& console);
 

@@ -1,5 +1,6 @@
 #include "tool_wording.h"
 
+#include <cstdio>
 #include <new>
 
 namespace varnolt::cli {
@@ -9,6 +10,12 @@ std::string ToolCause(const std::exception& error) {
         return "not enough memory";
     }
     return WordedFailure(error, kToolTerms);
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return text;
 }
 
 }  // namespace varnolt::cli

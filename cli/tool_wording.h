@@ -14,4 +14,7 @@ inline constexpr FrontEndTerms kToolTerms{"--grid toms", "--grid header", "--pro
 // A failure in the tool's words: "not enough memory" when memory ran out.
 std::string ToolCause(const std::exception& error);
 
+// Seconds as the tool's messages give them: one decimal.
+std::string SecondsText(double seconds);
+
 }  // namespace varnolt::cli

@@ -67,7 +67,7 @@ class CellRows {
     }
 
     // One cell of the line: `column` numbers it from the westernmost of its band, at `longitude`.
-    VARNOLT_HOT_INLINE void Cell(int column, double longitude, double latitude, std::string_view field) {
+    VARNOLT_HOT_INLINE void Cell(int column, double longitude, std::string_view field) {
         const bool addSuffix = NeedsDecimalSuffix(field);
         const PaddedText latitudeText{latitudeText_, latitudeLength_};
         if (const auto index = static_cast<std::size_t>(column); fast_ && index < kept_) {
@@ -78,15 +78,7 @@ class CellRows {
             nextId_.Next();
             return;
         }
-        if (!CellPasses(longitude, latitude, field, addSuffix, bounds_, flags_)) {
-            return;
-        }
-        if (plain_) {
-            const std::string_view id = nextId_.Text();
-            writer_.WriteRow(PaddedText{id.data(), id.size()}, LongitudeText(column), latitudeText, field,
-                             addSuffix);
-            nextId_.Next();
-        } else {
+        if (CellPasses(longitude, latitude_, field, addSuffix, bounds_, flags_)) {
             WriteRuledRow(writer_, nextId_, LongitudeText(column), latitudeText, field, addSuffix, rules_);
         }
     }
@@ -113,8 +105,7 @@ class CellRows {
     PaddedText FarLongitudeText(int column) {
         const auto index = static_cast<std::size_t>(column);
         if (column < 0 || index >= kMaxKept) {
-            return {scratch_,
-                    FormatFixed3(ShownLongitude(west_ + column * step_, format_), separator_, scratch_)};
+            return {scratch_, FormLongitude(column, scratch_)};
         }
         const std::size_t formed = kept_;
         longitudes_.resize(index + 1);
@@ -131,10 +122,14 @@ class CellRows {
         }
         for (std::size_t c = first; c < kept_; ++c) {
             Slot& slot = longitudes_[c];
-            slot.length = FormatFixed3(ShownLongitude(west_ + static_cast<double>(c) * step_, format_),
-                                       separator_, slot.text);
+            slot.length = FormLongitude(static_cast<double>(c), slot.text);
             longestKept_ = slot.length > longestKept_ ? slot.length : longestKept_;
         }
+    }
+
+    // The longitude text of `column` into `out`, with the current separator.
+    std::size_t FormLongitude(double column, char* out) const {
+        return FormatFixed3(ShownLongitude(west_ + column * step_, format_), separator_, out);
     }
 
     const ConversionBounds& bounds_;

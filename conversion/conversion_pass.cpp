@@ -53,8 +53,8 @@ void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, con
                   GridWalk::kStartLongitude + GridWalk::kLongitudeStep, GridWalk::kLongitudeStep);
     WalkTomsGrid(bytes, [&](std::size_t index, std::string_view line, GridWalk& walk) {
         rows.StartLine(walk.latitude, kFullLineCells);
-        walk.ReadLine(line, [&](double longitude, double latitude, std::string_view field, int cellInBand)
-                                VARNOLT_HOT_LAMBDA { rows.Cell(cellInBand, longitude, latitude, field); });
+        walk.ReadLine(line, [&](double longitude, double, std::string_view field, int cellInBand)
+                                VARNOLT_HOT_LAMBDA { rows.Cell(cellInBand, longitude, field); });
         progress.LineDone(index);
     });
 }

@@ -33,9 +33,7 @@ ConversionError WithNulByte(std::string_view bytes, const ConversionError& error
 }
 
 std::size_t CountGridLines(std::string_view bytes) {
-    if (const auto* nul = static_cast<const char*>(std::memchr(bytes.data(), '\0', bytes.size()))) {
-        bytes = bytes.substr(0, static_cast<std::size_t>(nul - bytes.data()));
-    }
+    bytes = TextBeforeNul(bytes);
     // Every CR and every LF ends a line, but an LF right after a CR ends the same line; a last line without
     // either counts too.
     const ByteCounts counts = CountBytes(bytes.data(), bytes.size(), '\r', '\n');

@@ -17,12 +17,18 @@ namespace varnolt {
 // while LF CR ends a line and adds an empty one). A last line without terminator counts, a terminator at
 // the very end adds no empty line, and a NUL ends the whole text. Nothing is trimmed.
 // `visit(std::string_view line)` is called for each line in order; the number of lines is returned.
+// The text of `bytes` as grid files are read: up to their first NUL, if there is one.
+inline std::string_view TextBeforeNul(std::string_view bytes) {
+    if (const auto* nul = static_cast<const char*>(std::memchr(bytes.data(), '\0', bytes.size()))) {
+        return bytes.substr(0, static_cast<std::size_t>(nul - bytes.data()));
+    }
+    return bytes;
+}
+
 template <typename Visit>
 std::size_t ForEachGridLine(std::string_view bytes, Visit&& visit) {
-    // The text ends at the first NUL: found once here, so that no line is searched for one.
-    if (const auto* nul = static_cast<const char*>(std::memchr(bytes.data(), '\0', bytes.size()))) {
-        bytes = bytes.substr(0, static_cast<std::size_t>(nul - bytes.data()));
-    }
+    // The NUL is found once here, so that no line is searched for one.
+    bytes = TextBeforeNul(bytes);
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     std::size_t count = 0;

@@ -146,7 +146,7 @@ void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const Con
                        const char* field = line.data() + origin;
                        for (int k = 0; k < values; ++k, field += 3) {
                            const int column = firstColumn + k;
-                           rows.Cell(column, grid.Longitude(column), latitude, std::string_view(field, 3));
+                           rows.Cell(column, grid.Longitude(column), std::string_view(field, 3));
                        }
                        progress.LineDone(index);
                    });

@@ -189,12 +189,7 @@ class PointTableWriter {
     }
     void AppendShortRow(PaddedText id, PaddedText lon, PaddedText lat, std::string_view field,
                         bool addDecimalSuffix) {
-        char* p = buffer_.get() + used_;
-        for (const PaddedText& text : {id, lon, lat}) {
-            std::memcpy(p, text.data, 16);
-            p += text.size;
-            *p++ = '\t';
-        }
+        char* p = AppendPaddedTexts(buffer_.get() + used_, id, lon, lat);
         switch (field.size()) {
             case 3:
                 p[2] = field[2];
@@ -249,7 +244,11 @@ class PointTableWriter {
         if (capacity_ - used_ < kMaxRow) {
             Flush();
         }
-        char* p = buffer_.get() + used_;
+        return AppendPaddedTexts(buffer_.get() + used_, id, lon, lat);
+    }
+
+    // The first three columns of a row and their tabs, from padded texts at `p`; gives where the value goes.
+    static char* AppendPaddedTexts(char* p, PaddedText id, PaddedText lon, PaddedText lat) {
         for (const PaddedText& text : {id, lon, lat}) {
             std::memcpy(p, text.data, 16);
             p += text.size;
