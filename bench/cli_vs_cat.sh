@@ -19,39 +19,34 @@ enter_scratch cli-bench
 echo "input $(stat -c %s grid.epr) bytes, table $(stat -c %s expected.txt) bytes"
 
 median() { awk -F, -v name="$1" '$1 == name { print $4 }' "$2"; }
-ratios=()
-for round in 1 2 3; do
-    hyperfine --style none --warmup 30 --runs "$runs" --export-csv "round$round.csv" \
-        --prepare "rm -f cat-out.txt" --prepare "rm -f tool-out.txt" \
-        -n cat "cat expected.txt > cat-out.txt" \
-        -n varnolt-convert "'$tool' -q -o tool-out.txt grid.epr" 2>/dev/null
-    cmp expected.txt cat-out.txt
-    cmp expected.txt tool-out.txt
-    ratio="$(awk -v tool="$(median varnolt-convert "round$round.csv")" -v cat="$(median cat "round$round.csv")" \
-        'BEGIN { printf "%.2f", tool / cat }')"
-    awk -v tool="$(median varnolt-convert "round$round.csv")" -v cat="$(median cat "round$round.csv")" \
-        -v round="$round" -v ratio="$ratio" \
-        'BEGIN { printf "round %d: median varnolt-convert %.2f ms, cat %.2f ms, ratio %s\n", round, tool * 1000, cat * 1000, ratio }'
-    ratios+=("$ratio")
-done
-printf '%s\n' "${ratios[@]}" | sort -n | awk 'NR == 2 { printf "varnolt-convert / cat = %s (median of 3 rounds; goal: at most 1.2)\n", $1 }'
 
+# rounds LABEL FLOOR FLOOR_COMMAND TOOL_COMMAND [HYPERFINE OPTIONS]: three rounds of the floor against the
+# tool, each round's medians and ratio, then the median ratio of the three.
+rounds() {
+    local label="$1" floor="$2" floor_command="$3" tool_command="$4" ratios=() round ratio
+    shift 4
+    for round in 1 2 3; do
+        hyperfine "$@" --style none --warmup 30 --runs "$runs" --export-csv "$label$round.csv" \
+            --prepare "rm -f $floor-out.txt" --prepare "rm -f tool-out.txt" \
+            -n "$floor" "$floor_command" -n varnolt-convert "$tool_command" 2>/dev/null
+        cmp expected.txt "$floor-out.txt"
+        cmp expected.txt tool-out.txt
+        local tool_median floor_median
+        tool_median="$(median varnolt-convert "$label$round.csv")"
+        floor_median="$(median "$floor" "$label$round.csv")"
+        ratio="$(awk -v tool="$tool_median" -v floor="$floor_median" 'BEGIN { printf "%.2f", tool / floor }')"
+        awk -v tool="$tool_median" -v floor="$floor_median" -v name="$floor" -v label="$label" \
+            -v round="$round" -v ratio="$ratio" \
+            'BEGIN { printf "%s round %d: median varnolt-convert %.2f ms, %s %.2f ms, ratio %s\n", label, round, tool * 1000, name, floor * 1000, ratio }'
+        ratios+=("$ratio")
+    done
+    printf '%s\n' "${ratios[@]}" | sort -n |
+        awk -v label="$label" -v name="$floor" 'NR == 2 { printf "%s: varnolt-convert / %s = %s (median of 3 rounds)\n", label, name, $1 }'
+}
+
+echo "goal: varnolt-convert at most 1.2 times cat"
+rounds shell cat "cat expected.txt > cat-out.txt" "'$tool' -q -o tool-out.txt grid.epr"
 # The same pair started without a shell (hyperfine -N), where `cp` stands for `cat`, which needs the shell
 # for its redirection: a process started from a shell takes longer the more work it does, which blurs the
 # ratio above.
-direct=()
-for round in 1 2 3; do
-    hyperfine -N --style none --warmup 30 --runs "$runs" --export-csv "direct$round.csv" \
-        --prepare "rm -f cp-out.txt" --prepare "rm -f tool-out.txt" \
-        -n cp "cp expected.txt cp-out.txt" \
-        -n varnolt-convert "$tool -q -o tool-out.txt grid.epr" 2>/dev/null
-    cmp expected.txt cp-out.txt
-    cmp expected.txt tool-out.txt
-    ratio="$(awk -v tool="$(median varnolt-convert "direct$round.csv")" -v cp="$(median cp "direct$round.csv")" \
-        'BEGIN { printf "%.2f", tool / cp }')"
-    awk -v tool="$(median varnolt-convert "direct$round.csv")" -v cp="$(median cp "direct$round.csv")" \
-        -v round="$round" -v ratio="$ratio" \
-        'BEGIN { printf "without a shell, round %d: median varnolt-convert %.2f ms, cp %.2f ms, ratio %s\n", round, tool * 1000, cp * 1000, ratio }'
-    direct+=("$ratio")
-done
-printf '%s\n' "${direct[@]}" | sort -n | awk 'NR == 2 { printf "without a shell: varnolt-convert / cp = %s (median of 3 rounds)\n", $1 }'
+rounds direct cp "cp expected.txt cp-out.txt" "$tool -q -o tool-out.txt grid.epr" -N
