@@ -80,9 +80,9 @@ def test_cmake_install_puts_the_module_where_python_reads_it(tmp_path):
 
     # The prefix standing where the local prefix stands, in a mount namespace of the check's own, for a
     # python3 without PYTHONPATH; without the rights to make one, the folder added as a site folder is.
-    if shutil.which("unshare") and subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode == 0:
-        command = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" "$1" && exec "$2" -c "$3" "$4" "$5"',
-                   prefix, local, sys.executable, CHECK, os.path.join(local, folder), SAMPLE]
+    bind = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" "$1" && shift && exec "$@"', prefix, local]
+    if shutil.which("unshare") and subprocess.run(bind + ["true"], capture_output=True).returncode == 0:
+        command = bind + [sys.executable, "-c", CHECK, os.path.join(local, folder), SAMPLE]
     else:
         command = [sys.executable, "-I", "-c", f"import site; site.addsitedir({site!r})\n" + CHECK, site, SAMPLE]
     assert_checked(subprocess.run(command, env=bare_environment(), capture_output=True, text=True,
