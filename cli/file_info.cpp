@@ -11,6 +11,7 @@
 #include "number_format.h"
 #include "progress_display.h"
 #include "tool_wording.h"
+#include "zero_fill.h"
 
 namespace varnolt::cli {
 
@@ -106,24 +107,13 @@ std::string Cells(std::int64_t count) {
 }  // namespace
 
 std::string ZeroFillHint(const ProductInfo& product, std::int64_t zeros, std::int64_t cells) {
-    if (product.source != ProductSource::Default || zeros == 0 || zeros * 100 < cells) {
-        return {};
-    }
-    return Grouped(zeros) + (zeros == 1 ? " cell holds" : " cells hold") +
-           " exactly 0, which may be a fill value (the polar night of an ozone file); if this is an ozone "
-           "file, name its product: --product ozone (in GDAL: -oo PRODUCT=ozone)";
+    return varnolt::ZeroFillHint(product, {zeros, cells}, "--product ozone (in GDAL: -oo PRODUCT=ozone)");
 }
 
 std::int64_t CountZeroCells(std::string_view bytes, const TableSettings& settings, std::int64_t& cells) {
-    std::int64_t zeros = 0;
-    cells = 0;
-    ForEachGridCell(bytes, ChooseGrid(bytes, settings.grid), [&](int, int, std::string_view field) {
-        ++cells;
-        if (WithoutBlanks(field) == "0") {
-            ++zeros;
-        }
-    });
-    return zeros;
+    const ZeroCells count = varnolt::CountZeroCells(bytes, ChooseGrid(bytes, settings.grid));
+    cells = count.cells;
+    return count.zeros;
 }
 
 GridFileInfo ExamineGridBytes(std::string_view bytes, std::string_view fileName,

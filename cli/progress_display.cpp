@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "number_format.h"
 #include "tool_platform.h"
 
 namespace varnolt::cli {
@@ -117,15 +118,7 @@ std::string ProgressBar::Format(std::int64_t done, std::int64_t total, std::int6
 }
 
 std::string Grouped(std::int64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && digits[i - 1] != '-' && (digits.size() - i) % 3 == 0) {
-            grouped += ',';
-        }
-        grouped += digits[i];
-    }
-    return grouped;
+    return varnolt::Grouped(value);
 }
 
 }  // namespace varnolt::cli

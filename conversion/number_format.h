@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace varnolt {
 
@@ -11,5 +13,8 @@ inline constexpr std::size_t kMaxFixed3Length = 48;
 // a leading "-" for negative values, no grouping) into `out`, using `separator` as the decimal separator.
 // Returns the number of characters written. Does not depend on the C locale.
 std::size_t FormatFixed3(double value, char separator, char* out);
+
+// 18921600 as "18,921,600".
+std::string Grouped(std::int64_t value);
 
 }  // namespace varnolt

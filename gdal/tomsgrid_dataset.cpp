@@ -32,6 +32,7 @@
 #include "input_loading.h"
 #include "product_table.h"
 #include "tomsgrid_driver.h"
+#include "zero_fill.h"
 
 namespace {
 
@@ -389,6 +390,14 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
     // opens, with a word on what was set aside.
     if (const std::string warning = contents.choice.Warning(kGdalTerms); !warning.empty()) {
         CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", info->pszFilename, warning.c_str());
+    }
+    // Quantities of a product nobody named: 0 is one, though many zeros may be a fill.
+    if (!raw && contents.product.source == varnolt::ProductSource::Default) {
+        const std::string hint = varnolt::ZeroFillHint(
+            contents.product, varnolt::CountZeroCells(bytes, contents.choice), "-oo PRODUCT=ozone");
+        if (!hint.empty()) {
+            CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", info->pszFilename, hint.c_str());
+        }
     }
     bytes = std::string();
     return std::make_unique<TomsGridDataset>(std::move(contents), raw);

@@ -6,9 +6,12 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -26,6 +29,7 @@
 #include "input_loading.h"
 #include "table_rules.h"
 #include "time_series.h"
+#include "zero_fill.h"
 
 namespace py = pybind11;
 
@@ -43,6 +47,35 @@ class FileError : public std::runtime_error {
         : std::runtime_error("'" + path + "': " + cause) {}
     explicit FileError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// The warning that many zeros of a file of no named product may be fill: varnolt.FillValueWarning, a
+// UserWarning of the module's own (set when the module is loaded).
+py::handle fillValueWarning;
+
+// The product as a Python user names it, at the end of the hint.
+constexpr std::string_view kNamingOzone = "product=\"ozone\"";
+
+// Warns, with the interpreter's lock held, that the zeros of the file at `path` may be fill (nothing when
+// `hint` is empty). A warning filter that turns warnings into errors raises here.
+void WarnOfZeros(const std::string& path, const std::string& hint, int stackLevel) {
+    if (hint.empty()) {
+        return;
+    }
+    const std::string message = "'" + path + "': " + hint;
+    if (PyErr_WarnEx(fillValueWarning.ptr(), message.c_str(), stackLevel) < 0) {
+        throw py::error_already_set();
+    }
+}
+
+// A file that is gone since it was opened raises FileNotFoundError, as at opening.
+void RequireFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error) {
+        errno = ENOENT;
+        PyErr_SetFromErrnoWithFilename(PyExc_FileNotFoundError, path.c_str());
+        throw py::error_already_set();
+    }
+}
 
 // What the caller asks for, as the tool's options say it.
 struct ReadRequest {
@@ -188,6 +221,8 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
                 if (reading.date) {
                     file.date = *reading.date;
                 } else {
+                    // A file that is no grid at all says so before it says it has no date.
+                    ReadGridContents(ReadWholeFile(path), path, request.read);
                     throw ConversionError(FailureCause{Failure::NoDate, 0, 0, reading.problem});
                 }
                 head.choice = ChooseGrid(bytes, request.read.mode);
@@ -210,9 +245,17 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
     const GridGeometry& g = first.geometry;
     const GridWindow& w = window;
 
-    py::list ordered, dates, times;
+    py::list ordered, dates, times, firstLines;
     for (const SeriesFile& file : files) {
         const TimeSpan time = TimeSpanOf(file.date);
+        // The first line without the blanks around it, as the cube keeps it per step (bytes that are not
+        // UTF-8 shown as U+FFFD).
+        const std::vector<std::string>& lines = heads[file.path].lines;
+        std::string_view firstLine = lines.empty() ? std::string_view() : std::string_view(lines[0]);
+        firstLine.remove_prefix(std::min(firstLine.find_first_not_of(' '), firstLine.size()));
+        firstLine = firstLine.substr(0, firstLine.find_last_not_of(' ') + 1);
+        firstLines.append(py::reinterpret_steal<py::str>(
+            PyUnicode_DecodeUTF8(firstLine.data(), static_cast<Py_ssize_t>(firstLine.size()), "replace")));
         ordered.append(file.path);
         dates.append(file.date.Text());
         times.append(py::make_tuple(time.value, time.low, time.high));
@@ -221,6 +264,7 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
     info["paths"] = ordered;
     info["dates"] = dates;
     info["times"] = times;
+    info["first_lines"] = firstLines;
     info["header_lines"] = head.lines;
     info["date_source"] = head.dateSource;
     info["grid_reason"] = head.choice.Reason(kPythonTerms);
@@ -234,6 +278,11 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
     info["units"] = std::string(first.product.udunits);
     info["standard_name"] = std::string(first.product.GetQuantity().standardName);
     info["fill_code"] = first.product.fillCode;
+    // The factor of a linear rule (the code x factor is the quantity); None for other rules.
+    const ProductDescription& description = first.product.Description();
+    info["scale_factor"] = description.rule == DecodingRule::Linear
+                               ? py::object(py::float_(std::pow(10.0, description.scale)))
+                               : py::object(py::none());
     py::dict crs;
     crs["grid_mapping_name"] = kGridMappingName;
     crs["semi_major_axis"] = kSemiMajorAxis;
@@ -255,11 +304,27 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
 // band, bands, and the grid's columns and bands) that Describe gave when the file was opened.
 using CellWindow = std::tuple<int, int, int, int, int, int>;
 
-GridContents ReadUnchanged(const std::string& path, const GridReadOptions& read, const CellWindow& window) {
-    GridContents contents = ReadGridContents(ReadWholeFile(path), path, read);
+// What Describe found in a file when it was opened: its date ("YYYY-MM-DD" or "YYYY-MM"), its product's
+// key and its grid in words.
+using OpenedAs = std::tuple<std::string, std::string, std::string>;
+
+GridContents ReadUnchanged(std::string_view bytes, const std::string& path, const GridReadOptions& read,
+                           const CellWindow& window, const std::optional<OpenedAs>& opened) {
+    GridContents contents = ReadGridContents(bytes, path, read);
     if (contents.geometry.columns != std::get<4>(window) || contents.geometry.bands != std::get<5>(window)) {
         throw ConversionError("its grid changed since it was opened (now " +
                               DescribeGeometry(contents.geometry) + ")");
+    }
+    // The file's first lines were read when it was opened: they must still say the same.
+    if (opened) {
+        const std::string date = contents.date.date ? contents.date.date->Text() : "no date";
+        const std::string product(contents.product.Key());
+        const std::string grid = DescribeGeometry(contents.geometry);
+        if (date != std::get<0>(*opened) || product != std::get<1>(*opened) || grid != std::get<2>(*opened)) {
+            throw ConversionError("it changed since it was opened: it was a file of " + std::get<1>(*opened) +
+                                  " of " + std::get<0>(*opened) + " on " + std::get<2>(*opened) +
+                                  ", and is now a file of " + product + " of " + date + " on " + grid);
+        }
     }
     return contents;
 }
@@ -267,10 +332,15 @@ GridContents ReadUnchanged(const std::string& path, const GridReadOptions& read,
 // The cells of the window as (lat, lon), south first: the decoded quantities (float32, NaN for a fill
 // and a field that is no code), or the codes (int16, kNoCode for a field that is no code).
 py::array ReadCells(const std::string& path, const std::string& grid,
-                    const std::optional<std::string>& product, const CellWindow& window, bool decode) {
+                    const std::optional<std::string>& product, const CellWindow& window, bool decode,
+                    const std::optional<std::string>& date, const std::optional<OpenedAs>& opened) {
     GridReadOptions read;
     read.mode = ModeOf(grid);
     read.productKey = product;
+    if (date) {
+        read.date = DateOf(*date);
+    }
+    RequireFile(path);
     const auto [firstColumn, columnCount, firstBand, bandCount, columns, bands] = window;
     const GridWindow w{firstColumn, columnCount, firstBand, bandCount};
     if (firstColumn < 0 || columnCount < 1 || firstColumn + columnCount > columns || firstBand < 0 ||
@@ -279,16 +349,23 @@ py::array ReadCells(const std::string& path, const std::string& grid,
     }
     const std::vector<py::ssize_t> shape{bandCount, columnCount};
     if (decode) {
+        std::string hint;
         std::vector<float> values = Unlocked(path, [&] {
-            const GridContents contents = ReadUnchanged(path, read, window);
+            const std::string bytes = ReadWholeFile(path);
+            const GridContents contents = ReadUnchanged(bytes, path, read, window, opened);
+            // Quantities of a product nobody named: 0 is one, though many zeros may be a fill.
+            if (contents.product.source == ProductSource::Default) {
+                hint = ZeroFillHint(contents.product, CountZeroCells(bytes, contents.choice), kNamingOzone);
+            }
             std::vector<float> slice;
             DecodedSlice(contents, w, std::numeric_limits<float>::quiet_NaN(), slice);
             return slice;
         });
+        WarnOfZeros(path, hint, 1);
         return ArrayOf(std::move(values), shape);
     }
     std::vector<std::int16_t> codes = Unlocked(path, [&] {
-        const GridContents contents = ReadUnchanged(path, read, window);
+        const GridContents contents = ReadUnchanged(ReadWholeFile(path), path, read, window, opened);
         // A cell holds the index of its field in the decoders' table, the same in every product's decoder;
         // the decoder of no product gives the code of every field of digits, even one that the file's
         // product has no quantity for (a negative erythemal code).
@@ -328,6 +405,7 @@ py::dict ReadTable(const std::string& path, bool decode, const std::string& grid
                    std::optional<double> east, std::optional<double> south, std::optional<double> north,
                    bool dropFill, bool ignore999) {
     const ReadRequest request = RequestOf(grid, product, std::nullopt, west, east, south, north);
+    std::string hint;
     struct Columns {
         std::vector<std::int64_t> id;
         std::vector<double> lon, lat, value;
@@ -344,6 +422,11 @@ py::dict ReadTable(const std::string& path, bool decode, const std::string& grid
             rules.decoder = &DecoderFor(ProductOfFile(bytes, path, request.read.productKey).product);
         }
         const GridChoice choice = ChooseGrid(bytes, request.read.mode);
+        // Quantities of a product nobody named: 0 is one, though many zeros may be a fill.
+        if (const ProductInfo fileProduct = ProductOfFile(bytes, path, request.read.productKey);
+            decode && fileProduct.source == ProductSource::Default) {
+            hint = ZeroFillHint(fileProduct, CountZeroCells(bytes, choice), kNamingOzone);
+        }
         MemorySink sink;
         {
             PointTableWriter writer(sink);
@@ -368,6 +451,7 @@ py::dict ReadTable(const std::string& path, bool decode, const std::string& grid
         }
         return c;
     });
+    WarnOfZeros(path, hint, 2);
     const auto rows = static_cast<py::ssize_t>(columns.id.size());
     py::dict table;
     table["ID"] = ArrayOf(std::move(columns.id), {rows});
@@ -399,6 +483,14 @@ PYBIND11_MODULE(_varnolt, m) {
             Py_XDECREF(message);
         }
     });
+    fillValueWarning = PyErr_NewExceptionWithDoc(
+        "varnolt.FillValueWarning",
+        "Many cells of a file whose product nobody named hold exactly 0, which may be a fill value.",
+        PyExc_UserWarning, nullptr);
+    if (!fillValueWarning) {
+        throw py::error_already_set();
+    }
+    m.attr("FillValueWarning") = fillValueWarning;
     m.attr("NO_CODE") = kNoCode;
     m.attr("__version__") = VARNOLT_VERSION;
     m.def("describe", &Describe, py::arg("paths"), py::arg("grid") = "auto", py::arg("product") = py::none(),
@@ -407,9 +499,11 @@ PYBIND11_MODULE(_varnolt, m) {
           "What the heads of grid files say, the files ordered by date as one series: header lines, grid, "
           "product, dates and the cell centres of the window.");
     m.def("read_cells", &ReadCells, py::arg("path"), py::arg("grid"), py::arg("product"), py::arg("window"),
-          py::arg("decode"),
+          py::arg("decode"), py::arg("date") = py::none(), py::arg("opened") = py::none(),
           "The cells of a window (first column, columns, first band, bands, and the grid's columns and "
-          "bands) as a (lat, lon) array, south first.");
+          "bands) as a (lat, lon) array, south first. With `date` the file's date is the one given; with "
+          "`opened` (date, "
+          "product and grid as describe gave them) a file whose first lines now say otherwise is refused.");
     m.def("read_table", &ReadTable, py::arg("path"), py::arg("decode") = true, py::arg("grid") = "auto",
           py::arg("product") = py::none(), py::arg("west") = py::none(), py::arg("east") = py::none(),
           py::arg("south") = py::none(), py::arg("north") = py::none(), py::arg("drop_fill") = false,

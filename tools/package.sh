@@ -65,7 +65,9 @@ python_module=0
 if [[ -n "$(find "$build/python/varnolt" -name '_varnolt.*.so' -print -quit 2>/dev/null)" ]]; then
     python_module=1
     site=/usr/lib/python3/dist-packages
-    version="$(dpkg-deb -f "$deb" Version)"
+    # The module's distribution carries the version the tool states (major.minor of the package's).
+    version="$("$build/bin/varnolt-convert" --version | awk '{print $NF}')"
+    [[ "$(dpkg-deb -f "$deb" Version)" == "$version".* ]] || fail "the module's version $version is not the package's"
     expect+=("$site/varnolt/__init__.py" "$site/varnolt/xarray_backend.py"
              "$site/varnolt-$version.dist-info/METADATA" "$site/varnolt-$version.dist-info/entry_points.txt")
     grep -q "^$site/varnolt/_varnolt\.cpython-.*\.so$" <<<"$listing" || fail "the Python extension is missing"

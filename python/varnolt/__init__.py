@@ -7,9 +7,9 @@
 """
 import os
 
-from ._varnolt import NO_CODE, FileError, __version__
+from ._varnolt import NO_CODE, FileError, FillValueWarning, __version__
 
-__all__ = ["read_table", "open_series", "FileError", "NO_CODE", "__version__"]
+__all__ = ["read_table", "open_series", "FileError", "FillValueWarning", "NO_CODE", "__version__"]
 
 
 def read_table(path, decode=True, grid="auto", product=None, west=None, east=None, south=None, north=None,
@@ -21,7 +21,8 @@ def read_table(path, decode=True, grid="auto", product=None, west=None, east=Non
     code (NaN for a field that is no code, such as "***"). grid ("auto", "toms", "header"), product (a
     --product key) and the box (west, east, south, north; any one turns it on) are the tool's options;
     drop_fill and ignore_999 those of --drop-fill and --ignore-999. A file that cannot be read raises
-    ValueError naming it and, where one is at fault, the line.
+    ValueError naming it and, where one is at fault, the line. Decoded values of a file whose product
+    nobody named, many of whose cells hold exactly 0, warn with FillValueWarning that 0 may be a fill.
     """
     import pandas as pd
 

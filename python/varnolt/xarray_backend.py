@@ -41,26 +41,40 @@ def _date_text(date):
 
 class TomsGridArray(BackendArray):
     """The cells of files as a (time, lat, lon) array, one time step per file; a file is read whole when one
-    of its cells is first needed, and only then."""
+    of its cells is first needed, and only then. `opened` holds what each file's first lines said when it
+    was opened (date, product, grid): a file that says otherwise when it is read is refused."""
 
-    def __init__(self, paths, grid, product, window, decode):
+    def __init__(self, paths, grid, product, window, decode, date=None, opened=None):
         self.paths = list(paths)
         self.grid = grid
         self.product = product
         self.window = tuple(window)
         self.decode = decode
+        self.date = date
+        self.opened = list(opened) if opened is not None else [None] * len(self.paths)
         self.shape = (len(self.paths), self.window[3], self.window[1])
         self.dtype = np.dtype(np.float32 if decode else np.int16)
 
     def __getitem__(self, key):
-        return indexing.explicit_indexing_adapter(key, self.shape, indexing.IndexingSupport.BASIC, self._read)
+        # Each file touched is read whole, once, and NumPy indexes the grids read with the rest of the key as
+        # xarray gives it (basic, outer or vectorized), negative steps included.
+        first = key.tuple[0]
+        steps = np.arange(len(self.paths))[first]
+        if isinstance(first, slice):
+            rest = slice(None)
+        elif isinstance(first, np.ndarray):
+            steps, rest = np.unique(steps, return_inverse=True)
+            rest = rest.reshape(first.shape)
+        else:
+            steps, rest = np.atleast_1d(steps), 0
+        grids = np.empty((len(steps),) + self.shape[1:], self.dtype)
+        for at, step in enumerate(steps):
+            grids[at] = self._read_step(int(step))
+        return indexing.NumpyIndexingAdapter(grids)[type(key)((rest,) + tuple(key.tuple[1:]))]
 
-    def _read(self, key):
-        steps = np.arange(len(self.paths))[key[0]]
-        cells = np.stack([_varnolt.read_cells(self.paths[i], self.grid, self.product, self.window, self.decode)
-                          for i in np.atleast_1d(steps)])
-        cells = cells[(slice(None),) + tuple(key[1:])]
-        return cells[0] if np.ndim(steps) == 0 else cells
+    def _read_step(self, step):
+        return _varnolt.read_cells(self.paths[step], self.grid, self.product, self.window, self.decode,
+                                   date=self.date, opened=self.opened[step])
 
 
 def _axis(name, centres, step, standard_name, units, axis):
@@ -78,26 +92,60 @@ def _paths(filename_or_obj):
     return [os.fspath(filename_or_obj)]
 
 
+def _time_axis(times, decode_times, use_cftime):
+    """The time axis and its bounds from the days since 1970 of each step (value, low, high): as dates
+    (NumPy's, or cftime's with use_cftime=True), or as the numbers with their units (decode_times=False)."""
+    attrs = {"standard_name": "time", "long_name": "time", "axis": "T", "bounds": "time_bnds"}
+    if decode_times is False:
+        numbers = {"units": _TIME_ENCODING["units"], "calendar": _TIME_ENCODING["calendar"]}
+        return (Variable(("time",), times[:, 0], dict(attrs, **numbers)), Variable(("time", "nv"), times[:, 1:]))
+    if use_cftime:
+        from xarray.coding.times import CFDatetimeCoder
+
+        coder = CFDatetimeCoder(use_cftime=True)
+        numbers = {"units": _TIME_ENCODING["units"], "calendar": _TIME_ENCODING["calendar"]}
+        time = coder.decode(Variable(("time",), times[:, 0], dict(attrs, **numbers)), name="time")
+        bounds = coder.decode(Variable(("time", "nv"), times[:, 1:], dict(numbers)), name="time_bnds")
+        return time, bounds
+    instants = (_EPOCH + np.rint(times * 86400).astype("int64").astype("timedelta64[s]")).astype("datetime64[ns]")
+    return (Variable(("time",), instants[:, 0], attrs, encoding=dict(_TIME_ENCODING)),
+            Variable(("time", "nv"), instants[:, 1:], encoding=dict(_TIME_ENCODING)))
+
+
 def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=None, east=None, south=None,
-                  north=None, decode=True, drop_variables=None):
+                  north=None, decode=True, drop_variables=None, mask_and_scale=None, decode_times=None,
+                  decode_coords=None, use_cftime=None, concat_characters=None, decode_timedelta=None):
     """The Dataset of one grid file, or of a list of them as one series sorted by date; see
     TomsGridBackendEntrypoint for the options."""
     paths = _paths(filename_or_obj)
     for path in paths:
         os.stat(path)  # FileNotFoundError, PermissionError as for any file
-    info = _varnolt.describe(paths, grid=grid, product=product, date=_date_text(date), west=west, east=east,
+    date = _date_text(date)
+    info = _varnolt.describe(paths, grid=grid, product=product, date=date, west=west, east=east,
                              south=south, north=north)
-    times = np.array(info["times"])
-    instants = (_EPOCH + np.rint(times * 86400).astype("int64").astype("timedelta64[s]")).astype("datetime64[ns]")
-    time = Variable(("time",), instants[:, 0],
-                    {"standard_name": "time", "long_name": "time", "axis": "T", "bounds": "time_bnds"},
-                    encoding=dict(_TIME_ENCODING))
-    time_bounds = Variable(("time", "nv"), instants[:, 1:], encoding=dict(_TIME_ENCODING))
+    time, time_bounds = _time_axis(np.array(info["times"], dtype=np.float64), decode_times, use_cftime)
     lat, lat_bounds = _axis("lat", info["lat"], info["lat_step"], "latitude", "degrees_north", "Y")
     lon, lon_bounds = _axis("lon", info["lon"], info["lon_step"], "longitude", "degrees_east", "X")
 
-    cells = indexing.LazilyIndexedArray(TomsGridArray(info["paths"], grid, product, info["window"], decode))
-    if decode:
+    # mask_and_scale=False: the codes as the file holds them, with the fill and the factor as attributes.
+    packed = decode and mask_and_scale is False
+    opened = [(day, info["product"], info["geometry"]) for day in info["dates"]]
+    cells = indexing.LazilyIndexedArray(TomsGridArray(info["paths"], grid, product, info["window"],
+                                                      decode and not packed, date=date, opened=opened))
+    if packed:
+        attrs = {"long_name": info["long_name"], "_FillValue": np.int16(info["fill_code"]),
+                 "missing_value": np.int16(_varnolt.NO_CODE)}
+        if info["scale_factor"] is not None:
+            attrs["units"] = info["units"]
+            if info["standard_name"]:
+                attrs["standard_name"] = info["standard_name"]
+            if info["scale_factor"] != 1:
+                attrs["scale_factor"] = info["scale_factor"]
+        else:
+            attrs["long_name"] += " code"
+        attrs["grid_mapping"] = "crs"
+        encoding = {}
+    elif decode:
         attrs = {"long_name": info["long_name"], "units": info["units"]}
         if info["standard_name"]:
             attrs["standard_name"] = info["standard_name"]
@@ -112,12 +160,24 @@ def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=No
     data = Variable(("time", "lat", "lon"), cells, attrs, encoding=encoding)
 
     header = info["header_lines"]
+    # Which file each step comes from, and its first line, as the cube keeps them.
+    input_file = Variable(("time",), np.array(info["paths"], dtype=object),
+                          {"long_name": "grid file of the time step"})
+    input_first_line = Variable(("time",), np.array(info["first_lines"], dtype=object),
+                                {"long_name": "first line of the time step's grid file"})
     # The bounds are data variables, as xr.open_dataset shows them in a cube: open_mfdataset then stacks
     # them along time like the cells, where coordinates would be compared file against file at great cost.
+    # crs is a scalar coordinate, which open_mfdataset keeps scalar; decode_coords="all" makes the bounds
+    # coordinates too, as xarray does with the cube.
+    variables = {info["variable"]: data, "time_bnds": time_bounds, "lat_bnds": lat_bounds,
+                 "lon_bnds": lon_bounds, "input_file": input_file, "input_first_line": input_first_line}
+    coords = {"time": time, "lat": lat, "lon": lon, "crs": Variable((), np.int32(0), dict(info["crs"]))}
+    if decode_coords == "all":
+        for name in ("time_bnds", "lat_bnds", "lon_bnds"):
+            coords[name] = variables.pop(name)
     dataset = Dataset(
-        {info["variable"]: data, "time_bnds": time_bounds, "lat_bnds": lat_bounds, "lon_bnds": lon_bounds,
-         "crs": Variable((), np.int32(0), dict(info["crs"]))},
-        coords={"time": time, "lat": lat, "lon": lon},
+        variables,
+        coords=coords,
         attrs={
             "Conventions": "CF-1.8",
             "source": header[0].strip() if header else "",
@@ -149,18 +209,31 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
     in place of the file's own), west/east/south/north (the cells whose centres lie inside the box; any one
     turns it on), decode (False: the raw codes as int16 instead of the quantities).
 
+    xarray's own keywords: mask_and_scale=False gives the codes as int16 with the product's fill code as
+    _FillValue, the code of a field that is no code (NO_CODE) as missing_value and the factor of a linear
+    rule as scale_factor (xr.decode_cf then gives the quantities); decode_times=False gives the times as
+    days since 1970-01-01; use_cftime=True gives them as cftime dates; decode_coords="all" makes the bounds
+    coordinates; decode_cf=False turns all of them off. concat_characters and decode_timedelta have
+    nothing to act on.
+
     A list of files opens as one series sorted by date, refused as varnolt-convert --cube refuses one (two
     files of one date, other products or grids, daily and monthly files mixed).
     """
 
     description = "TOMS and OMI gridded text files (ozone, aerosol, reflectivity, UV), read by Varnolt Converter"
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "grid", "product", "date", "west", "east",
-                               "south", "north", "decode")
+                               "south", "north", "decode", "mask_and_scale", "decode_times", "decode_coords",
+                               "use_cftime", "concat_characters", "decode_timedelta")
 
     def open_dataset(self, filename_or_obj, *, drop_variables=None, grid="auto", product=None, date=None,
-                     west=None, east=None, south=None, north=None, decode=True):
+                     west=None, east=None, south=None, north=None, decode=True, mask_and_scale=None,
+                     decode_times=None, decode_coords=None, use_cftime=None, concat_characters=None,
+                     decode_timedelta=None):
         return open_tomsgrid(filename_or_obj, grid=grid, product=product, date=date, west=west, east=east,
-                             south=south, north=north, decode=decode, drop_variables=drop_variables)
+                             south=south, north=north, decode=decode, drop_variables=drop_variables,
+                             mask_and_scale=mask_and_scale, decode_times=decode_times,
+                             decode_coords=decode_coords, use_cftime=use_cftime,
+                             concat_characters=concat_characters, decode_timedelta=decode_timedelta)
 
     def guess_can_open(self, filename_or_obj):
         try:

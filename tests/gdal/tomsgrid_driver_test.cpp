@@ -445,6 +445,31 @@ TEST(RefusalTest, BrokenDeclarationIsClaimedAndExplained) {
               std::string::npos);
 }
 
+// A file of no named product whose polar bands hold 0 opens with the tool's hint as a GDAL warning; with
+// its product named, or read as codes, it opens without one.
+TEST(MetadataTest, ZerosOfAnUnnamedProductWarnThatTheyMayBeFill) {
+    TempDir folder;
+    GridShape shape;
+    shape.dateLine = " Day: 172 Jun 21, 2005 EP/TOMS";
+    const std::string path =
+        folder.Write("grid.txt", MakeGridText(shape, [](int i, int j) {
+                         return j < 20 ? std::string("0") : std::to_string(250 + (i + j) % 100);
+                     }));
+    const Opened unnamed = OpenRaster(path);
+    ASSERT_TRUE(unnamed.dataset) << unnamed.error;
+    EXPECT_EQ(
+        unnamed.error,
+        path +
+            ": 5,760 cells hold exactly 0, which may be a fill value (the polar night of an ozone file); "
+            "if this is an ozone file, name its product: -oo PRODUCT=ozone");
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"PRODUCT=ozone"}, std::vector<std::string>{"RAW=YES"}}) {
+        const Opened quiet = OpenRaster(path, options);
+        ASSERT_TRUE(quiet.dataset) << quiet.error;
+        EXPECT_EQ(quiet.error, "") << options[0];
+    }
+}
+
 TEST(MetadataTest, DateOptionSetsTheDate) {
     const Opened opened = OpenRaster(VARNOLT_SAMPLE, {"DATE=1993-08"});
     ASSERT_TRUE(opened.dataset) << opened.error;

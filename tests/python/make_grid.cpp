@@ -3,7 +3,8 @@
 // dateline (the whole first line, which names the product and the date) and field:
 // "family" (default) gives cell (i, j) the code (7 i + 31 j) mod 900 + 10, with "999" at (3, 2), "0" at
 // (4, 2), "***" at (5, 2) and "-" followed by (i + j) mod 99 wherever i + j is a multiple of 11;
-// "day:D" gives 200 + (i + 3 j + D) mod 300.
+// "day:D" gives 200 + (i + 3 j + D) mod 300; "zeros:B" gives "0" in the B bands j < B and "day:0"
+// elsewhere (the polar night of an ozone file).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -67,12 +68,18 @@ int main(int argc, char** argv) {
     varnolt::examples::CellField field = FamilyField;
     if (const std::string kind = options.count("field") != 0 ? options["field"] : "family";
         kind != "family") {
-        if (kind.rfind("day:", 0) != 0) {
-            std::fprintf(stderr, "make_grid: field must be family or day:D\n");
+        if (kind.rfind("day:", 0) == 0) {
+            const int day = std::atoi(kind.c_str() + 4);
+            field = [day](int i, int j) { return std::to_string(200 + (i + 3 * j + day) % 300); };
+        } else if (kind.rfind("zeros:", 0) == 0) {
+            const int bands = std::atoi(kind.c_str() + 6);
+            field = [bands](int i, int j) {
+                return j < bands ? std::string("0") : std::to_string(200 + (i + 3 * j) % 300);
+            };
+        } else {
+            std::fprintf(stderr, "make_grid: field must be family, day:D or zeros:B\n");
             return 2;
         }
-        const int day = std::atoi(kind.c_str() + 4);
-        field = [day](int i, int j) { return std::to_string(200 + (i + 3 * j + day) % 300); };
     }
     const std::string text = varnolt::examples::MakeGridText(shape, field);
     return varnolt::examples::WriteGeneratedFile(argv[1], text) ? 0 : 1;

@@ -1,12 +1,13 @@
 """xr.open_dataset(..., engine="tomsgrid"): every grid of the family against the tool's tables cell by
 cell, the layout and attributes of the cube, monthly files, the options, and bad files."""
 import os
+import warnings
 
 import numpy as np
 import pytest
 import xarray as xr
 
-from conftest import FAMILY, SAMPLE, as_numbers, make_grid, tool_table
+from conftest import FAMILY, SAMPLE, as_numbers, day_line, make_grid, tool_table
 
 import varnolt
 
@@ -67,7 +68,11 @@ def test_a_daily_file_reads_as_the_cube_describes_it(family_files):
         assert ds["time"].encoding["units"] == "days since 1970-01-01"
         assert ds.attrs["Conventions"] == "CF-1.8"
         assert ds.attrs["date_source"] == "first line"
-        assert set(ds.data_vars) == {"total_ozone", "time_bnds", "lat_bnds", "lon_bnds", "crs"}
+        assert set(ds.data_vars) == {"total_ozone", "time_bnds", "lat_bnds", "lon_bnds", "input_file",
+                                     "input_first_line"}
+        assert set(ds.coords) == {"time", "lat", "lon", "crs"}
+        assert ds["input_file"].values.tolist() == [family_files["toms_288x180"]]
+        assert ds["input_first_line"].values.tolist() == [FAMILY["toms_288x180"]["dateline"].strip()]
         assert ozone.attrs["grid_mapping"] == "crs" and ds["crs"].attrs["grid_mapping_name"] == "latitude_longitude"
         assert ds.attrs["product"] == "ozone" and ds.attrs["product_source"] == "first line"
         assert ds.attrs["read_by"] == "TOMS rules"
@@ -165,7 +170,7 @@ def cut_line(lines, index, keep):
     ("garbage.epa", lambda l: l[:500] + [b"\x00\xff" * 40] + l[501:], "line 501"),
     # Found when the file is opened.
     ("declaration.epa", lambda l: cut_line(l, 1, 30), "grid declaration cannot be read"),
-    ("empty.epa", lambda l: [], "gives a date"),
+    ("empty.epa", lambda l: [], "input has 0 lines"),
     ("nodate.epa", lambda l: [b" no date here AEROSOL"] + l[1:], "gives a date"),
 ])
 def test_a_bad_file_raises_value_error_naming_the_file_and_the_line(tmp_path, family_files, name, change, words):
@@ -196,6 +201,69 @@ def test_a_file_whose_grid_changed_after_opening_is_refused_when_read(tmp_path, 
     path.write_bytes(open(family_files["omi_360x180"], "rb").read())
     with pytest.raises(ValueError, match="grid changed since it was opened"):
         ds.load()
+
+
+@pytest.mark.parametrize("first_line, shape, words", [
+    # A reflectivity file replaced by an ozone file: DU would stand under reflectivity in percent.
+    (day_line("OZONE", 1, 1, 1, 1997), {}, "it was a file of reflectivity of 1997-01-01 .* now a file of ozone"),
+    (day_line("REFLECTIVITY", 2, 1, 2, 1997), {}, "it was a file of reflectivity of 1997-01-01 .* now a file of reflectivity of 1997-01-02"),
+    (day_line("REFLECTIVITY", 1, 1, 1, 1997), dict(west=-179), "it was .*from 179.375 W.* now .*from 179 W"),
+])
+def test_a_file_that_changed_after_opening_is_refused_when_read(tmp_path, first_line, shape, words):
+    path = make_grid(str(tmp_path), "grid.txt", dateline=day_line("REFLECTIVITY", 1, 1, 1, 1997))
+    with xr.open_dataset(path, engine="tomsgrid") as ds, varnolt.open_series([path]) as chunked:
+        make_grid(str(tmp_path), "grid.txt", dateline=first_line, **shape)
+        for opened in (ds, chunked):
+            with pytest.raises(ValueError, match="changed since it was opened: " + words):
+                opened.load()
+    # With the date and the product given when opened, the file's own words do not matter.
+    with xr.open_dataset(path, engine="tomsgrid", date="1997-01-01", product="reflectivity") as given:
+        make_grid(str(tmp_path), "grid.txt", dateline=day_line("OZONE", 9, 1, 9, 1997), **shape)
+        assert given["reflectivity"].load().shape == (1, 180, 288)
+
+
+def test_a_file_deleted_after_opening_is_not_found_as_at_opening(tmp_path, family_files):
+    path = tmp_path / "ga930815.ept"
+    path.write_bytes(open(family_files["toms_288x180"], "rb").read())
+    ds = xr.open_dataset(str(path), engine="tomsgrid")
+    path.unlink()
+    with pytest.raises(FileNotFoundError) as raised:
+        ds.load()
+    assert raised.value.filename == str(path)
+
+
+def test_a_file_that_is_no_grid_says_so_before_it_says_it_has_no_date(tmp_path):
+    path = tmp_path / "notes.ept"
+    path.write_bytes(b"shopping list\r\nmilk\r\n")
+    with pytest.raises(ValueError) as by_table:
+        varnolt.read_table(str(path))
+    assert "input has 2 lines; a grid needs 2163" in str(by_table.value)
+    with pytest.raises(ValueError) as by_engine:
+        xr.open_dataset(str(path), engine="tomsgrid")
+    assert str(by_engine.value) == str(by_table.value)
+
+
+def test_many_zeros_of_an_unnamed_product_warn_that_0_may_be_a_fill(tmp_path):
+    # A Meteor-3 monthly mean names no product: its polar night is 0, which is a value for all it says.
+    path = make_grid(str(tmp_path), "m3_aug93.mon", dateline=" Month: August 1993 METEOR-3/TOMS", field="zeros:20")
+    hint = (r"'.*m3_aug93\.mon': 5,760 cells hold exactly 0, which may be a fill value \(the polar night of an "
+            r"ozone file\); if this is an ozone file, name its product: product=\"ozone\"")
+    assert issubclass(varnolt.FillValueWarning, UserWarning)
+    with pytest.warns(varnolt.FillValueWarning, match=hint):
+        table = varnolt.read_table(path)
+    assert (table["Value"] == 0).sum() == 5760
+    with xr.open_dataset(path, engine="tomsgrid") as ds:
+        with pytest.warns(varnolt.FillValueWarning, match=hint):
+            assert int((ds["value"] == 0).sum()) == 5760
+    # Named, the product says what 0 is; codes are codes: no warning.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert varnolt.read_table(path, product="ozone")["Value"].isna().sum() == 5760
+        varnolt.read_table(path, decode=False)
+        with xr.open_dataset(path, engine="tomsgrid", product="ozone") as named:
+            named.load()
+        with xr.open_dataset(path, engine="tomsgrid", decode=False) as codes:
+            codes.load()
 
 
 def test_damaged_files_raise_value_error_or_read_never_anything_else(tmp_path, family_files):

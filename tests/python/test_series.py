@@ -103,12 +103,16 @@ def test_a_list_of_files_opens_at_once_as_the_series_open_mfdataset_makes(days):
         ozone = series["total_ozone"]
         assert isinstance(ozone.data, dask.array.Array) and ozone.chunks[0] == (1,) * DAYS
         assert series["lat_bnds"].dims == ("lat", "nv")
-        # open_mfdataset stacks the bounds and the crs of every file along time, as it does those of NetCDF
-        # files.
-        stacked = ["lat_bnds", "lon_bnds", "crs"]
+        # open_mfdataset stacks the bounds of every file along time, as it does those of NetCDF files; the
+        # crs, a coordinate, stays one scalar.
+        stacked = ["lat_bnds", "lon_bnds"]
         xr.testing.assert_identical(series.drop_vars(stacked).load(), files.drop_vars(stacked).load())
         for name in stacked:
             xr.testing.assert_identical(series[name], files[name].isel(time=0, drop=True))
+        assert files["crs"].dims == () and "crs" in files.coords
+        # Each step names the file it came from, sorted by date as the steps are.
+        assert files["input_file"].values.tolist() == paths
+        assert files["input_first_line"].values[0] == "Day: 1 Jan  1, 2005 EP/TOMS    OZONE    GEN:00.001 Asc LECT: 11:03 AM"
     # A glob pattern, and the plain list without dask.
     with varnolt.open_series(os.path.join(os.path.dirname(paths[0]), "ga0501*.ept")) as pattern:
         assert pattern.sizes["time"] == DAYS
@@ -143,6 +147,22 @@ def test_the_series_holds_what_the_cube_of_the_same_files_holds(days, tmp_path):
         pytest.skip("the tool was built without --cube: " + made.stderr)
     assert made.returncode == 0, made.stderr
     with xr.open_dataset(cube) as written, varnolt.open_series(shuffled, west=-30, east=45) as read:
-        for name in ["total_ozone", "time", "lat", "lon", "time_bnds", "lat_bnds", "lon_bnds"]:
-            xr.testing.assert_identical(read[name].load(), written[name].load())
+        for name in ["total_ozone", "time", "lat", "lon", "time_bnds", "lat_bnds", "lon_bnds", "input_file",
+                     "input_first_line"]:
+            xr.testing.assert_identical(read[name].reset_coords(drop=True).load(),
+                                        written[name].reset_coords(drop=True).load())
             assert read[name].encoding.get("_FillValue") == written[name].encoding.get("_FillValue"), name
+        assert read["crs"].dims == written["crs"].dims == () and read["crs"].attrs == written["crs"].attrs
+
+
+def test_a_series_written_by_xarray_keeps_one_scalar_crs(days, tmp_path):
+    import netCDF4
+
+    paths, _ = days
+    written = str(tmp_path / "series.nc")
+    with xr.open_mfdataset(paths[:3], engine="tomsgrid") as ds:
+        ds.to_netcdf(written)
+    with netCDF4.Dataset(written) as nc:
+        assert nc["crs"].dimensions == () and nc["crs"].grid_mapping_name == "latitude_longitude"
+        assert nc["total_ozone"].grid_mapping == "crs"
+        assert nc["input_file"].dimensions == ("time",) and list(nc["input_file"][:]) == paths[:3]
