@@ -198,4 +198,16 @@ void ConvertGridBytes(std::string_view bytes, const GridChoice& choice, const Co
     }
 }
 
+void ConvertGridBytes(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
+                      const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
+                      PointColumns& columns, ConversionProgress& progress) {
+    progress.LinesLoaded(CountGridLines(bytes));
+    if (choice.byDeclaration) {
+        ConvertHeaderGrid(bytes, HeaderGrid(choice.declaration), bounds, flags, rules, format, columns,
+                          progress);
+    } else {
+        ConvertTomsGrid(bytes, bounds, flags, rules, format, columns, progress);
+    }
+}
+
 }  // namespace varnolt
