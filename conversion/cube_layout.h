@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+
+// The layout of a cube (time, lat, lon) in CF-1.8: the names, units and attributes of its axes and their
+// bounds, the fill of its cells, its grid mapping variable and the variables that say where each time step
+// came from. The NetCDF cube writer writes it; the Python module's Datasets take it, so that a Dataset
+// opened from grid files and a cube of the same files are laid out alike.
+namespace varnolt::cube {
+
+inline constexpr const char* kConventions = "CF-1.8";
+
+// The value that marks a cell without a quantity (a fill code, or a field that is no code) in a cube.
+inline constexpr float kFill = -999.0f;
+
+// The dimension of the two edges of each cell in a bounds variable.
+inline constexpr const char* kBoundsDimension = "nv";
+
+// An attribute whose value is text.
+struct TextAttribute {
+    const char* name;
+    const char* value;
+};
+
+// A coordinate variable and its bounds variable, CF style.
+struct Axis {
+    const char* name;
+    const char* boundsName;
+    const char* standardName;
+    const char* longName;
+    const char* units;
+    const char* axis;
+
+    // The coordinate variable's attributes, in the order they are written.
+    constexpr std::array<TextAttribute, 5> Attributes() const {
+        return {{{"standard_name", standardName},
+                 {"long_name", longName},
+                 {"units", units},
+                 {"axis", axis},
+                 {"bounds", boundsName}}};
+    }
+};
+
+// Time in days since 1970-01-01 (the values of TimeSpanOf), on the standard calendar.
+inline constexpr Axis kTime{"time", "time_bnds", "time", "time", "days since 1970-01-01", "T"};
+inline constexpr TextAttribute kTimeCalendar{"calendar", "standard"};
+inline constexpr Axis kLatitude{"lat", "lat_bnds", "latitude", "latitude", "degrees_north", "Y"};
+inline constexpr Axis kLongitude{"lon", "lon_bnds", "longitude", "longitude", "degrees_east", "X"};
+
+// The scalar variable of the grid mapping (grid_crs.h), which the data variable names by this attribute.
+inline constexpr const char* kCrsVariable = "crs";
+inline constexpr TextAttribute kGridMapping{"grid_mapping", kCrsVariable};
+
+// The variables of one text per time step: the grid file the step came from, and its first line.
+inline constexpr TextAttribute kInputFile{"input_file", "grid file of the time step"};
+inline constexpr TextAttribute kInputFirstLine{"input_first_line", "first line of the time step's grid file"};
+
+}  // namespace varnolt::cube
