@@ -19,11 +19,16 @@ from xarray.core import indexing
 
 from . import _varnolt
 
-# The value that marks a cell without a quantity when the Dataset is written to NetCDF, as in the cubes.
-CUBE_FILL = np.float32(-999.0)
+# The layout of the cubes of varnolt-convert --cube, which the Datasets take: axis names, units, bounds,
+# the fill and the attribute names.
+_LAYOUT = _varnolt.CUBE_LAYOUT
 
-_EPOCH = np.datetime64("1970-01-01T00:00:00", "ns")
-_TIME_ENCODING = {"units": "days since 1970-01-01", "calendar": "standard", "dtype": "float64"}
+# The value that marks a cell without a quantity when the Dataset is written to NetCDF, as in the cubes.
+CUBE_FILL = np.float32(_LAYOUT["fill"])
+
+# The times the reader gives are days since this instant.
+_EPOCH = np.datetime64(_LAYOUT["time_units"].split(" since ")[1], "ns")
+_TIME_ENCODING = {"units": _LAYOUT["time_units"], "calendar": _LAYOUT["calendar"], "dtype": "float64"}
 
 # The names grid files go by: the extensions of TOMS files and the OMI file prefixes.
 _EXTENSIONS = {".ept", ".epa", ".epr", ".epe", ".n7t", ".n7a", ".n7r", ".m3t", ".erx"}
@@ -63,11 +68,11 @@ class TomsGridArray(BackendArray):
         return cells[0] if np.ndim(steps) == 0 else cells
 
 
-def _axis(name, centres, step, standard_name, units, axis):
+def _axis(axis, centres, step):
+    """The coordinate variable of an axis of the layout and its bounds variable."""
     half = step / 2
-    coordinate = Variable((name,), centres, {"standard_name": standard_name, "long_name": standard_name,
-                                             "units": units, "axis": axis, "bounds": f"{name}_bnds"})
-    bounds = Variable((name, "nv"), np.stack([centres - half, centres + half], axis=1))
+    coordinate = Variable((axis["name"],), centres, dict(axis["attrs"]))
+    bounds = Variable((axis["name"], _LAYOUT["bounds_dimension"]), np.stack([centres - half, centres + half], axis=1))
     return coordinate, bounds
 
 
@@ -79,47 +84,51 @@ def _paths(filename_or_obj):
 
 
 def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=None, east=None, south=None,
-                  north=None, decode=True, drop_variables=None):
+                  north=None, decode=True, drop_variables=None, lon_0_360=False):
     """The Dataset of one grid file, or of a list of them as one series sorted by date; see
     TomsGridBackendEntrypoint for the options."""
     paths = _paths(filename_or_obj)
     for path in paths:
         os.stat(path)  # FileNotFoundError, PermissionError as for any file
     info = _varnolt.describe(paths, grid=grid, product=product, date=_date_text(date), west=west, east=east,
-                             south=south, north=north)
+                             south=south, north=north, lon_0_360=lon_0_360)
     times = np.array(info["times"])
     instants = (_EPOCH + np.rint(times * 86400).astype("int64").astype("timedelta64[s]")).astype("datetime64[ns]")
-    time = Variable(("time",), instants[:, 0],
-                    {"standard_name": "time", "long_name": "time", "axis": "T", "bounds": "time_bnds"},
-                    encoding=dict(_TIME_ENCODING))
-    time_bounds = Variable(("time", "nv"), instants[:, 1:], encoding=dict(_TIME_ENCODING))
-    lat, lat_bounds = _axis("lat", info["lat"], info["lat_step"], "latitude", "degrees_north", "Y")
-    lon, lon_bounds = _axis("lon", info["lon"], info["lon_step"], "longitude", "degrees_east", "X")
+    time_axis, lat_axis, lon_axis = _LAYOUT["time"], _LAYOUT["lat"], _LAYOUT["lon"]
+    # Decoded times keep their units in the encoding, as xarray shows a cube's.
+    time_attrs = {k: v for k, v in time_axis["attrs"].items() if k != "units"}
+    time = Variable((time_axis["name"],), instants[:, 0], time_attrs, encoding=dict(_TIME_ENCODING))
+    time_bounds = Variable((time_axis["name"], _LAYOUT["bounds_dimension"]), instants[:, 1:],
+                           encoding=dict(_TIME_ENCODING))
+    lat, lat_bounds = _axis(lat_axis, info["lat"], info["lat_step"])
+    lon, lon_bounds = _axis(lon_axis, info["lon"], info["lon_step"])
 
     cells = indexing.LazilyIndexedArray(TomsGridArray(info["paths"], grid, product, info["window"], decode))
     if decode:
         attrs = {"long_name": info["long_name"], "units": info["units"]}
         if info["standard_name"]:
             attrs["standard_name"] = info["standard_name"]
-        attrs["grid_mapping"] = "crs"
+        grid_mapping, crs_name = _LAYOUT["grid_mapping"]
+        attrs[grid_mapping] = crs_name
         encoding = {"_FillValue": CUBE_FILL}
     else:
         attrs = {"long_name": info["long_name"] + " code", "fill_code": info["fill_code"],
                  "no_code": _varnolt.NO_CODE}
         encoding = {}
     # One chunk per file when dask is asked for (chunks={}).
-    encoding["preferred_chunks"] = {"time": 1, "lat": len(info["lat"]), "lon": len(info["lon"])}
-    data = Variable(("time", "lat", "lon"), cells, attrs, encoding=encoding)
+    dims = (time_axis["name"], lat_axis["name"], lon_axis["name"])
+    encoding["preferred_chunks"] = dict(zip(dims, (1, len(info["lat"]), len(info["lon"]))))
+    data = Variable(dims, cells, attrs, encoding=encoding)
 
     header = info["header_lines"]
     # The bounds are data variables, as xr.open_dataset shows them in a cube: open_mfdataset then stacks
     # them along time like the cells, where coordinates would be compared file against file at great cost.
     dataset = Dataset(
-        {info["variable"]: data, "time_bnds": time_bounds, "lat_bnds": lat_bounds, "lon_bnds": lon_bounds,
-         "crs": Variable((), np.int32(0), dict(info["crs"]))},
-        coords={"time": time, "lat": lat, "lon": lon},
+        {info["variable"]: data, time_axis["bounds"]: time_bounds, lat_axis["bounds"]: lat_bounds,
+         lon_axis["bounds"]: lon_bounds, _LAYOUT["crs"]: Variable((), np.int32(0), dict(info["crs"]))},
+        coords={time_axis["name"]: time, lat_axis["name"]: lat, lon_axis["name"]: lon},
         attrs={
-            "Conventions": "CF-1.8",
+            "Conventions": _LAYOUT["conventions"],
             "source": header[0].strip() if header else "",
             "header_lines": "\n".join(header),
             "product": info["product"],
@@ -147,7 +156,9 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
     Options: grid ("auto", "toms" or "header", as varnolt-convert --grid), product (a --product key:
     "ozone", "aerosol", "reflectivity", "erythemal", "unknown"), date ("YYYY-MM-DD", "YYYY-MM" or a date:
     in place of the file's own), west/east/south/north (the cells whose centres lie inside the box; any one
-    turns it on), decode (False: the raw codes as int16 instead of the quantities).
+    turns it on; as the tool's --west/--east, west and east run from -180 to 360 and a box across the date
+    line, west=170 east=-170 or west=170 east=190, takes the cells there), decode (False: the raw codes as
+    int16 instead of the quantities), lon_0_360 (True: longitudes from 0 to 360 degrees, as --lon-0-360).
 
     A list of files opens as one series sorted by date, refused as varnolt-convert --cube refuses one (two
     files of one date, other products or grids, daily and monthly files mixed).
@@ -155,12 +166,13 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
 
     description = "TOMS and OMI gridded text files (ozone, aerosol, reflectivity, UV), read by Varnolt Converter"
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "grid", "product", "date", "west", "east",
-                               "south", "north", "decode")
+                               "south", "north", "decode", "lon_0_360")
 
     def open_dataset(self, filename_or_obj, *, drop_variables=None, grid="auto", product=None, date=None,
-                     west=None, east=None, south=None, north=None, decode=True):
+                     west=None, east=None, south=None, north=None, decode=True, lon_0_360=False):
         return open_tomsgrid(filename_or_obj, grid=grid, product=product, date=date, west=west, east=east,
-                             south=south, north=north, decode=decode, drop_variables=drop_variables)
+                             south=south, north=north, decode=decode, drop_variables=drop_variables,
+                             lon_0_360=lon_0_360)
 
     def guess_can_open(self, filename_or_obj):
         try:

@@ -136,7 +136,9 @@ def test_the_options(family_files):
         (dict(date="2001-02-30"), "date must be"),
         (dict(date="15/08/1993"), "date must be"),
         (dict(date="1850-06-01"), "of the years 1900 to 2199"),
-        (dict(west=10, east=-10), "west < east"),
+        (dict(west=10, east=10), "the west and east bounds are both 10"),
+        (dict(west=400), "west: '400' is not a longitude from -180 to 360"),
+        (dict(south=float("nan")), "south: 'nan' is not a number of degrees"),
         (dict(south=10.2, north=10.4), "no cell of the grid"),
     ]:
         with pytest.raises(ValueError, match=words):
