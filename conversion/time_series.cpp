@@ -171,12 +171,13 @@ GridWindow From0To360(const GridGeometry& geometry, GridWindow window) {
     return window;
 }
 
-void DecodedSlice(const GridContents& contents, const GridWindow& window, float fill,
-                  std::vector<float>& values) {
-    values.resize(window.CellCount());
-    const CodeDecoder& decoder = contents.Decoder();
+namespace {
+
+// Calls `onCell(entry)` with the decoder entry of each of the window's cells, band by band from the south,
+// each band from the west.
+template <typename OnCell>
+void ForEachWindowCell(const GridContents& contents, const GridWindow& window, OnCell&& onCell) {
     const auto columns = static_cast<std::size_t>(contents.geometry.columns);
-    float* out = values.data();
     for (int band = window.firstBand; band < window.firstBand + window.bandCount; ++band) {
         const std::uint16_t* row = contents.cells.data() + static_cast<std::size_t>(band) * columns;
         std::size_t column = static_cast<std::size_t>(window.firstColumn);
@@ -184,26 +185,30 @@ void DecodedSlice(const GridContents& contents, const GridWindow& window, float 
             if (column == columns) {
                 column = 0;  // on across the date line
             }
-            const DecodedCode& decoded = decoder.Entry(row[column]);
-            *out++ = decoded.number && !decoded.fill ? static_cast<float>(decoded.value) : fill;
+            onCell(row[column]);
         }
     }
 }
 
+}  // namespace
+
+void DecodedSlice(const GridContents& contents, const GridWindow& window, float fill,
+                  std::vector<float>& values) {
+    values.resize(window.CellCount());
+    const CodeDecoder& decoder = contents.Decoder();
+    float* out = values.data();
+    ForEachWindowCell(contents, window, [&](std::uint16_t entry) {
+        const DecodedCode& decoded = decoder.Entry(entry);
+        *out++ = decoded.number && !decoded.fill ? static_cast<float>(decoded.value) : fill;
+    });
+}
+
 void CodeSlice(const GridContents& contents, const GridWindow& window, const CodeDecoder& decoder,
                std::int16_t noCode, std::int16_t* codes) {
-    const auto columns = static_cast<std::size_t>(contents.geometry.columns);
-    for (int band = window.firstBand; band < window.firstBand + window.bandCount; ++band) {
-        const std::uint16_t* row = contents.cells.data() + static_cast<std::size_t>(band) * columns;
-        std::size_t column = static_cast<std::size_t>(window.firstColumn);
-        for (int i = 0; i < window.columnCount; ++i, ++column) {
-            if (column == columns) {
-                column = 0;  // on across the date line
-            }
-            const DecodedCode& decoded = decoder.Entry(row[column]);
-            *codes++ = decoded.number ? static_cast<std::int16_t>(decoded.code) : noCode;
-        }
-    }
+    ForEachWindowCell(contents, window, [&](std::uint16_t entry) {
+        const DecodedCode& decoded = decoder.Entry(entry);
+        *codes++ = decoded.number ? static_cast<std::int16_t>(decoded.code) : noCode;
+    });
 }
 
 TimeSpan TimeSpanOf(const GridDate& date) {
