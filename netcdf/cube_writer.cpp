@@ -10,7 +10,6 @@
 
 #include "conversion_error.h"
 #include "cube_layout.h"
-#include "grid_crs.h"
 
 namespace varnolt {
 
@@ -94,22 +93,18 @@ void PutCells(const NetcdfCalls& check, int ncid, int var, int boundsVar, double
     check(nc_put_var_double(ncid, boundsVar, edges.data()), "cell bounds");
 }
 
-// The `crs` variable of CF's latitude_longitude grid mapping on the WGS 84 ellipsoid, with its WKT under
-// both names readers look for (CF's crs_wkt, GDAL's spatial_ref).
+// The `crs` variable of the grid mapping.
 int DefineCrs(const NetcdfCalls& check, int ncid) {
     int var = -1;
     check(nc_def_var(ncid, cube::kCrsVariable, NC_INT, 0, nullptr, &var), cube::kCrsVariable);
-    PutText(check, ncid, var, "grid_mapping_name", kGridMappingName);
-    const double semiMajorAxis = kSemiMajorAxis;
-    const double inverseFlattening = kInverseFlattening;
-    const double primeMeridian = kPrimeMeridian;
-    check(nc_put_att_double(ncid, var, "semi_major_axis", NC_DOUBLE, 1, &semiMajorAxis), "semi_major_axis");
-    check(nc_put_att_double(ncid, var, "inverse_flattening", NC_DOUBLE, 1, &inverseFlattening),
-          "inverse_flattening");
-    check(nc_put_att_double(ncid, var, "longitude_of_prime_meridian", NC_DOUBLE, 1, &primeMeridian),
-          "longitude_of_prime_meridian");
-    PutText(check, ncid, var, "crs_wkt", kGridCrsWkt);
-    PutText(check, ncid, var, "spatial_ref", kGridCrsWkt);
+    for (const cube::CrsAttribute& attribute : cube::kCrsAttributes) {
+        if (attribute.text != nullptr) {
+            PutText(check, ncid, var, attribute.name, attribute.text);
+        } else {
+            check(nc_put_att_double(ncid, var, attribute.name, NC_DOUBLE, 1, &attribute.number),
+                  attribute.name);
+        }
+    }
     return var;
 }
 
@@ -164,16 +159,14 @@ CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, 
               "chunk cache");
         const float fill = cube::kFill;
         check(nc_def_var_fill(ncid_, dataVar_, NC_FILL, &fill), "_FillValue");
-        PutText(check, ncid_, dataVar_, "long_name", description.longName);
-        PutText(check, ncid_, dataVar_, "units", description.units);
-        if (!description.standardName.empty()) {
-            PutText(check, ncid_, dataVar_, "standard_name", description.standardName);
-        }
-        if (!description.cellMethods.empty()) {
-            PutText(check, ncid_, dataVar_, "cell_methods", description.cellMethods);
-        }
         DefineCrs(check, ncid_);
-        PutText(check, ncid_, dataVar_, cube::kGridMapping.name, cube::kGridMapping.value);
+        for (const cube::TextAttribute& attribute :
+             cube::VariableAttributes(description.longName.c_str(), description.units.c_str(),
+                                      description.standardName.c_str(), description.cellMethods.c_str())) {
+            if (*attribute.value != '\0') {
+                PutText(check, ncid_, dataVar_, attribute.name, attribute.value);
+            }
+        }
         inputFileVar_ = DefineStepText(check, ncid_, timeDim, cube::kInputFile);
         firstLineVar_ = DefineStepText(check, ncid_, timeDim, cube::kInputFirstLine);
 

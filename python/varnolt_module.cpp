@@ -223,16 +223,27 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
     // The variable as the cube names and describes it, from the product table.
     info["variable"] = std::string(first.product.GetQuantity().variableName);
     info["long_name"] = first.product.LongName();
-    info["units"] = std::string(first.product.udunits);
-    info["standard_name"] = std::string(first.product.GetQuantity().standardName);
     info["fill_code"] = first.product.fillCode;
+    // The variable's attributes and the grid mapping as a cube has them.
+    const std::string longName = first.product.LongName();
+    const std::string units(first.product.udunits);
+    const std::string standardName(first.product.GetQuantity().standardName);
+    py::dict attributes;
+    for (const cube::TextAttribute& attribute :
+         cube::VariableAttributes(longName.c_str(), units.c_str(), standardName.c_str(), "")) {
+        if (*attribute.value != '\0') {
+            attributes[attribute.name] = attribute.value;
+        }
+    }
+    info["attrs"] = attributes;
     py::dict crs;
-    crs["grid_mapping_name"] = kGridMappingName;
-    crs["semi_major_axis"] = kSemiMajorAxis;
-    crs["inverse_flattening"] = kInverseFlattening;
-    crs["longitude_of_prime_meridian"] = kPrimeMeridian;
-    crs["crs_wkt"] = kGridCrsWkt;
-    crs["spatial_ref"] = kGridCrsWkt;
+    for (const cube::CrsAttribute& attribute : cube::kCrsAttributes) {
+        if (attribute.text != nullptr) {
+            crs[attribute.name] = attribute.text;
+        } else {
+            crs[attribute.name] = attribute.number;
+        }
+    }
     info["crs"] = crs;
     // The window's longitudes run on eastwards without a jump, past 180 (or 360) where it crosses the date
     // line (or 0 degrees from 0 to 360).
@@ -336,7 +347,6 @@ py::dict CubeLayout() {
     layout["lat"] = axis(cube::kLatitude);
     layout["lon"] = axis(cube::kLongitude);
     layout["crs"] = cube::kCrsVariable;
-    layout["grid_mapping"] = py::make_tuple(cube::kGridMapping.name, cube::kGridMapping.value);
     layout["input_file"] = py::make_tuple(cube::kInputFile.name, cube::kInputFile.value);
     layout["input_first_line"] = py::make_tuple(cube::kInputFirstLine.name, cube::kInputFirstLine.value);
     return layout;

@@ -105,11 +105,7 @@ def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=No
 
     cells = indexing.LazilyIndexedArray(TomsGridArray(info["paths"], grid, product, info["window"], decode))
     if decode:
-        attrs = {"long_name": info["long_name"], "units": info["units"]}
-        if info["standard_name"]:
-            attrs["standard_name"] = info["standard_name"]
-        grid_mapping, crs_name = _LAYOUT["grid_mapping"]
-        attrs[grid_mapping] = crs_name
+        attrs = dict(info["attrs"])
         encoding = {"_FillValue": CUBE_FILL}
     else:
         attrs = {"long_name": info["long_name"] + " code", "fill_code": info["fill_code"],
