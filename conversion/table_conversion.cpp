@@ -1,5 +1,6 @@
 #include "table_conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <optional>
@@ -73,6 +74,10 @@ PointColumns ConvertGridColumns(std::string_view bytes, const TableSettings& set
     try {
         const TableRun run(bytes, settings, fileName);
         PointColumns columns;
+        // Room for a row per cell of the grid at once (growing four columns row by row costs more than the
+        // walk), but never more than the file's fields of 3 characters could fill.
+        const auto cells = static_cast<std::size_t>(std::max(0LL, GeometryOf(run.choice).CellCount()));
+        columns.Reserve(std::min(cells, bytes.size() / 3));
         ConversionProgress quiet;
         ConvertGridBytes(bytes, run.choice, settings.bounds, run.flags, run.rules, run.format, columns,
                          quiet);

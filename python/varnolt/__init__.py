@@ -33,7 +33,9 @@ def read_table(path, decode=True, grid="auto", product=None, west=None, east=Non
     columns = _varnolt.read_table(path, decode=decode, grid=grid, product=product, west=west, east=east,
                                   south=south, north=north, drop_fill=drop_fill, ignore_999=ignore_999,
                                   lon_0_360=lon_0_360)
-    return pd.DataFrame(columns, columns=["ID", "Lon", "Lat", "Value"])
+    # The columns come in the table's order (ID, Lon, Lat, Value) and are taken as they are: four blocks, none
+    # copied (naming the columns again, or consolidating the three of float64, would copy them all).
+    return pd.DataFrame(columns, copy=False)
 
 
 
