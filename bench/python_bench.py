@@ -2,10 +2,12 @@
 """The xarray backend against the tool, on generated 288 x 180 daily ozone grids:
 
   one file:  xr.open_dataset(f, engine="tomsgrid").load() in a running Python, against one run of
-             varnolt-convert converting the same file to a table (goal: at most 2 times the tool);
+             varnolt-convert converting the same file to a table (goal: at most 2 times the tool); and
+             varnolt.read_table(f) against that read of the engine (goal: at most 2 times the engine);
   a year:    xr.open_mfdataset(365 files, engine="tomsgrid").load(), against varnolt-convert --cube of
-             the same files (goal: at most 2 times the tool); and the same series opened at once,
-             varnolt.open_series(365 files).load() (xr.open_dataset of the list, with dask);
+             the same files (goal: at most 2 times the tool); and the same series opened at once, in one
+             call xr.open_dataset(365 files, engine="tomsgrid").load() and varnolt.open_series(365
+             files).load() (xr.open_dataset of the list, with dask);
   xarray's own share: open_mfdataset(...).load() of the same 365 steps through a backend that reads no
              file and returns prepared in-memory Datasets of the same layout (cells, time, time_bnds,
              lat_bnds, lon_bnds, crs) and of the cells and time alone: what xarray and dask spend
@@ -72,11 +74,16 @@ with tempfile.TemporaryDirectory(prefix="varnolt-python-bench.") as work:
     decode = median_seconds(lambda: run(tool, "-q", "-f", "--decode", "-o", table, one))
     report("one file", engine, convert, "varnolt-convert")
     report("one file", engine, decode, "varnolt-convert --decode")
+    # The point table straight from the cells, against the engine's read of the same file.
+    read_table = median_seconds(lambda: varnolt.read_table(one))
+    report("one file, varnolt.read_table", read_table, engine, "xr.open_dataset(...).load()")
 
     cube = os.path.join(work, "year.nc")
     tool_cube = median_seconds(lambda: run(tool, "-q", "-f", "--cube", cube, *files))
     engine = median_seconds(lambda: xr.open_mfdataset(files, engine="tomsgrid").load())
     report(f"{len(files)} files, open_mfdataset", engine, tool_cube, "varnolt-convert --cube")
+    one_call = median_seconds(lambda: xr.open_dataset(files, engine="tomsgrid").load())
+    report(f"{len(files)} files, one call xr.open_dataset(list)", one_call, tool_cube, "varnolt-convert --cube")
     series = median_seconds(lambda: varnolt.open_series(files).load())
     report(f"{len(files)} files, open_series", series, tool_cube, "varnolt-convert --cube")
 

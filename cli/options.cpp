@@ -29,10 +29,6 @@ bool ParseDegrees(const std::string& text, double& value) {
     return !digits.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
 }
 
-std::string Shown(const std::string& typed, const char* fallback) {
-    return typed.empty() ? fallback : typed;
-}
-
 ParsedCommandLine UsageError(std::string message) {
     ParsedCommandLine parsed;
     parsed.action = CliAction::UsageError;
@@ -471,48 +467,28 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
     }
 
-    struct Bound {
+    // The box's sides as typed, checked by the rule every front end shares.
+    TableSettings& settings = options.settings;
+    const struct {
         const char* name;
         const std::string& text;
-        double& value;
-    };
-    TableSettings& settings = options.settings;
-    const Bound bounds[] = {{"--west", west, settings.bounds.West},
-                            {"--east", east, settings.bounds.East},
-                            {"--south", south, settings.bounds.South},
-                            {"--north", north, settings.bounds.North}};
-    for (const Bound& bound : bounds) {
-        if (app.count(bound.name) == 0) {
+    } typed[] = {{"--west", west}, {"--east", east}, {"--south", south}, {"--north", north}};
+    std::array<BoxSide, 4> sides;
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        sides[i].name = typed[i].name;
+        sides[i].text = typed[i].text;
+        if (app.count(typed[i].name) == 0) {
             continue;
         }
-        settings.boundsEnabled = true;
-        if (!ParseDegrees(bound.text, bound.value)) {
-            return UsageError(std::string(bound.name) + ": '" + bound.text + "' is not a number of degrees");
+        double value = 0.0;
+        if (!ParseDegrees(typed[i].text, value)) {
+            return UsageError(std::string(typed[i].name) + ": '" + typed[i].text +
+                              "' is not a number of degrees");
         }
+        sides[i].value = value;
     }
-    settings.bounds.RoundTheGlobe = true;
-    if (settings.boundsEnabled) {
-        for (const Bound& bound : {bounds[0], bounds[1]}) {
-            if (bound.value < -180.0 || bound.value > 360.0) {
-                return UsageError(std::string(bound.name) + ": '" + bound.text +
-                                  "' is not a longitude from -180 to 360");
-            }
-        }
-        for (const Bound& bound : {bounds[2], bounds[3]}) {
-            if (bound.value < -90.0 || bound.value > 90.0) {
-                return UsageError(std::string(bound.name) + ": '" + bound.text +
-                                  "' is not a latitude from -90 to 90");
-            }
-        }
-        if (settings.bounds.West == settings.bounds.East) {
-            return UsageError("the west and east bounds are both " + Shown(west, "-180") +
-                              ": the box would hold no longitude (a west bound east of the east bound "
-                              "crosses the date line)");
-        }
-        if (!(settings.bounds.South < settings.bounds.North)) {
-            return UsageError("the south bound (" + Shown(south, "-90") +
-                              ") must be less than the north bound (" + Shown(north, "90") + ")");
-        }
+    if (const std::string problem = SetTableBox(settings, sides); !problem.empty()) {
+        return UsageError(problem);
     }
 
     if (app.count("--decimal-separator") > 0) {

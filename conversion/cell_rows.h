@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "conversion_pass.h"
 #include "grid_walk.h"
 #include "number_format.h"
+#include "point_columns.h"
 #include "point_table_writer.h"
 #include "table_rules.h"
 
@@ -26,13 +28,18 @@ namespace varnolt {
 // The rows a table gets from the cells of a grid, given line by line as a walk over the file reads them:
 // a cell that passes the filters (the box and the 999 rule) makes its row, plain or as the rules make it.
 // The filters and the decimal separator are read as they stand when a line starts. Column c of a band lies
-// at longitude west + c * step; its text is formed once per separator and kept.
+// at longitude west + c * step; its text is formed once per separator and kept. The rows go to a table
+// writer as text, or to PointColumns as the numbers the table's text reads as.
+template <typename Out>
 class CellRows {
+    static constexpr bool kText = std::is_same_v<Out, PointTableWriter>;
+    static_assert(kText || std::is_same_v<Out, PointColumns>);
+
   public:
     // `columns`: how many columns to keep longitude texts for from the start (more are added as cells
     // come); `west` and `step`: the longitude of column 0 and the step between columns.
     CellRows(const ConversionBounds& bounds, const ConversionFlags& flags, const TableRules& rules,
-             const NumberFormat& format, PointTableWriter& writer, int columns, double west, double step)
+             const NumberFormat& format, Out& writer, int columns, double west, double step)
         : bounds_(bounds),
           flags_(flags),
           rules_(rules),
@@ -58,17 +65,37 @@ class CellRows {
         }
         // Neither filter on, the plain row and short texts: every cell of the line makes its row as it
         // stands, in room made for the whole line (a line adds at most one digit to the ID).
-        fast_ = plain_ && !flags_.BoundsEnabled && !flags_.Ignore999 && latitudeLength_ <= 16 &&
+        fast_ = kText && plain_ && !flags_.BoundsEnabled && !flags_.Ignore999 && latitudeLength_ <= 16 &&
                 longestKept_ <= 16 && nextId_.Text().size() < 16 && cells >= 0 &&
                 static_cast<std::size_t>(cells) <= PointTableWriter::kMaxShortRows;
-        if (fast_) {
-            writer_.MakeRoomFor(static_cast<std::size_t>(cells));
+        if constexpr (kText) {
+            if (fast_) {
+                writer_.MakeRoomFor(static_cast<std::size_t>(cells));
+            }
         }
     }
 
     // One cell of the line: `column` numbers it from the westernmost of its band, at `longitude`.
     VARNOLT_HOT_INLINE void Cell(int column, double longitude, std::string_view field) {
         const bool addSuffix = NeedsDecimalSuffix(field);
+        if constexpr (!kText) {
+            if (CellPasses(longitude, latitude_, field, addSuffix, bounds_, flags_)) {
+                const RuledCell cell = RuleCell(field, rules_);
+                if (cell.kept) {
+                    writer_.AddRow(column, ShownLongitude(west_ + column * step_, format_), latitude_,
+                                   cell.decoded == nullptr ? PointColumns::FieldValue(field, addSuffix)
+                                                           : PointColumns::DecodedValue(*cell.decoded));
+                }
+            }
+        } else {
+            CellAsText(column, longitude, field, addSuffix);
+        }
+    }
+
+  private:
+    // The cell's row as text: straight into the writer's room on the fast path, else through the filters
+    // and the rules.
+    VARNOLT_HOT_INLINE void CellAsText(int column, double longitude, std::string_view field, bool addSuffix) {
         const PaddedText latitudeText{latitudeText_, latitudeLength_};
         if (const auto index = static_cast<std::size_t>(column); fast_ && index < kept_) {
             const std::string_view id = nextId_.Text();
@@ -83,7 +110,6 @@ class CellRows {
         }
     }
 
-  private:
     // Columns beyond this many (a band of odd lines can run on) have their text formed for each row.
     static constexpr std::size_t kMaxKept = 1 << 16;
 
@@ -136,7 +162,7 @@ class CellRows {
     const ConversionFlags& flags_;
     const TableRules& rules_;
     const NumberFormat& format_;
-    PointTableWriter& writer_;
+    Out& writer_;
     const bool plain_;
     bool fast_ = false;
     const double west_;

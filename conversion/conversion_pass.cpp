@@ -45,11 +45,13 @@ void RunWithSink(OutputSink& sink, ConversionProgress& progress, Load&& load, co
 
 }  // namespace
 
-void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
-                     const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,
-                     ConversionProgress& progress) {
-    writer.WriteHeader();
-    CellRows rows(bounds, flags, rules, format, writer, kTomsColumns,
+namespace {
+
+template <typename Out>
+void WalkTomsRows(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
+                  const TableRules& rules, const NumberFormat& format, Out& out,
+                  ConversionProgress& progress) {
+    CellRows rows(bounds, flags, rules, format, out, kTomsColumns,
                   GridWalk::kStartLongitude + GridWalk::kLongitudeStep, GridWalk::kLongitudeStep);
     WalkTomsGrid(bytes, [&](std::size_t index, std::string_view line, GridWalk& walk) {
         rows.StartLine(walk.latitude, kFullLineCells);
@@ -57,6 +59,21 @@ void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, con
                                 VARNOLT_HOT_LAMBDA { rows.Cell(cellInBand, longitude, field); });
         progress.LineDone(index);
     });
+}
+
+}  // namespace
+
+void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
+                     const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,
+                     ConversionProgress& progress) {
+    writer.WriteHeader();
+    WalkTomsRows(bytes, bounds, flags, rules, format, writer, progress);
+}
+
+void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
+                     const TableRules& rules, const NumberFormat& format, PointColumns& columns,
+                     ConversionProgress& progress) {
+    WalkTomsRows(bytes, bounds, flags, rules, format, columns, progress);
 }
 
 void RunConversionPass(const std::string& InputFileName, const std::string& OutputFileName,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "conversion_error.h"
+#include "point_columns.h"
 #include "point_table_writer.h"
 #include "table_rules.h"
 
@@ -99,6 +100,10 @@ inline bool CellPasses(double longitude, double latitude, std::string_view field
 // Leaves closing the writer to the caller.
 void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
                      const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,
+                     ConversionProgress& progress);
+// The same rows, without the header, as columns of numbers.
+void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
+                     const TableRules& rules, const NumberFormat& format, PointColumns& columns,
                      ConversionProgress& progress);
 
 // One whole run: creates the output, calls Started, loads the input, calls LinesLoaded, converts, closes.

@@ -127,5 +127,9 @@ std::vector<LayoutDeparture> FindLayoutDepartures(std::string_view bytes, const 
 void ConvertGridBytes(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
                       PointTableWriter& writer, ConversionProgress& progress);
+// The same rows, without the header, as columns of numbers.
+void ConvertGridBytes(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
+                      const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
+                      PointColumns& columns, ConversionProgress& progress);
 
 }  // namespace varnolt

@@ -132,12 +132,13 @@ std::size_t HeaderGrid::CheckLine(std::string_view line, std::size_t index, int 
     return origin;
 }
 
-void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                       PointTableWriter& writer, ConversionProgress& progress) {
-    writer.WriteHeader();
-    CellRows rows(bounds, flags, rules, format, writer, grid.Columns(), grid.Longitude(0),
-                  grid.LongitudeStep());
+namespace {
+
+template <typename Out>
+void WalkHeaderRows(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
+                    const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
+                    Out& out, ConversionProgress& progress) {
+    CellRows rows(bounds, flags, rules, format, out, grid.Columns(), grid.Longitude(0), grid.LongitudeStep());
     WalkHeaderGrid(bytes, grid,
                    [&](std::size_t index, int band, std::string_view line, std::size_t origin,
                        int firstColumn, int values) {
@@ -150,6 +151,21 @@ void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const Con
                        }
                        progress.LineDone(index);
                    });
+}
+
+}  // namespace
+
+void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
+                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
+                       PointTableWriter& writer, ConversionProgress& progress) {
+    writer.WriteHeader();
+    WalkHeaderRows(bytes, grid, bounds, flags, rules, format, writer, progress);
+}
+
+void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
+                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
+                       PointColumns& columns, ConversionProgress& progress) {
+    WalkHeaderRows(bytes, grid, bounds, flags, rules, format, columns, progress);
 }
 
 }  // namespace varnolt

@@ -105,5 +105,9 @@ std::size_t WalkHeaderGrid(std::string_view bytes, const HeaderGrid& grid, OnLin
 void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
                        const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
                        PointTableWriter& writer, ConversionProgress& progress);
+// The same rows, without the header, as columns of numbers.
+void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
+                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
+                       PointColumns& columns, ConversionProgress& progress);
 
 }  // namespace varnolt

@@ -38,23 +38,41 @@ struct TableRules {
     bool Plain() const { return drops.Empty() && decoder == nullptr; }
 };
 
+// What the rules make of a cell that passed the window's filters: no row, or a row whose Value is its field
+// as it stands (`decoded` null) or the quantity `decoded` gives.
+struct RuledCell {
+    bool kept = false;
+    const DecodedCode* decoded = nullptr;
+};
+
+inline RuledCell RuleCell(std::string_view field, const TableRules& rules) {
+    if (!rules.drops.Empty() && rules.drops.Drops(field)) {
+        return {};
+    }
+    if (rules.decoder == nullptr) {
+        return {true, nullptr};
+    }
+    const DecodedCode& decoded = rules.decoder->Decode(field);
+    if (decoded.fill && rules.dropFill) {
+        return {};
+    }
+    return {true, &decoded};
+}
+
 // Writes the row of a cell that passed the window's filters as `rules` make it, or nothing when they drop
 // it; advances `id` past a written row.
 inline void WriteRuledRow(PointTableWriter& writer, RowId& id, PaddedText lon, PaddedText lat,
                           std::string_view field, bool addDecimalSuffix, const TableRules& rules) {
-    if (!rules.drops.Empty() && rules.drops.Drops(field)) {
+    const RuledCell cell = RuleCell(field, rules);
+    if (!cell.kept) {
         return;
     }
     const std::string_view idText = id.Text();
-    if (rules.decoder == nullptr) {
+    if (cell.decoded == nullptr) {
         writer.WriteRow(PaddedText{idText.data(), idText.size()}, lon, lat, field, addDecimalSuffix);
     } else {
-        const DecodedCode& decoded = rules.decoder->Decode(field);
-        if (decoded.fill && rules.dropFill) {
-            return;
-        }
         writer.WriteRow(PaddedText{idText.data(), idText.size()}, lon, lat,
-                        PaddedText{decoded.text.data(), decoded.textLength});
+                        PaddedText{cell.decoded->text.data(), cell.decoded->textLength});
     }
     id.Next();
 }

@@ -28,13 +28,14 @@ SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path,
     file.path = path;
     const std::vector<std::string_view> lines = LeadingLines(head, 1);
     const std::string_view firstLine = lines.empty() ? std::string_view() : lines[0];
-    const DateReading date = DateOfFile(firstLine, path, options.date);
-    if (!date.date) {
-        throw ConversionError(FailureCause{Failure::NoDate, 0, 0, date.problem});
+    file.dateReading = DateOfFile(firstLine, path, options.date);
+    if (!file.dateReading.date) {
+        throw ConversionError(FailureCause{Failure::NoDate, 0, 0, file.dateReading.problem});
     }
-    file.date = *date.date;
+    file.date = *file.dateReading.date;
     file.product = ProductOfFile(head, path, options.productKey);
-    file.geometry = GeometryOf(ChooseGrid(head, options.mode));
+    file.grid = ChooseGrid(head, options.mode);
+    file.geometry = GeometryOf(file.grid);
     return file;
 }
 
@@ -170,12 +171,13 @@ GridWindow From0To360(const GridGeometry& geometry, GridWindow window) {
     return window;
 }
 
-void DecodedSlice(const GridContents& contents, const GridWindow& window, float fill,
-                  std::vector<float>& values) {
-    values.resize(window.CellCount());
-    const CodeDecoder& decoder = contents.Decoder();
+namespace {
+
+// Calls `onCell(entry)` with the decoder entry of each of the window's cells, band by band from the south,
+// each band from the west.
+template <typename OnCell>
+void ForEachWindowCell(const GridContents& contents, const GridWindow& window, OnCell&& onCell) {
     const auto columns = static_cast<std::size_t>(contents.geometry.columns);
-    float* out = values.data();
     for (int band = window.firstBand; band < window.firstBand + window.bandCount; ++band) {
         const std::uint16_t* row = contents.cells.data() + static_cast<std::size_t>(band) * columns;
         std::size_t column = static_cast<std::size_t>(window.firstColumn);
@@ -183,10 +185,30 @@ void DecodedSlice(const GridContents& contents, const GridWindow& window, float 
             if (column == columns) {
                 column = 0;  // on across the date line
             }
-            const DecodedCode& decoded = decoder.Entry(row[column]);
-            *out++ = decoded.number && !decoded.fill ? static_cast<float>(decoded.value) : fill;
+            onCell(row[column]);
         }
     }
+}
+
+}  // namespace
+
+void DecodedSlice(const GridContents& contents, const GridWindow& window, float fill,
+                  std::vector<float>& values) {
+    values.resize(window.CellCount());
+    const CodeDecoder& decoder = contents.Decoder();
+    float* out = values.data();
+    ForEachWindowCell(contents, window, [&](std::uint16_t entry) {
+        const DecodedCode& decoded = decoder.Entry(entry);
+        *out++ = decoded.number && !decoded.fill ? static_cast<float>(decoded.value) : fill;
+    });
+}
+
+void CodeSlice(const GridContents& contents, const GridWindow& window, const CodeDecoder& decoder,
+               std::int16_t noCode, std::int16_t* codes) {
+    ForEachWindowCell(contents, window, [&](std::uint16_t entry) {
+        const DecodedCode& decoded = decoder.Entry(entry);
+        *codes++ = decoded.number ? static_cast<std::int16_t>(decoded.code) : noCode;
+    });
 }
 
 TimeSpan TimeSpanOf(const GridDate& date) {

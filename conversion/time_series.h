@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@ struct SeriesFile {
     GridDate date;
     ProductInfo product;
     GridGeometry geometry;
+    GridChoice grid;          // how its grid was chosen, and why
+    DateReading dateReading;  // where its date came from (`date` is its date)
 };
 
 // Describes a file from its leading bytes (the first three lines are enough). Throws ConversionError when
@@ -75,6 +78,12 @@ GridWindow From0To360(const GridGeometry& geometry, GridWindow window);
 // `fill` for a fill code and for a field that is no code.
 void DecodedSlice(const GridContents& contents, const GridWindow& window, float fill,
                   std::vector<float>& values);
+
+// The codes of the window's cells in the same order into `codes` (room for window.CellCount()): the code of
+// each field as `decoder` reads it, `noCode` for a field that it reads as no code. The decoder of the
+// file's product knows only its codes; that of no product (Product::Unknown) gives every field of digits.
+void CodeSlice(const GridContents& contents, const GridWindow& window, const CodeDecoder& decoder,
+               std::int16_t noCode, std::int16_t* codes);
 
 // Two grids whose cells lie in the same places.
 bool SameGeometry(const GridGeometry& a, const GridGeometry& b);

@@ -12,6 +12,7 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -31,6 +32,7 @@
 #include "grid_walk.h"
 #include "input_loading.h"
 #include "product_table.h"
+#include "time_series.h"
 #include "tomsgrid_driver.h"
 #include "zero_fill.h"
 
@@ -215,24 +217,15 @@ CPLErr TomsGridBand::IReadBlock(int, int blockY, void* image) {
         return CE_Failure;
     }
     // Row 0 is the northernmost band; the reader keeps bands from the south.
-    const int band = geometry.bands - 1 - blockY;
-    const std::uint16_t* cells =
-        contents_.cells.data() + static_cast<std::size_t>(band) * static_cast<std::size_t>(geometry.columns);
-    const varnolt::CodeDecoder& decoder = contents_.Decoder();
+    const varnolt::GridWindow row{0, geometry.columns, geometry.bands - 1 - blockY, 1, geometry.west};
     const int fill = contents_.product.fillCode;
     if (raw_) {
-        auto* out = static_cast<std::int16_t*>(image);
-        for (int column = 0; column < geometry.columns; ++column) {
-            const varnolt::DecodedCode& cell = decoder.Entry(cells[column]);
-            out[column] = static_cast<std::int16_t>(cell.number ? cell.code : fill);
-        }
+        varnolt::CodeSlice(contents_, row, contents_.Decoder(), static_cast<std::int16_t>(fill),
+                           static_cast<std::int16_t*>(image));
     } else {
-        auto* out = static_cast<float*>(image);
-        for (int column = 0; column < geometry.columns; ++column) {
-            const varnolt::DecodedCode& cell = decoder.Entry(cells[column]);
-            out[column] =
-                cell.number && !cell.fill ? static_cast<float>(cell.value) : static_cast<float>(fill);
-        }
+        std::vector<float> values;
+        varnolt::DecodedSlice(contents_, row, static_cast<float>(fill), values);
+        std::copy(values.begin(), values.end(), static_cast<float*>(image));
     }
     return CE_None;
 }

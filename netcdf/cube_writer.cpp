@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "conversion_error.h"
-#include "grid_crs.h"
+#include "cube_layout.h"
 
 namespace varnolt {
 
@@ -68,26 +68,14 @@ void PutText(const NetcdfCalls& check, int ncid, int var, const char* name, cons
     check(nc_put_att_text(ncid, var, name, text.size(), text.c_str()), name);
 }
 
-// A coordinate variable and its bounds variable, CF style.
-struct Axis {
-    const char* name;
-    const char* boundsName;
-    const char* standardName;
-    const char* longName;
-    const char* units;
-    const char* axis;
-};
-
-void DefineAxis(const NetcdfCalls& check, int ncid, const Axis& axis, int dim, int boundsDim, int& var,
+void DefineAxis(const NetcdfCalls& check, int ncid, const cube::Axis& axis, int dim, int boundsDim, int& var,
                 int& boundsVar) {
     check(nc_def_var(ncid, axis.name, NC_DOUBLE, 1, &dim, &var), axis.name);
     const int dims[2] = {dim, boundsDim};
     check(nc_def_var(ncid, axis.boundsName, NC_DOUBLE, 2, dims, &boundsVar), axis.boundsName);
-    PutText(check, ncid, var, "standard_name", axis.standardName);
-    PutText(check, ncid, var, "long_name", axis.longName);
-    PutText(check, ncid, var, "units", axis.units);
-    PutText(check, ncid, var, "axis", axis.axis);
-    PutText(check, ncid, var, "bounds", axis.boundsName);
+    for (const cube::TextAttribute& attribute : axis.Attributes()) {
+        PutText(check, ncid, var, attribute.name, attribute.value);
+    }
 }
 
 // Centres and edges of `count` cells from `first`, `step` apart.
@@ -105,30 +93,26 @@ void PutCells(const NetcdfCalls& check, int ncid, int var, int boundsVar, double
     check(nc_put_var_double(ncid, boundsVar, edges.data()), "cell bounds");
 }
 
-// The `crs` variable of CF's latitude_longitude grid mapping on the WGS 84 ellipsoid, with its WKT under
-// both names readers look for (CF's crs_wkt, GDAL's spatial_ref).
+// The `crs` variable of the grid mapping.
 int DefineCrs(const NetcdfCalls& check, int ncid) {
     int var = -1;
-    check(nc_def_var(ncid, "crs", NC_INT, 0, nullptr, &var), "crs");
-    PutText(check, ncid, var, "grid_mapping_name", kGridMappingName);
-    const double semiMajorAxis = kSemiMajorAxis;
-    const double inverseFlattening = kInverseFlattening;
-    const double primeMeridian = kPrimeMeridian;
-    check(nc_put_att_double(ncid, var, "semi_major_axis", NC_DOUBLE, 1, &semiMajorAxis), "semi_major_axis");
-    check(nc_put_att_double(ncid, var, "inverse_flattening", NC_DOUBLE, 1, &inverseFlattening),
-          "inverse_flattening");
-    check(nc_put_att_double(ncid, var, "longitude_of_prime_meridian", NC_DOUBLE, 1, &primeMeridian),
-          "longitude_of_prime_meridian");
-    PutText(check, ncid, var, "crs_wkt", kGridCrsWkt);
-    PutText(check, ncid, var, "spatial_ref", kGridCrsWkt);
+    check(nc_def_var(ncid, cube::kCrsVariable, NC_INT, 0, nullptr, &var), cube::kCrsVariable);
+    for (const cube::CrsAttribute& attribute : cube::kCrsAttributes) {
+        if (attribute.text != nullptr) {
+            PutText(check, ncid, var, attribute.name, attribute.text);
+        } else {
+            check(nc_put_att_double(ncid, var, attribute.name, NC_DOUBLE, 1, &attribute.number),
+                  attribute.name);
+        }
+    }
     return var;
 }
 
 // A variable of one string per time step.
-int DefineStepText(const NetcdfCalls& check, int ncid, int timeDim, const char* name, const char* longName) {
+int DefineStepText(const NetcdfCalls& check, int ncid, int timeDim, const cube::TextAttribute& variable) {
     int var = -1;
-    check(nc_def_var(ncid, name, NC_STRING, 1, &timeDim, &var), name);
-    PutText(check, ncid, var, "long_name", longName);
+    check(nc_def_var(ncid, variable.name, NC_STRING, 1, &timeDim, &var), variable.name);
+    PutText(check, ncid, var, "long_name", variable.value);
     return var;
 }
 
@@ -149,19 +133,18 @@ CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, 
     check(nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &ncid_), "create");
     try {
         int timeDim = -1, latDim = -1, lonDim = -1, boundsDim = -1;
-        check(nc_def_dim(ncid_, "time", timeSteps, &timeDim), "time");
-        check(nc_def_dim(ncid_, "lat", static_cast<std::size_t>(window.bandCount), &latDim), "lat");
-        check(nc_def_dim(ncid_, "lon", static_cast<std::size_t>(window.columnCount), &lonDim), "lon");
-        check(nc_def_dim(ncid_, "nv", 2, &boundsDim), "nv");
+        check(nc_def_dim(ncid_, cube::kTime.name, timeSteps, &timeDim), cube::kTime.name);
+        check(nc_def_dim(ncid_, cube::kLatitude.name, static_cast<std::size_t>(window.bandCount), &latDim),
+              cube::kLatitude.name);
+        check(nc_def_dim(ncid_, cube::kLongitude.name, static_cast<std::size_t>(window.columnCount), &lonDim),
+              cube::kLongitude.name);
+        check(nc_def_dim(ncid_, cube::kBoundsDimension, 2, &boundsDim), cube::kBoundsDimension);
 
         int latVar = -1, latBounds = -1, lonVar = -1, lonBounds = -1;
-        DefineAxis(check, ncid_, {"time", "time_bnds", "time", "time", "days since 1970-01-01", "T"}, timeDim,
-                   boundsDim, timeVar_, timeBoundsVar_);
-        PutText(check, ncid_, timeVar_, "calendar", "standard");
-        DefineAxis(check, ncid_, {"lat", "lat_bnds", "latitude", "latitude", "degrees_north", "Y"}, latDim,
-                   boundsDim, latVar, latBounds);
-        DefineAxis(check, ncid_, {"lon", "lon_bnds", "longitude", "longitude", "degrees_east", "X"}, lonDim,
-                   boundsDim, lonVar, lonBounds);
+        DefineAxis(check, ncid_, cube::kTime, timeDim, boundsDim, timeVar_, timeBoundsVar_);
+        PutText(check, ncid_, timeVar_, cube::kTimeCalendar.name, cube::kTimeCalendar.value);
+        DefineAxis(check, ncid_, cube::kLatitude, latDim, boundsDim, latVar, latBounds);
+        DefineAxis(check, ncid_, cube::kLongitude, lonDim, boundsDim, lonVar, lonBounds);
 
         const int dims[3] = {timeDim, latDim, lonDim};
         check(nc_def_var(ncid_, description.variableName.c_str(), NC_FLOAT, 3, dims, &dataVar_),
@@ -174,23 +157,20 @@ CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, 
         // library's default cache would grow to many megabytes of chunks never read again).
         check(nc_set_var_chunk_cache(ncid_, dataVar_, window.CellCount() * sizeof(float), 1, 1.0f),
               "chunk cache");
-        const float fill = kCubeFill;
+        const float fill = cube::kFill;
         check(nc_def_var_fill(ncid_, dataVar_, NC_FILL, &fill), "_FillValue");
-        PutText(check, ncid_, dataVar_, "long_name", description.longName);
-        PutText(check, ncid_, dataVar_, "units", description.units);
-        if (!description.standardName.empty()) {
-            PutText(check, ncid_, dataVar_, "standard_name", description.standardName);
-        }
-        if (!description.cellMethods.empty()) {
-            PutText(check, ncid_, dataVar_, "cell_methods", description.cellMethods);
-        }
         DefineCrs(check, ncid_);
-        PutText(check, ncid_, dataVar_, "grid_mapping", "crs");
-        inputFileVar_ = DefineStepText(check, ncid_, timeDim, "input_file", "grid file of the time step");
-        firstLineVar_ = DefineStepText(check, ncid_, timeDim, "input_first_line",
-                                       "first line of the time step's grid file");
+        for (const cube::TextAttribute& attribute :
+             cube::VariableAttributes(description.longName.c_str(), description.units.c_str(),
+                                      description.standardName.c_str(), description.cellMethods.c_str())) {
+            if (*attribute.value != '\0') {
+                PutText(check, ncid_, dataVar_, attribute.name, attribute.value);
+            }
+        }
+        inputFileVar_ = DefineStepText(check, ncid_, timeDim, cube::kInputFile);
+        firstLineVar_ = DefineStepText(check, ncid_, timeDim, cube::kInputFirstLine);
 
-        PutText(check, ncid_, NC_GLOBAL, "Conventions", "CF-1.8");
+        PutText(check, ncid_, NC_GLOBAL, "Conventions", cube::kConventions);
         PutText(check, ncid_, NC_GLOBAL, "title", description.title);
         PutText(check, ncid_, NC_GLOBAL, "source", description.source);
         PutText(check, ncid_, NC_GLOBAL, "history", description.history);
@@ -239,13 +219,14 @@ void CubeWriter::WriteStep(std::size_t index, const TimeSpan& time, const std::v
     const std::size_t boundsStart[2] = {index, 0};
     const std::size_t boundsCount[2] = {1, 2};
     const double bounds[2] = {time.low, time.high};
-    check(nc_put_vara_double(ncid_, timeBoundsVar_, boundsStart, boundsCount, bounds), "time_bnds");
+    check(nc_put_vara_double(ncid_, timeBoundsVar_, boundsStart, boundsCount, bounds),
+          cube::kTime.boundsName);
     const std::size_t start[3] = {index, 0, 0};
     const std::size_t count[3] = {1, static_cast<std::size_t>(window_.bandCount),
                                   static_cast<std::size_t>(window_.columnCount)};
     check(nc_put_vara_float(ncid_, dataVar_, start, count, values.data()), "time step");
-    PutStepText(check, ncid_, inputFileVar_, index, inputFile, "input_file");
-    PutStepText(check, ncid_, firstLineVar_, index, firstLine, "input_first_line");
+    PutStepText(check, ncid_, inputFileVar_, index, inputFile, cube::kInputFile.name);
+    PutStepText(check, ncid_, firstLineVar_, index, firstLine, cube::kInputFirstLine.name);
     unsettle.done = true;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cube_layout.h"
 #include "time_series.h"
 
 namespace varnolt {
@@ -21,12 +22,12 @@ struct CubeDescription {
 };
 
 // The value that marks a cell without a quantity (a fill code, or a field that is no code) in a cube.
-inline constexpr float kCubeFill = -999.0f;
+inline constexpr float kCubeFill = cube::kFill;
 
-// Writes a CF-1.8 NetCDF-4 file holding a cube (time, lat, lon) of float32, one time step at a time:
-// memory stays that of one slice however many steps there are. Each step is a chunk of its own,
-// compressed with deflate and shuffle. The data variable names the grid mapping `crs` (WGS 84); beside
-// `time` two string variables name each step's input file and that file's first line. Every failure
+// Writes a NetCDF-4 file laid out as cube_layout.h describes, holding a cube (time, lat, lon) of float32, one
+// time step at a time: memory stays that of one slice however many steps there are. Each step is a chunk of
+// its own, compressed with deflate and shuffle. The data variable names the grid mapping `crs` (WGS 84);
+// beside `time` two string variables name each step's input file and that file's first line. Every failure
 // throws a ConversionError naming `path`.
 class CubeWriter {
   public:

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -22,11 +23,13 @@
 
 #include "conversion_error.h"
 #include "conversion_pass.h"
+#include "cube_layout.h"
 #include "file_platform.h"
 #include "grid_contents.h"
 #include "grid_crs.h"
 #include "grid_reading.h"
 #include "input_loading.h"
+#include "table_conversion.h"
 #include "table_rules.h"
 #include "time_series.h"
 #include "zero_fill.h"
@@ -77,12 +80,11 @@ void RequireFile(const std::string& path) {
     }
 }
 
-// What the caller asks for, as the tool's options say it.
+// What the caller asks for, as the tool's options say it: the reading of the grid, and the box and the
+// longitudes of the table's settings.
 struct ReadRequest {
     GridReadOptions read;
-    std::optional<GridDate> date;  // replaces the file's own date
-    bool boxed = false;
-    double west = -180.0, east = 180.0, south = -90.0, north = 90.0;
+    TableSettings table;
 };
 
 GridMode ModeOf(const std::string& grid) {
@@ -109,28 +111,36 @@ GridDate DateOf(const std::string& text) {
     return *date;
 }
 
+// A side of the box as the messages show it.
+std::string DegreesText(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
 ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>& product,
                       const std::optional<std::string>& date, std::optional<double> west,
-                      std::optional<double> east, std::optional<double> south, std::optional<double> north) {
+                      std::optional<double> east, std::optional<double> south, std::optional<double> north,
+                      bool lon0To360) {
     ReadRequest request;
     request.read.mode = ModeOf(grid);
     request.read.productKey = product;
     if (date) {
-        request.date = DateOf(*date);
+        request.read.date = DateOf(*date);
     }
-    // Any side given turns the box on; the others stay at the edges of the world, as with the tool.
-    request.boxed = west || east || south || north;
-    request.west = west.value_or(-180.0);
-    request.east = east.value_or(180.0);
-    request.south = south.value_or(-90.0);
-    request.north = north.value_or(90.0);
-    for (const double side : {request.west, request.east, request.south, request.north}) {
-        if (!std::isfinite(side)) {
-            throw py::value_error("the sides of the box must be finite numbers");
+    request.table.grid = request.read.mode;
+    request.table.product = product;
+    request.table.longitudesFrom0To360 = lon0To360;
+    // The box by the tool's rule: across the date line as --west 170 --east -170 or --east 190 take it.
+    std::array<BoxSide, 4> sides{BoxSide{"west", west, {}}, BoxSide{"east", east, {}},
+                                 BoxSide{"south", south, {}}, BoxSide{"north", north, {}}};
+    for (BoxSide& side : sides) {
+        if (side.value) {
+            side.text = DegreesText(*side.value);
         }
     }
-    if (request.boxed && !(request.west < request.east && request.south < request.north)) {
-        throw py::value_error("the box needs west < east and south < north");
+    if (const std::string problem = SetTableBox(request.table, sides); !problem.empty()) {
+        throw py::value_error(problem);
     }
     return request;
 }
@@ -150,13 +160,15 @@ auto Unlocked(const std::string& path, Work&& work) {
     }
 }
 
-// The window of the request in a grid: the whole grid, or the cells inside the box.
+// The window of the request in a grid: the whole grid, or the cells inside the box, as the tool's cube
+// takes them (across the date line on a grid that goes round), its longitudes from 0 to 360 degrees when
+// asked.
 GridWindow WindowOf(const ReadRequest& request, const GridGeometry& geometry) {
-    if (!request.boxed) {
-        return WholeGrid(geometry);
+    GridWindow window =
+        request.table.boundsEnabled ? WindowInside(geometry, request.table.bounds) : WholeGrid(geometry);
+    if (request.table.longitudesFrom0To360) {
+        window = From0To360(geometry, window);
     }
-    const GridWindow window =
-        WindowInside(geometry, request.west, request.east, request.south, request.north);
     if (window.CellCount() == 0) {
         throw ConversionError("no cell of the grid (" + DescribeGeometry(geometry) + ") lies inside the box");
     }
@@ -186,21 +198,16 @@ py::array_t<T> ArrayOf(std::vector<T>&& values, std::vector<py::ssize_t> shape) 
 py::dict Describe(const std::vector<std::string>& paths, const std::string& grid,
                   const std::optional<std::string>& product, const std::optional<std::string>& date,
                   std::optional<double> west, std::optional<double> east, std::optional<double> south,
-                  std::optional<double> north) {
+                  std::optional<double> north, bool lon0To360) {
     if (paths.empty()) {
         throw py::value_error("no file to open");
     }
     if (date && paths.size() > 1) {
         throw py::value_error("date= gives the date of one file; the files of a series give their own");
     }
-    const ReadRequest request = RequestOf(grid, product, date, west, east, south, north);
-    // The head of each file, by its path.
-    struct Head {
-        std::vector<std::string> lines;
-        std::string dateSource;
-        GridChoice choice;
-    };
-    std::map<std::string, Head> heads;
+    const ReadRequest request = RequestOf(grid, product, date, west, east, south, north, lon0To360);
+    // The header lines of each file, by its path.
+    std::map<std::string, std::vector<std::string>> heads;
     std::vector<SeriesFile> files;
     GridWindow window;
     {
@@ -208,27 +215,19 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
         for (const std::string& path : paths) {
             try {
                 const std::string bytes = LoadHead(path);
-                Head head;
+                std::vector<std::string>& lines = heads[path];
                 for (const std::string_view line : LeadingLines(bytes, 3)) {
-                    head.lines.emplace_back(line);
+                    lines.emplace_back(line);
                 }
-                SeriesFile file;
-                file.path = path;
-                file.product = ProductOfFile(bytes, path, request.read.productKey);
-                const DateReading reading =
-                    DateOfFile(head.lines.empty() ? std::string_view() : head.lines[0], path, request.date);
-                head.dateSource = reading.SourceText(kPythonTerms);
-                if (reading.date) {
-                    file.date = *reading.date;
-                } else {
+                try {
+                    files.push_back(DescribeSeriesFile(bytes, path, request.read));
+                } catch (const ConversionError& error) {
                     // A file that is no grid at all says so before it says it has no date.
-                    ReadGridContents(ReadWholeFile(path), path, request.read);
-                    throw ConversionError(FailureCause{Failure::NoDate, 0, 0, reading.problem});
+                    if (error.Cause().what == Failure::NoDate) {
+                        ReadGridContents(ReadWholeFile(path), path, request.read);
+                    }
+                    throw;
                 }
-                head.choice = ChooseGrid(bytes, request.read.mode);
-                file.geometry = GeometryOf(head.choice);
-                files.push_back(std::move(file));
-                heads[path] = std::move(head);
             } catch (const ConversionError& error) {
                 throw FileError(path, error.Worded(kPythonTerms));
             }
@@ -241,7 +240,6 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
         }
     }
     const SeriesFile& first = files.front();
-    const Head& head = heads[first.path];
     const GridGeometry& g = first.geometry;
     const GridWindow& w = window;
 
@@ -250,7 +248,7 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
         const TimeSpan time = TimeSpanOf(file.date);
         // The first line without the blanks around it, as the cube keeps it per step (bytes that are not
         // UTF-8 shown as U+FFFD).
-        const std::vector<std::string>& lines = heads[file.path].lines;
+        const std::vector<std::string>& lines = heads[file.path];
         std::string_view firstLine = lines.empty() ? std::string_view() : std::string_view(lines[0]);
         firstLine.remove_prefix(std::min(firstLine.find_first_not_of(' '), firstLine.size()));
         firstLine = firstLine.substr(0, firstLine.find_last_not_of(' ') + 1);
@@ -265,33 +263,46 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
     info["dates"] = dates;
     info["times"] = times;
     info["first_lines"] = firstLines;
-    info["header_lines"] = head.lines;
-    info["date_source"] = head.dateSource;
-    info["grid_reason"] = head.choice.Reason(kPythonTerms);
-    info["read_by"] = head.choice.byDeclaration ? "declaration" : "TOMS rules";
+    info["header_lines"] = heads[first.path];
+    info["date_source"] = first.dateReading.SourceText(kPythonTerms);
+    info["grid_reason"] = first.grid.Reason(kPythonTerms);
+    info["read_by"] = first.grid.byDeclaration ? "declaration" : "TOMS rules";
     info["geometry"] = DescribeGeometry(g);
     info["product"] = std::string(first.product.Key());
     info["product_source"] = std::string(first.product.SourceText(kPythonTerms));
     // The variable as the cube names and describes it, from the product table.
     info["variable"] = std::string(first.product.GetQuantity().variableName);
     info["long_name"] = first.product.LongName();
-    info["units"] = std::string(first.product.udunits);
-    info["standard_name"] = std::string(first.product.GetQuantity().standardName);
     info["fill_code"] = first.product.fillCode;
     // The factor of a linear rule (the code x factor is the quantity); None for other rules.
     const ProductDescription& description = first.product.Description();
     info["scale_factor"] = description.rule == DecodingRule::Linear
                                ? py::object(py::float_(std::pow(10.0, description.scale)))
                                : py::object(py::none());
+    // The variable's attributes and the grid mapping as a cube has them.
+    const std::string longName = first.product.LongName();
+    const std::string units(first.product.udunits);
+    const std::string standardName(first.product.GetQuantity().standardName);
+    py::dict attributes;
+    for (const cube::TextAttribute& attribute :
+         cube::VariableAttributes(longName.c_str(), units.c_str(), standardName.c_str(), "")) {
+        if (*attribute.value != '\0') {
+            attributes[attribute.name] = attribute.value;
+        }
+    }
+    info["attrs"] = attributes;
     py::dict crs;
-    crs["grid_mapping_name"] = kGridMappingName;
-    crs["semi_major_axis"] = kSemiMajorAxis;
-    crs["inverse_flattening"] = kInverseFlattening;
-    crs["longitude_of_prime_meridian"] = kPrimeMeridian;
-    crs["crs_wkt"] = kGridCrsWkt;
-    crs["spatial_ref"] = kGridCrsWkt;
+    for (const cube::CrsAttribute& attribute : cube::kCrsAttributes) {
+        if (attribute.text != nullptr) {
+            crs[attribute.name] = attribute.text;
+        } else {
+            crs[attribute.name] = attribute.number;
+        }
+    }
     info["crs"] = crs;
-    info["lon"] = Centres(g.Longitude(w.firstColumn), g.longitudeStep, w.columnCount);
+    // The window's longitudes run on eastwards without a jump, past 180 (or 360) where it crosses the date
+    // line (or 0 degrees from 0 to 360).
+    info["lon"] = Centres(w.firstLongitude, g.longitudeStep, w.columnCount);
     info["lat"] = Centres(g.Latitude(w.firstBand), g.latitudeStep, w.bandCount);
     info["lon_step"] = g.longitudeStep;
     info["lat_step"] = g.latitudeStep;
@@ -342,9 +353,10 @@ py::array ReadCells(const std::string& path, const std::string& grid,
     }
     RequireFile(path);
     const auto [firstColumn, columnCount, firstBand, bandCount, columns, bands] = window;
+    // The columns may run on past the last column to the first ones (a window across the date line).
     const GridWindow w{firstColumn, columnCount, firstBand, bandCount};
-    if (firstColumn < 0 || columnCount < 1 || firstColumn + columnCount > columns || firstBand < 0 ||
-        bandCount < 1 || firstBand + bandCount > bands) {
+    if (firstColumn < 0 || firstColumn >= columns || columnCount < 1 || columnCount > columns ||
+        firstBand < 0 || bandCount < 1 || firstBand + bandCount > bands) {
         throw py::value_error("the window lies outside its grid");
     }
     const std::vector<py::ssize_t> shape{bandCount, columnCount};
@@ -366,99 +378,72 @@ py::array ReadCells(const std::string& path, const std::string& grid,
     }
     std::vector<std::int16_t> codes = Unlocked(path, [&] {
         const GridContents contents = ReadUnchanged(ReadWholeFile(path), path, read, window, opened);
-        // A cell holds the index of its field in the decoders' table, the same in every product's decoder;
-        // the decoder of no product gives the code of every field of digits, even one that the file's
+        // The decoder of no product gives the code of every field of digits, even one that the file's
         // product has no quantity for (a negative erythemal code).
-        const CodeDecoder& codes = DecoderFor(Product::Unknown);
-        std::vector<std::int16_t> out;
-        out.reserve(w.CellCount());
-        for (int band = w.firstBand; band < w.firstBand + w.bandCount; ++band) {
-            for (int column = w.firstColumn; column < w.firstColumn + w.columnCount; ++column) {
-                const DecodedCode& cell =
-                    codes.Entry(contents.cells[static_cast<std::size_t>(band) *
-                                                   static_cast<std::size_t>(contents.geometry.columns) +
-                                               static_cast<std::size_t>(column)]);
-                out.push_back(cell.number ? static_cast<std::int16_t>(cell.code) : kNoCode);
-            }
-        }
-        return out;
+        std::vector<std::int16_t> slice(w.CellCount());
+        CodeSlice(contents, w, DecoderFor(Product::Unknown), kNoCode, slice.data());
+        return slice;
     });
     return ArrayOf(std::move(codes), shape);
-}
-
-// Parses a number of the table; NaN for an empty Value or one that is no number ("***.0").
-double NumberOf(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    return value;
 }
 
 // The point table that varnolt-convert writes for the file, as columns: ID, Lon, Lat, Value.
 py::dict ReadTable(const std::string& path, bool decode, const std::string& grid,
                    const std::optional<std::string>& product, std::optional<double> west,
                    std::optional<double> east, std::optional<double> south, std::optional<double> north,
-                   bool dropFill, bool ignore999) {
-    const ReadRequest request = RequestOf(grid, product, std::nullopt, west, east, south, north);
+                   bool dropFill, bool ignore999, bool lon0To360) {
+    ReadRequest request = RequestOf(grid, product, std::nullopt, west, east, south, north, lon0To360);
+    request.table.decode = decode;
+    request.table.dropFill = dropFill;
+    request.table.ignore999 = ignore999;
     std::string hint;
-    struct Columns {
-        std::vector<std::int64_t> id;
-        std::vector<double> lon, lat, value;
-    };
-    Columns columns = Unlocked(path, [&] {
+    PointColumns columns = Unlocked(path, [&] {
         const std::string bytes = ReadWholeFile(path);
-        ConversionFlags flags;
-        flags.BoundsEnabled = request.boxed;
-        flags.Ignore999 = ignore999;
-        const ConversionBounds bounds{request.west, request.east, request.south, request.north};
-        TableRules rules;
-        rules.dropFill = dropFill;
-        if (decode) {
-            rules.decoder = &DecoderFor(ProductOfFile(bytes, path, request.read.productKey).product);
-        }
-        const GridChoice choice = ChooseGrid(bytes, request.read.mode);
+        PointColumns c = ConvertGridColumns(bytes, request.table, path);
         // Quantities of a product nobody named: 0 is one, though many zeros may be a fill.
         if (const ProductInfo fileProduct = ProductOfFile(bytes, path, request.read.productKey);
             decode && fileProduct.source == ProductSource::Default) {
-            hint = ZeroFillHint(fileProduct, CountZeroCells(bytes, choice), kNamingOzone);
-        }
-        MemorySink sink;
-        {
-            PointTableWriter writer(sink);
-            ConversionProgress quiet;
-            ConvertGridBytes(bytes, choice, bounds, flags, rules, NumberFormat{}, writer, quiet);
-            writer.Close();
-        }
-        // The rows as the writer made them: "ID\tLon\tLat\tValue\r\n", after the header.
-        Columns c;
-        const std::string_view table(sink.bytes);
-        for (std::size_t at = table.find('\n') + 1; at < table.size();) {
-            const std::size_t end = table.find('\r', at);
-            const std::string_view row = table.substr(at, end - at);
-            const std::size_t lonAt = row.find('\t') + 1;
-            const std::size_t latAt = row.find('\t', lonAt) + 1;
-            const std::size_t valueAt = row.find('\t', latAt) + 1;
-            c.id.push_back(static_cast<std::int64_t>(NumberOf(row.substr(0, lonAt - 1))));
-            c.lon.push_back(NumberOf(row.substr(lonAt, latAt - 1 - lonAt)));
-            c.lat.push_back(NumberOf(row.substr(latAt, valueAt - 1 - latAt)));
-            c.value.push_back(NumberOf(row.substr(valueAt)));
-            at = end + 2;
+            hint = ZeroFillHint(fileProduct, CountZeroCells(bytes, ChooseGrid(bytes, request.table.grid)),
+                                kNamingOzone);
         }
         return c;
     });
     WarnOfZeros(path, hint, 2);
-    const auto rows = static_cast<py::ssize_t>(columns.id.size());
+    const auto rows = static_cast<py::ssize_t>(columns.Rows());
     py::dict table;
     table["ID"] = ArrayOf(std::move(columns.id), {rows});
     table["Lon"] = ArrayOf(std::move(columns.lon), {rows});
     table["Lat"] = ArrayOf(std::move(columns.lat), {rows});
     table["Value"] = ArrayOf(std::move(columns.value), {rows});
     return table;
+}
+
+// The layout of a cube (cube_layout.h), for the Datasets of the xarray backend.
+py::dict CubeLayout() {
+    const auto axis = [](const cube::Axis& a) {
+        py::dict attributes;
+        for (const cube::TextAttribute& attribute : a.Attributes()) {
+            attributes[attribute.name] = attribute.value;
+        }
+        py::dict described;
+        described["name"] = a.name;
+        described["bounds"] = a.boundsName;
+        described["attrs"] = attributes;
+        return described;
+    };
+    py::dict layout;
+    layout["conventions"] = cube::kConventions;
+    layout["fill"] = cube::kFill;
+    layout["bounds_dimension"] = cube::kBoundsDimension;
+    layout["time"] = axis(cube::kTime);
+    layout["time_units"] = cube::kTime.units;
+    layout["calendar"] = cube::kTimeCalendar.value;
+    layout["lat"] = axis(cube::kLatitude);
+    layout["lon"] = axis(cube::kLongitude);
+    layout["crs"] = cube::kCrsVariable;
+    layout["input_file"] = py::make_tuple(cube::kInputFile.name, cube::kInputFile.value);
+    layout["input_first_line"] = py::make_tuple(cube::kInputFirstLine.name, cube::kInputFirstLine.value);
+    return layout;
 }
 
 }  // namespace
@@ -492,10 +477,11 @@ PYBIND11_MODULE(_varnolt, m) {
     }
     m.attr("FillValueWarning") = fillValueWarning;
     m.attr("NO_CODE") = kNoCode;
+    m.attr("CUBE_LAYOUT") = CubeLayout();
     m.attr("__version__") = VARNOLT_VERSION;
     m.def("describe", &Describe, py::arg("paths"), py::arg("grid") = "auto", py::arg("product") = py::none(),
           py::arg("date") = py::none(), py::arg("west") = py::none(), py::arg("east") = py::none(),
-          py::arg("south") = py::none(), py::arg("north") = py::none(),
+          py::arg("south") = py::none(), py::arg("north") = py::none(), py::arg("lon_0_360") = false,
           "What the heads of grid files say, the files ordered by date as one series: header lines, grid, "
           "product, dates and the cell centres of the window.");
     m.def("read_cells", &ReadCells, py::arg("path"), py::arg("grid"), py::arg("product"), py::arg("window"),
@@ -507,5 +493,6 @@ PYBIND11_MODULE(_varnolt, m) {
     m.def("read_table", &ReadTable, py::arg("path"), py::arg("decode") = true, py::arg("grid") = "auto",
           py::arg("product") = py::none(), py::arg("west") = py::none(), py::arg("east") = py::none(),
           py::arg("south") = py::none(), py::arg("north") = py::none(), py::arg("drop_fill") = false,
-          py::arg("ignore_999") = false, "The point table of a grid file as columns ID, Lon, Lat, Value.");
+          py::arg("ignore_999") = false, py::arg("lon_0_360") = false,
+          "The point table of a grid file as columns ID, Lon, Lat, Value.");
 }

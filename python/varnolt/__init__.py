@@ -13,16 +13,18 @@ __all__ = ["read_table", "open_series", "FileError", "FillValueWarning", "NO_COD
 
 
 def read_table(path, decode=True, grid="auto", product=None, west=None, east=None, south=None, north=None,
-               drop_fill=False, ignore_999=False):
+               drop_fill=False, ignore_999=False, lon_0_360=False):
     """The point table of a grid file as varnolt-convert writes it, as a pandas DataFrame.
 
     Columns ID (int64), Lon, Lat and Value (float64). With decode=True Value is the quantity the code
     stands for (NaN for the product's fill and for a field that is no code); with decode=False it is the
     code (NaN for a field that is no code, such as "***"). grid ("auto", "toms", "header"), product (a
-    --product key) and the box (west, east, south, north; any one turns it on) are the tool's options;
-    drop_fill and ignore_999 those of --drop-fill and --ignore-999. A file that cannot be read raises
-    ValueError naming it and, where one is at fault, the line. Decoded values of a file whose product
-    nobody named, many of whose cells hold exactly 0, warn with FillValueWarning that 0 may be a fill.
+    --product key) and the box (west, east, south, north; any one turns it on; west and east from -180 to
+    360, a box across the date line as west=170 east=-170 or west=170 east=190) are the tool's options;
+    drop_fill, ignore_999 and lon_0_360 those of --drop-fill, --ignore-999 and --lon-0-360. A file that
+    cannot be read raises ValueError naming it and, where one is at fault, the line. Decoded values of a
+    file whose product nobody named, many of whose cells hold exactly 0, warn with FillValueWarning that 0
+    may be a fill.
     """
     import pandas as pd
 
@@ -31,8 +33,11 @@ def read_table(path, decode=True, grid="auto", product=None, west=None, east=Non
     path = os.fspath(path)
     os.stat(path)  # FileNotFoundError, PermissionError as for any file
     columns = _varnolt.read_table(path, decode=decode, grid=grid, product=product, west=west, east=east,
-                                  south=south, north=north, drop_fill=drop_fill, ignore_999=ignore_999)
-    return pd.DataFrame(columns, columns=["ID", "Lon", "Lat", "Value"])
+                                  south=south, north=north, drop_fill=drop_fill, ignore_999=ignore_999,
+                                  lon_0_360=lon_0_360)
+    # The columns come in the table's order (ID, Lon, Lat, Value) and are taken as they are: four blocks, none
+    # copied (naming the columns again, or consolidating the three of float64, would copy them all).
+    return pd.DataFrame(columns, copy=False)
 
 
 

@@ -19,11 +19,16 @@ from xarray.core import indexing
 
 from . import _varnolt
 
-# The value that marks a cell without a quantity when the Dataset is written to NetCDF, as in the cubes.
-CUBE_FILL = np.float32(-999.0)
+# The layout of the cubes of varnolt-convert --cube, which the Datasets take: axis names, units, bounds,
+# the fill and the attribute names.
+_LAYOUT = _varnolt.CUBE_LAYOUT
 
-_EPOCH = np.datetime64("1970-01-01T00:00:00", "ns")
-_TIME_ENCODING = {"units": "days since 1970-01-01", "calendar": "standard", "dtype": "float64"}
+# The value that marks a cell without a quantity when the Dataset is written to NetCDF, as in the cubes.
+CUBE_FILL = np.float32(_LAYOUT["fill"])
+
+# The times the reader gives are days since this instant.
+_EPOCH = np.datetime64(_LAYOUT["time_units"].split(" since ")[1], "ns")
+_TIME_ENCODING = {"units": _LAYOUT["time_units"], "calendar": _LAYOUT["calendar"], "dtype": "float64"}
 
 # The names grid files go by: the extensions of TOMS files and the OMI file prefixes.
 _EXTENSIONS = {".ept", ".epa", ".epr", ".epe", ".n7t", ".n7a", ".n7r", ".m3t", ".erx"}
@@ -77,11 +82,11 @@ class TomsGridArray(BackendArray):
                                    date=self.date, opened=self.opened[step])
 
 
-def _axis(name, centres, step, standard_name, units, axis):
+def _axis(axis, centres, step):
+    """The coordinate variable of an axis of the layout and its bounds variable."""
     half = step / 2
-    coordinate = Variable((name,), centres, {"standard_name": standard_name, "long_name": standard_name,
-                                             "units": units, "axis": axis, "bounds": f"{name}_bnds"})
-    bounds = Variable((name, "nv"), np.stack([centres - half, centres + half], axis=1))
+    coordinate = Variable((axis["name"],), centres, dict(axis["attrs"]))
+    bounds = Variable((axis["name"], _LAYOUT["bounds_dimension"]), np.stack([centres - half, centres + half], axis=1))
     return coordinate, bounds
 
 
@@ -95,26 +100,29 @@ def _paths(filename_or_obj):
 def _time_axis(times, decode_times, use_cftime):
     """The time axis and its bounds from the days since 1970 of each step (value, low, high): as dates
     (NumPy's, or cftime's with use_cftime=True), or as the numbers with their units (decode_times=False)."""
-    attrs = {"standard_name": "time", "long_name": "time", "axis": "T", "bounds": "time_bnds"}
+    axis = _LAYOUT["time"]
+    dims, bounds_dims = (axis["name"],), (axis["name"], _LAYOUT["bounds_dimension"])
+    # Decoded times keep their units in the encoding, as xarray shows a cube's.
+    attrs = {k: v for k, v in axis["attrs"].items() if k != "units"}
+    numbers = {"units": _TIME_ENCODING["units"], "calendar": _TIME_ENCODING["calendar"]}
     if decode_times is False:
-        numbers = {"units": _TIME_ENCODING["units"], "calendar": _TIME_ENCODING["calendar"]}
-        return (Variable(("time",), times[:, 0], dict(attrs, **numbers)), Variable(("time", "nv"), times[:, 1:]))
+        return Variable(dims, times[:, 0], dict(attrs, **numbers)), Variable(bounds_dims, times[:, 1:])
     if use_cftime:
         from xarray.coding.times import CFDatetimeCoder
 
         coder = CFDatetimeCoder(use_cftime=True)
-        numbers = {"units": _TIME_ENCODING["units"], "calendar": _TIME_ENCODING["calendar"]}
-        time = coder.decode(Variable(("time",), times[:, 0], dict(attrs, **numbers)), name="time")
-        bounds = coder.decode(Variable(("time", "nv"), times[:, 1:], dict(numbers)), name="time_bnds")
+        time = coder.decode(Variable(dims, times[:, 0], dict(attrs, **numbers)), name=axis["name"])
+        bounds = coder.decode(Variable(bounds_dims, times[:, 1:], dict(numbers)), name=axis["bounds"])
         return time, bounds
     instants = (_EPOCH + np.rint(times * 86400).astype("int64").astype("timedelta64[s]")).astype("datetime64[ns]")
-    return (Variable(("time",), instants[:, 0], attrs, encoding=dict(_TIME_ENCODING)),
-            Variable(("time", "nv"), instants[:, 1:], encoding=dict(_TIME_ENCODING)))
+    return (Variable(dims, instants[:, 0], attrs, encoding=dict(_TIME_ENCODING)),
+            Variable(bounds_dims, instants[:, 1:], encoding=dict(_TIME_ENCODING)))
 
 
 def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=None, east=None, south=None,
-                  north=None, decode=True, drop_variables=None, mask_and_scale=None, decode_times=None,
-                  decode_coords=None, use_cftime=None, concat_characters=None, decode_timedelta=None):
+                  north=None, decode=True, drop_variables=None, lon_0_360=False, mask_and_scale=None,
+                  decode_times=None, decode_coords=None, use_cftime=None, concat_characters=None,
+                  decode_timedelta=None):
     """The Dataset of one grid file, or of a list of them as one series sorted by date; see
     TomsGridBackendEntrypoint for the options."""
     paths = _paths(filename_or_obj)
@@ -122,10 +130,11 @@ def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=No
         os.stat(path)  # FileNotFoundError, PermissionError as for any file
     date = _date_text(date)
     info = _varnolt.describe(paths, grid=grid, product=product, date=date, west=west, east=east,
-                             south=south, north=north)
+                             south=south, north=north, lon_0_360=lon_0_360)
+    time_axis, lat_axis, lon_axis = _LAYOUT["time"], _LAYOUT["lat"], _LAYOUT["lon"]
     time, time_bounds = _time_axis(np.array(info["times"], dtype=np.float64), decode_times, use_cftime)
-    lat, lat_bounds = _axis("lat", info["lat"], info["lat_step"], "latitude", "degrees_north", "Y")
-    lon, lon_bounds = _axis("lon", info["lon"], info["lon_step"], "longitude", "degrees_east", "X")
+    lat, lat_bounds = _axis(lat_axis, info["lat"], info["lat_step"])
+    lon, lon_bounds = _axis(lon_axis, info["lon"], info["lon_step"])
 
     # mask_and_scale=False: the codes as the file holds them, with the fill and the factor as attributes.
     packed = decode and mask_and_scale is False
@@ -133,53 +142,50 @@ def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=No
     cells = indexing.LazilyIndexedArray(TomsGridArray(info["paths"], grid, product, info["window"],
                                                       decode and not packed, date=date, opened=opened))
     if packed:
-        attrs = {"long_name": info["long_name"], "_FillValue": np.int16(info["fill_code"]),
-                 "missing_value": np.int16(_varnolt.NO_CODE)}
-        if info["scale_factor"] is not None:
-            attrs["units"] = info["units"]
-            if info["standard_name"]:
-                attrs["standard_name"] = info["standard_name"]
-            if info["scale_factor"] != 1:
-                attrs["scale_factor"] = info["scale_factor"]
-        else:
+        attrs = dict(info["attrs"])
+        attrs.update({"_FillValue": np.int16(info["fill_code"]), "missing_value": np.int16(_varnolt.NO_CODE)})
+        if info["scale_factor"] is None:
+            # Codes of a rule that is no factor: no units, no standard name.
+            attrs.pop("units", None)
+            attrs.pop("standard_name", None)
             attrs["long_name"] += " code"
-        attrs["grid_mapping"] = "crs"
+        elif info["scale_factor"] != 1:
+            attrs["scale_factor"] = info["scale_factor"]
         encoding = {}
     elif decode:
-        attrs = {"long_name": info["long_name"], "units": info["units"]}
-        if info["standard_name"]:
-            attrs["standard_name"] = info["standard_name"]
-        attrs["grid_mapping"] = "crs"
+        attrs = dict(info["attrs"])
         encoding = {"_FillValue": CUBE_FILL}
     else:
         attrs = {"long_name": info["long_name"] + " code", "fill_code": info["fill_code"],
                  "no_code": _varnolt.NO_CODE}
         encoding = {}
     # One chunk per file when dask is asked for (chunks={}).
-    encoding["preferred_chunks"] = {"time": 1, "lat": len(info["lat"]), "lon": len(info["lon"])}
-    data = Variable(("time", "lat", "lon"), cells, attrs, encoding=encoding)
+    dims = (time_axis["name"], lat_axis["name"], lon_axis["name"])
+    encoding["preferred_chunks"] = dict(zip(dims, (1, len(info["lat"]), len(info["lon"]))))
+    data = Variable(dims, cells, attrs, encoding=encoding)
 
     header = info["header_lines"]
     # Which file each step comes from, and its first line, as the cube keeps them.
-    input_file = Variable(("time",), np.array(info["paths"], dtype=object),
-                          {"long_name": "grid file of the time step"})
-    input_first_line = Variable(("time",), np.array(info["first_lines"], dtype=object),
-                                {"long_name": "first line of the time step's grid file"})
+    (file_name, file_long_name), (line_name, line_long_name) = _LAYOUT["input_file"], _LAYOUT["input_first_line"]
+    input_file = Variable(dims[:1], np.array(info["paths"], dtype=object), {"long_name": file_long_name})
+    input_first_line = Variable(dims[:1], np.array(info["first_lines"], dtype=object), {"long_name": line_long_name})
     # The bounds are data variables, as xr.open_dataset shows them in a cube: open_mfdataset then stacks
     # them along time like the cells, where coordinates would be compared file against file at great cost.
     # crs is a scalar coordinate, which open_mfdataset keeps scalar; decode_coords="all" makes the bounds
     # coordinates too, as xarray does with the cube.
-    variables = {info["variable"]: data, "time_bnds": time_bounds, "lat_bnds": lat_bounds,
-                 "lon_bnds": lon_bounds, "input_file": input_file, "input_first_line": input_first_line}
-    coords = {"time": time, "lat": lat, "lon": lon, "crs": Variable((), np.int32(0), dict(info["crs"]))}
+    bounds_names = (time_axis["bounds"], lat_axis["bounds"], lon_axis["bounds"])
+    variables = dict(zip(bounds_names, (time_bounds, lat_bounds, lon_bounds)))
+    variables.update({info["variable"]: data, file_name: input_file, line_name: input_first_line})
+    coords = {time_axis["name"]: time, lat_axis["name"]: lat, lon_axis["name"]: lon,
+              _LAYOUT["crs"]: Variable((), np.int32(0), dict(info["crs"]))}
     if decode_coords == "all":
-        for name in ("time_bnds", "lat_bnds", "lon_bnds"):
+        for name in bounds_names:
             coords[name] = variables.pop(name)
     dataset = Dataset(
         variables,
         coords=coords,
         attrs={
-            "Conventions": "CF-1.8",
+            "Conventions": _LAYOUT["conventions"],
             "source": header[0].strip() if header else "",
             "header_lines": "\n".join(header),
             "product": info["product"],
@@ -207,7 +213,9 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
     Options: grid ("auto", "toms" or "header", as varnolt-convert --grid), product (a --product key:
     "ozone", "aerosol", "reflectivity", "erythemal", "unknown"), date ("YYYY-MM-DD", "YYYY-MM" or a date:
     in place of the file's own), west/east/south/north (the cells whose centres lie inside the box; any one
-    turns it on), decode (False: the raw codes as int16 instead of the quantities).
+    turns it on; as the tool's --west/--east, west and east run from -180 to 360 and a box across the date
+    line, west=170 east=-170 or west=170 east=190, takes the cells there), decode (False: the raw codes as
+    int16 instead of the quantities), lon_0_360 (True: longitudes from 0 to 360 degrees, as --lon-0-360).
 
     xarray's own keywords: mask_and_scale=False gives the codes as int16 with the product's fill code as
     _FillValue, the code of a field that is no code (NO_CODE) as missing_value and the factor of a linear
@@ -222,16 +230,16 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
 
     description = "TOMS and OMI gridded text files (ozone, aerosol, reflectivity, UV), read by Varnolt Converter"
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "grid", "product", "date", "west", "east",
-                               "south", "north", "decode", "mask_and_scale", "decode_times", "decode_coords",
-                               "use_cftime", "concat_characters", "decode_timedelta")
+                               "south", "north", "decode", "lon_0_360", "mask_and_scale", "decode_times",
+                               "decode_coords", "use_cftime", "concat_characters", "decode_timedelta")
 
     def open_dataset(self, filename_or_obj, *, drop_variables=None, grid="auto", product=None, date=None,
-                     west=None, east=None, south=None, north=None, decode=True, mask_and_scale=None,
-                     decode_times=None, decode_coords=None, use_cftime=None, concat_characters=None,
-                     decode_timedelta=None):
+                     west=None, east=None, south=None, north=None, decode=True, lon_0_360=False,
+                     mask_and_scale=None, decode_times=None, decode_coords=None, use_cftime=None,
+                     concat_characters=None, decode_timedelta=None):
         return open_tomsgrid(filename_or_obj, grid=grid, product=product, date=date, west=west, east=east,
                              south=south, north=north, decode=decode, drop_variables=drop_variables,
-                             mask_and_scale=mask_and_scale, decode_times=decode_times,
+                             lon_0_360=lon_0_360, mask_and_scale=mask_and_scale, decode_times=decode_times,
                              decode_coords=decode_coords, use_cftime=use_cftime,
                              concat_characters=concat_characters, decode_timedelta=decode_timedelta)
 

@@ -1,6 +1,8 @@
 // One reading rule for the window and the tool, and tables of decoded quantities.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -234,6 +236,95 @@ TEST(GridContents, AHugeDeclarationInASmallFileIsRefusedBeforeAnyCellIsHeld) {
     shape.latitudeLine = " Latitudes :  2000 bins centered on  89.9 S to  89.9 N";
     EXPECT_THROW(ReadGridContents(examples::MakeGridText(shape), "x.epr"), ConversionError);
 }
+
+// ---- the table as columns: the rows of the text table, each field read as the text reads
+
+// A field of the table as a reader of tables reads it: blanks and a "+" before it skipped, the rest wholly a
+// number; NaN otherwise (an empty Value, "***.0").
+double AsRead(std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    const bool whole =
+        !text.empty() && end == text.c_str() + text.size() && text.find_first_of("xXnN") == std::string::npos;
+    return whole ? number : std::nan("");
+}
+
+struct ColumnsCase {
+    const char* name;
+    bool declared;  // a 360 x 180 grid read by its declaration, else the TOMS grid
+    void (*set)(TableSettings&);
+};
+
+void PrintTo(const ColumnsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TableColumns : public ::testing::TestWithParam<ColumnsCase> {};
+
+TEST_P(TableColumns, HoldTheRowsOfTheTextTable) {
+    const ColumnsCase& c = GetParam();
+    GridShape shape = c.declared ? examples::ShapeOf(360, -179.5, 1.0, 180, -89.5, 1.0) : GridShape{};
+    shape.dateLine = " Day: 227 Aug 15, 1993 EP/TOMS    AEROSOL INDEX  GEN:93.230 Asc LECT: 11:03 AM";
+    // Codes, the fill, fields that are no code and fields that are odd numbers.
+    static const char* const kOdd[] = {"999", "***", " .5", "+12", "  -", "1 2", "   ", "-0"};
+    const std::string bytes = examples::MakeGridText(shape, [](int i, int j) -> std::string {
+        if ((i + 2 * j) % 17 == 0) {
+            return kOdd[(i + j) % 8];
+        }
+        return std::to_string((5 * i + 3 * j) % 400 - 120);
+    });
+    TableSettings settings;
+    c.set(settings);
+    const std::vector<std::string> rows = TableRows(TableOf(bytes, settings, "ga930815.epa"));
+    const PointColumns columns = ConvertGridColumns(bytes, settings, "ga930815.epa");
+    ASSERT_GT(rows.size(), 1u);
+    ASSERT_EQ(columns.Rows(), rows.size() - 1);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::vector<std::string> fields;
+        for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+            end = rows[i].find('\t', start);
+            fields.push_back(rows[i].substr(start, end == std::string::npos ? end : end - start));
+        }
+        ASSERT_EQ(fields.size(), 4u) << rows[i];
+        const std::size_t row = i - 1;
+        ASSERT_EQ(columns.id[row], std::stoll(fields[0])) << rows[i];
+        ASSERT_EQ(columns.lon[row], AsRead(fields[1])) << rows[i];
+        ASSERT_EQ(columns.lat[row], AsRead(fields[2])) << rows[i];
+        const double value = AsRead(fields[3]);
+        if (std::isnan(value)) {
+            ASSERT_TRUE(std::isnan(columns.value[row])) << rows[i];
+        } else {
+            ASSERT_EQ(columns.value[row], value) << rows[i];
+            ASSERT_EQ(std::signbit(columns.value[row]), std::signbit(value)) << rows[i];
+        }
+    }
+}
+
+const ColumnsCase kColumnsCases[] = {
+    {"plain", false, [](TableSettings&) {}},
+    {"decoded", false, [](TableSettings& s) { s.decode = true; }},
+    {"decoded_without_fill", true,
+     [](TableSettings& s) {
+         s.decode = true;
+         s.dropFill = true;
+     }},
+    {"dropped_values_and_999", false,
+     [](TableSettings& s) {
+         s.drops = DropValues({"***", "-0", "7"});
+         s.ignore999 = true;
+     }},
+    {"box_across_the_date_line", true,
+     [](TableSettings& s) {
+         ASSERT_EQ(SetTableBox(s, {BoxSide{"west", 170.0, "170"}, BoxSide{"east", -170.0, "-170"},
+                                   BoxSide{"south", -20.0, "-20"}, BoxSide{"north", {}, {}}}),
+                   "");
+     }},
+    {"longitudes_from_0_to_360", false, [](TableSettings& s) { s.longitudesFrom0To360 = true; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, TableColumns, ::testing::ValuesIn(kColumnsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace varnolt::testing

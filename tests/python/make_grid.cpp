@@ -4,7 +4,8 @@
 // "family" (default) gives cell (i, j) the code (7 i + 31 j) mod 900 + 10, with "999" at (3, 2), "0" at
 // (4, 2), "***" at (5, 2) and "-" followed by (i + j) mod 99 wherever i + j is a multiple of 11;
 // "day:D" gives 200 + (i + 3 j + D) mod 300; "zeros:B" gives "0" in the B bands j < B and "day:0"
-// elsewhere (the polar night of an ozone file).
+// elsewhere (the polar night of an ozone file); "odd" is "family" with fields that are odd numbers or none
+// (" .5", "1 2", "  -", "-0", "+12", "4.", blanks) in turn along its third band.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -31,6 +32,15 @@ std::string FamilyField(int i, int j) {
         return text;
     }
     return std::to_string((7 * i + 31 * j) % 900 + 10);
+}
+
+// The fields of "odd": texts a table writes as they stand and a reader must read as the table's text reads.
+std::string OddField(int i, int j) {
+    static const char* const kOdd[] = {" .5", "1 2", "  -", "-0", "+12", "4.", "   ", " -7", "e+1", "1e2"};
+    if (j == 3) {
+        return kOdd[i % (sizeof kOdd / sizeof kOdd[0])];
+    }
+    return FamilyField(i, j);
 }
 
 }  // namespace
@@ -66,8 +76,9 @@ int main(int argc, char** argv) {
         shape.dateLine = options["dateline"];
     }
     varnolt::examples::CellField field = FamilyField;
-    if (const std::string kind = options.count("field") != 0 ? options["field"] : "family";
-        kind != "family") {
+    if (const std::string kind = options.count("field") != 0 ? options["field"] : "family"; kind == "odd") {
+        field = OddField;
+    } else if (kind != "family") {
         if (kind.rfind("day:", 0) == 0) {
             const int day = std::atoi(kind.c_str() + 4);
             field = [day](int i, int j) { return std::to_string(200 + (i + 3 * j + day) % 300); };
@@ -77,7 +88,7 @@ int main(int argc, char** argv) {
                 return j < bands ? std::string("0") : std::to_string(200 + (i + 3 * j) % 300);
             };
         } else {
-            std::fprintf(stderr, "make_grid: field must be family, day:D or zeros:B\n");
+            std::fprintf(stderr, "make_grid: field must be family, odd, day:D or zeros:B\n");
             return 2;
         }
     }

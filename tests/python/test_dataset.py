@@ -141,11 +141,29 @@ def test_the_options(family_files):
         (dict(date="2001-02-30"), "date must be"),
         (dict(date="15/08/1993"), "date must be"),
         (dict(date="1850-06-01"), "of the years 1900 to 2199"),
-        (dict(west=10, east=-10), "west < east"),
+        (dict(west=10, east=10), "the west and east bounds are both 10"),
+        (dict(west=400), "west: '400' is not a longitude from -180 to 360"),
+        (dict(south=float("nan")), "south: 'nan' is not a number of degrees"),
         (dict(south=10.2, north=10.4), "no cell of the grid"),
     ]:
         with pytest.raises(ValueError, match=words):
             xr.open_dataset(path, engine="tomsgrid", **options)
+
+
+@pytest.mark.parametrize("decode", [True, False])
+def test_a_box_across_the_date_line_runs_on_past_180_as_the_tools_table(family_files, decode):
+    # The codes and the quantities of the columns east of 170 and then those west of -170, in one run.
+    path = family_files["toms_288x180"]
+    with xr.open_dataset(path, engine="tomsgrid", decode=decode, west=170, east=-170, south=-5, north=5) as box:
+        assert box["lon"].values.tolist() == [170.625 + 1.25 * c for c in range(16)]
+        table = varnolt.read_table(path, decode=decode, west=170, east=-170, south=-5, north=5, lon_0_360=True)
+        values = box["total_ozone"].values[0].astype(np.float64)
+        if not decode:
+            values[values == varnolt.NO_CODE] = np.nan
+        # The table's rows in file order (each band from -179.375 on), its longitudes from 0 to 360.
+        rows = table.sort_values(["Lat", "Lon"])
+        np.testing.assert_array_equal(rows["Lon"].to_numpy().reshape(10, 16), np.tile(box["lon"].values, (10, 1)))
+        np.testing.assert_array_equal(rows["Value"].to_numpy().reshape(10, 16), values)
 
 
 def damaged(folder, family_files, name, change):

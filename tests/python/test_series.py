@@ -138,20 +138,29 @@ def test_a_series_is_refused_as_the_cube_refuses_it(days, tmp_path, family_files
         varnolt.open_series(str(tmp_path / "none*.ept"))
 
 
-def test_the_series_holds_what_the_cube_of_the_same_files_holds(days, tmp_path):
+# The tool's box and longitude options against the keywords: a plain box, boxes across the date line
+# either way, and longitudes from 0 to 360 (the whole grid, and a box across 0 degrees).
+@pytest.mark.parametrize("arguments, options", [
+    (["--west", "-30", "--east", "45"], dict(west=-30, east=45)),
+    (["--west", "170", "--east", "-170", "--south", "10"], dict(west=170, east=-170, south=10)),
+    (["--west", "170", "--east", "190"], dict(west=170, east=190)),
+    (["--lon-0-360"], dict(lon_0_360=True)),
+    (["--west", "-10", "--east", "10", "--lon-0-360"], dict(west=-10, east=10, lon_0_360=True)),
+])
+def test_the_series_holds_what_the_cube_of_the_same_files_holds(days, tmp_path, arguments, options):
     paths, shuffled = days
     cube = str(tmp_path / "days.nc")
-    made = subprocess.run([CONVERT, "-q", "--cube", cube, "--west", "-30", "--east", "45", *shuffled],
-                          capture_output=True, text=True)
+    made = subprocess.run([CONVERT, "-q", "--cube", cube, *arguments, *shuffled], capture_output=True, text=True)
     if made.returncode != 0 and "--cube" in made.stderr:
         pytest.skip("the tool was built without --cube: " + made.stderr)
     assert made.returncode == 0, made.stderr
-    with xr.open_dataset(cube) as written, varnolt.open_series(shuffled, west=-30, east=45) as read:
+    with xr.open_dataset(cube) as written, varnolt.open_series(shuffled, **options) as read:
         for name in ["total_ozone", "time", "lat", "lon", "time_bnds", "lat_bnds", "lon_bnds", "input_file",
                      "input_first_line"]:
             xr.testing.assert_identical(read[name].reset_coords(drop=True).load(),
                                         written[name].reset_coords(drop=True).load())
             assert read[name].encoding.get("_FillValue") == written[name].encoding.get("_FillValue"), name
+        assert read.attrs["Conventions"] == written.attrs["Conventions"]
         assert read["crs"].dims == written["crs"].dims == () and read["crs"].attrs == written["crs"].attrs
 
 

@@ -2,7 +2,7 @@
 import numpy as np
 import pytest
 
-from conftest import FAMILY, as_numbers, tool_table
+from conftest import FAMILY, as_numbers, make_grid, tool_table
 
 import varnolt
 
@@ -30,12 +30,47 @@ def test_the_table_of_every_grid_is_the_tools(family_files, key):
     (dict(drop_fill=True), ["--decode", "--drop-fill"]),
     (dict(decode=False, ignore_999=True, south=-88), ["--ignore-999", "--south", "-88"]),
     (dict(product="erythemal", grid="header"), ["--decode", "--product", "erythemal", "--grid", "header"]),
+    # Boxes across the date line either way, and longitudes from 0 to 360, as the tool takes them.
+    (dict(west=170, east=190, south=-5, north=5), ["--decode", "--west", "170", "--east", "190", "--south", "-5",
+                                                   "--north", "5"]),
+    (dict(west=170, east=-170, decode=False), ["--west", "170", "--east", "-170"]),
+    (dict(west=350, east=10, lon_0_360=True), ["--decode", "--west", "350", "--east", "10", "--lon-0-360"]),
+    (dict(lon_0_360=True, south=60), ["--decode", "--lon-0-360", "--south", "60"]),
 ])
 def test_the_options_are_the_tools(family_files, options, arguments):
     path = family_files["toms_288x180"]
     frame = varnolt.read_table(path, **options)
     assert_same_table(frame, tool_table(path, *arguments))
     assert 0 < len(frame) < 288 * 180 or "product" in options
+
+
+def test_the_date_line_box_takes_the_cells_on_both_sides(family_files):
+    path = family_files["toms_288x180"]
+    # 8 columns east of 170 and 8 west of -170 in each of the 10 bands from -5 to 5.
+    for east in (190, -170):
+        frame = varnolt.read_table(path, west=170, east=east, south=-5, north=5)
+        assert len(frame) == 16 * 10
+        assert sorted(set(frame["Lon"])) == [-179.375 + 1.25 * c for c in range(8)] + \
+            [170.625 + 1.25 * c for c in range(8)]
+    shown = varnolt.read_table(path, lon_0_360=True)
+    assert shown["Lon"].min() == 0.625 and shown["Lon"].max() == 359.375
+
+
+@pytest.mark.parametrize("decode", [True, False])
+def test_odd_fields_read_as_the_tools_text(tmp_path, decode):
+    # Fields that are odd numbers or none (" .5", "1 2", "+12", blanks...) as the table's text reads them.
+    path = make_grid(str(tmp_path), "odd.ept", field="odd", dateline=FAMILY["toms_288x180"]["dateline"])
+    assert_same_table(varnolt.read_table(path, decode=decode), tool_table(path, *(["--decode"] if decode else [])))
+
+
+@pytest.mark.parametrize("options, words", [
+    (dict(west=10, east=10), "the west and east bounds are both 10"),
+    (dict(east=361), "east: '361' is not a longitude from -180 to 360"),
+    (dict(south=5, north=-5), r"the south bound \(5\) must be less than the north bound \(-5\)"),
+])
+def test_a_bad_box_is_refused_as_the_tool_refuses_it(family_files, options, words):
+    with pytest.raises(ValueError, match=words):
+        varnolt.read_table(family_files["toms_288x180"], **options)
 
 
 def test_a_bad_file_raises_value_error(tmp_path, family_files):
