@@ -125,7 +125,7 @@ GridWindow WindowOf(const ReadRequest& request, const GridGeometry& geometry) {
     const GridWindow window =
         WindowInside(geometry, request.west, request.east, request.south, request.north);
     if (window.CellCount() == 0) {
-        throw ConversionError("no cell of the grid (" + DescribeGeometry(geometry) + ") lies inside the box");
+        throw ConversionError(NoCellInBox(geometry));
     }
     return window;
 }
