@@ -410,6 +410,21 @@ PYBIND11_MODULE(_varnolt, m) {
           py::arg("decode"),
           "The cells of a window (first column, columns, first band, bands, and the grid's columns and "
           "bands) as a (lat, lon) array, south first.");
+    m.def(
+        "grid_extensions",
+        [] {
+            std::vector<std::string> extensions;
+            for (const std::string_view extension : varnolt::GridExtensions()) {
+                extensions.emplace_back(extension);
+            }
+            return extensions;
+        },
+        "The extensions of grid files (lower case, no dot), every product's.");
+    m.def(
+        "is_grid_file_name", [](const std::string& name) { return varnolt::IsGridFileName(name); },
+        py::arg("name"),
+        "Whether a file's name (a whole path too) tells the product of a grid file: a grid extension or the "
+        "beginning of an OMI file's name, in any letter case.");
     m.def("read_table", &ReadTable, py::arg("path"), py::arg("decode") = true, py::arg("grid") = "auto",
           py::arg("product") = py::none(), py::arg("west") = py::none(), py::arg("east") = py::none(),
           py::arg("south") = py::none(), py::arg("north") = py::none(), py::arg("drop_fill") = false,
