@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/ and starts the desktop program.
+# Installs what building and running need (tools/packages.txt) where missing, builds into build/ and
+# starts the desktop program.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
-./tools/setup.sh
+./tools/setup.sh packages.txt
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVARNOLT_BUILD_TESTS=OFF -DVARNOLT_BUILD_BENCH=OFF
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)"

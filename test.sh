@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything into build/ and runs every test through CTest; then makes
+# Installs what building, running and testing need (tools/packages.txt and tools/test-packages.txt)
+# where missing, builds everything into build/ and runs every test through CTest; then makes
 # and checks the Debian package, cross-builds the Windows tool and runs its tests under Wine, and runs the
 # sanitizer build and the fuzz pass.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
-./tools/setup.sh
+./tools/setup.sh packages.txt test-packages.txt
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 

@@ -10,6 +10,7 @@
 #include "progress_display.h"
 #include "series_run.h"
 #include "tool_platform.h"
+#include "tool_wording.h"
 
 namespace varnolt::cli {
 
@@ -35,7 +36,7 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>&, Conso
     (void)options;
     console.Line(ToolMessage(kLacksNetcdf));
 #endif
-    return {2, false};
+    return {ExitStatus::Refused, false};
 }
 
 }  // namespace varnolt::cli

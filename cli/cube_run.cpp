@@ -108,13 +108,13 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
     const auto start = std::chrono::steady_clock::now();
     const std::string& output = *options.cube;
     const SeriesInputs inputs = ReadSeriesInputs(options, SeriesGrids::Same);
-    if (inputs.status != 0) {
+    if (inputs.status != ExitStatus::Done) {
         console.Line(inputs.error);
         return {inputs.status, false};
     }
     if (const std::string refusal = RefuseSeriesOutput(output, options); !refusal.empty()) {
         console.Line(ToolMessage(refusal + "; nothing was written"));
-        return {2, false};
+        return {ExitStatus::Refused, false};
     }
     const std::vector<SeriesFile>& files = inputs.files;
     const GridGeometry& geometry = files.front().geometry;
@@ -124,15 +124,14 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
         window = settings.boundsEnabled ? WindowInside(geometry, settings.bounds) : WholeGrid(geometry);
     } catch (const ConversionError& error) {
         console.Line(ToolMessage(std::string(error.what()) + "; nothing was written"));
-        return {2, false};
+        return {ExitStatus::Refused, false};
     }
     if (settings.longitudesFrom0To360) {
         window = From0To360(geometry, window);
     }
     if (window.CellCount() == 0) {
-        console.Line(ToolMessage("no cell of the grid (" + DescribeGeometry(geometry) +
-                                 ") lies inside the box; nothing was written"));
-        return {2, false};
+        console.Line(ToolMessage(NoCellInBox(geometry) + "; nothing was written"));
+        return {ExitStatus::Refused, false};
     }
 
     std::optional<AtomicTableFile> file;
@@ -167,11 +166,11 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
                                      Grouped(static_cast<std::int64_t>(files.size())) + " files read), in " +
                                      SecondsText(pass.seconds) + " s"));
         }
-        return {0, true};
+        return {ExitStatus::Done, true};
     }
     if (!pass.failure.empty()) {
         console.Line(ToolMessage(pass.failure + "; no cube was written"));
-        return {1, false};
+        return {ExitStatus::Failed, false};
     }
     if (!options.quiet) {
         console.Line(ToolMessage(
@@ -180,7 +179,7 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
             " x " + std::to_string(window.columnCount) + " cells (lat x lon), " + files.front().date.Text() +
             " to " + files.back().date.Text() + ", in " + SecondsText(pass.seconds) + " s"));
     }
-    return {0, false};
+    return {ExitStatus::Done, false};
 }
 
 }  // namespace varnolt::cli

@@ -21,10 +21,6 @@ std::string ReadHead(const std::string& path) {
 
 }  // namespace
 
-std::string ToolMessage(const std::string& text) {
-    return "varnolt-convert: " + text;
-}
-
 SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids) {
     SeriesInputs inputs;
     const GridReadOptions read{options.settings.grid, options.settings.product, options.settings.date};
@@ -36,10 +32,10 @@ SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids) {
                 inputs.error += '\n';
             }
             inputs.error += ToolMessage(InputFailure("use", path, WordedFailure(error, kToolTerms)));
-            inputs.status = 1;
+            inputs.status = ExitStatus::Failed;
         }
     }
-    if (inputs.status != 0) {
+    if (inputs.status != ExitStatus::Done) {
         inputs.error += '\n';
         inputs.error += ToolMessage("nothing was written");
         return inputs;
@@ -48,7 +44,7 @@ SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids) {
         OrderSeries(inputs.files, grids);
     } catch (const ConversionError& error) {
         inputs.error = ToolMessage(error.Worded(kToolTerms) + "; nothing was written");
-        inputs.status = 2;
+        inputs.status = ExitStatus::Refused;
     }
     return inputs;
 }

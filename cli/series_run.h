@@ -11,6 +11,7 @@
 #include "grid_contents.h"
 #include "options.h"
 #include "time_series.h"
+#include "tool.h"
 
 namespace varnolt::cli {
 
@@ -18,17 +19,17 @@ class Console;
 
 // How a cube or site series run ended.
 struct SeriesOutcome {
-    int status = 0;  // the exit status when not interrupted
+    ExitStatus status = ExitStatus::Done;  // when not interrupted
     bool interrupted = false;
 };
 
 // The inputs of a series, described by their first lines and sorted by date, or the reason they make
-// none (and its exit status: 1 when a file cannot be read or has no date, 2 when the files do not go
-// together).
+// none (and its exit status: Failed when a file cannot be read or has no date, Refused when the files do
+// not go together).
 struct SeriesInputs {
     std::vector<SeriesFile> files;
     std::string error;
-    int status = 0;
+    ExitStatus status = ExitStatus::Done;
 };
 SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids);
 
@@ -71,8 +72,5 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
 
 // --site: the CSV series of the sites over all inputs, to --output or standard output.
 SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop, Console& console);
-
-// Messages of these runs: "varnolt-convert: " and the text.
-std::string ToolMessage(const std::string& text);
 
 }  // namespace varnolt::cli

@@ -43,21 +43,21 @@ std::string RefuseSites(const std::vector<Site>& sites, const std::vector<Series
 SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop, Console& console) {
     const auto start = std::chrono::steady_clock::now();
     const SeriesInputs inputs = ReadSeriesInputs(options, SeriesGrids::Any);
-    if (inputs.status != 0) {
+    if (inputs.status != ExitStatus::Done) {
         console.Line(inputs.error);
         return {inputs.status, false};
     }
     const std::vector<SeriesFile>& files = inputs.files;
     if (const std::string refusal = RefuseSites(options.sites, files); !refusal.empty()) {
         console.Line(ToolMessage(refusal + "; nothing was written"));
-        return {2, false};
+        return {ExitStatus::Refused, false};
     }
     const bool toStandardOutput = !options.output || *options.output == kStandardOutput;
     bool inPlace = false;  // an existing device or pipe, written where it is
     if (!toStandardOutput) {
         if (const std::string refusal = RefuseSeriesOutput(*options.output, options); !refusal.empty()) {
             console.Line(ToolMessage(refusal + "; nothing was written"));
-            return {2, false};
+            return {ExitStatus::Refused, false};
         }
         inPlace = platform::InspectPath(*options.output).special;
     }
@@ -112,12 +112,12 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
                             Grouped(pass.filesDone) + " of " + Grouped(total) + " files read, in " +
                             SecondsText(pass.seconds) + " s"));
         }
-        return {0, true};
+        return {ExitStatus::Done, true};
     }
     if (!pass.failure.empty()) {
         console.Line(ToolMessage(
             pass.failure + (toStandardOutput ? "; the series stops there" : "; no series was written")));
-        return {1, false};
+        return {ExitStatus::Failed, false};
     }
     if (!options.quiet) {
         console.Line(ToolMessage("wrote " + Grouped(pass.rows) + (pass.rows == 1 ? " row" : " rows") +
@@ -126,7 +126,7 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
                                  Grouped(total) + (total == 1 ? " file" : " files") + ", in " +
                                  SecondsText(pass.seconds) + " s"));
     }
-    return {0, false};
+    return {ExitStatus::Done, false};
 }
 
 }  // namespace varnolt::cli

@@ -19,24 +19,21 @@
 #include "series_run.h"
 #include "table_file.h"
 #include "tool_platform.h"
+#include "tool_wording.h"
 
 namespace varnolt::cli {
 
 namespace {
 
-constexpr int kExitConverted = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
-std::string Prefixed(const std::string& text) {
-    return "varnolt-convert: " + text;
-}
+constexpr int kExitDone = StatusCode(ExitStatus::Done);
+constexpr int kExitFailed = StatusCode(ExitStatus::Failed);
+constexpr int kExitRefused = StatusCode(ExitStatus::Refused);
 
 std::string Explain(const FileJob& job, const FileResult& result) {
     if (result.outcome == Outcome::Refused) {
-        return Prefixed("'" + job.input + "' not converted: " + result.cause);
+        return ToolMessage("'" + job.input + "' not converted: " + result.cause);
     }
-    return Prefixed(InputFailure("convert", job.input, result.cause));
+    return ToolMessage(InputFailure("convert", job.input, result.cause));
 }
 
 // --info: describes every input on standard output; status 1 when one cannot be read or converted.
@@ -49,7 +46,7 @@ int DescribeInputs(const CliOptions& options) {
             bytes = ReadWholeFile(input);
         } catch (const ConversionError& error) {
             platform::WriteAll(platform::kStandardErrorFd,
-                               Prefixed(InputFailure("describe", input, error.what())) + "\n");
+                               ToolMessage(InputFailure("describe", input, error.what())) + "\n");
             anyProblem = true;
             continue;
         }
@@ -61,7 +58,7 @@ int DescribeInputs(const CliOptions& options) {
         platform::WriteAll(platform::kStandardOutputFd, FormatGridFileInfo(input, info));
         first = false;
     }
-    return anyProblem ? kExitFailed : kExitConverted;
+    return anyProblem ? kExitFailed : kExitDone;
 }
 
 }  // namespace
@@ -71,15 +68,15 @@ int RunTool(int argc, const char* const* argv) {
     switch (parsed.action) {
         case CliAction::Help:
             platform::WriteAll(platform::kStandardOutputFd, HelpText());
-            return kExitConverted;
+            return kExitDone;
         case CliAction::Version:
             platform::WriteAll(platform::kStandardOutputFd, VersionText());
-            return kExitConverted;
+            return kExitDone;
         case CliAction::UsageError:
             platform::WriteAll(
                 platform::kStandardErrorFd,
-                Prefixed(parsed.error) + "\nTry 'varnolt-convert --help' for more information.\n");
-            return kExitUsage;
+                ToolMessage(parsed.error) + "\nTry 'varnolt-convert --help' for more information.\n");
+            return kExitRefused;
         case CliAction::Run:
             break;
     }
@@ -95,20 +92,21 @@ int RunTool(int argc, const char* const* argv) {
         if (outcome.interrupted) {
             return platform::StopStatus();
         }
-        return outcome.status;
+        return StatusCode(outcome.status);
     }
     const BatchPlan plan = PlanBatch(options.inputs, OutputChoice{options.output, options.outputDirectory});
     if (!plan.error.empty()) {
-        platform::WriteAll(platform::kStandardErrorFd, Prefixed(plan.error + "; nothing was written") + "\n");
-        return kExitUsage;
+        platform::WriteAll(platform::kStandardErrorFd,
+                           ToolMessage(plan.error + "; nothing was written") + "\n");
+        return kExitRefused;
     }
     if (options.outputDirectory) {
         std::error_code error;
         std::filesystem::create_directories(platform::SystemPath(*options.outputDirectory), error);
         if (error) {
             platform::WriteAll(platform::kStandardErrorFd,
-                               Prefixed("cannot create the output directory '" + *options.outputDirectory +
-                                        "': " + error.message()) +
+                               ToolMessage("cannot create the output directory '" + *options.outputDirectory +
+                                           "': " + error.message()) +
                                    "\n");
             return kExitFailed;
         }
@@ -142,14 +140,14 @@ int RunTool(int argc, const char* const* argv) {
     const bool single = plan.jobs.size() == 1;
     if (!options.quiet &&
         (!single || result.files.front().outcome == Outcome::Converted || result.interrupted)) {
-        console.Line(Prefixed(Summary(result)));
+        console.Line(ToolMessage(Summary(result)));
     }
     bool anyFailed = false;
     bool anyRefused = false;
     for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
         const FileResult& file = result.files[i];
         if (!options.quiet && !file.note.empty()) {
-            console.Line(Prefixed("'" + plan.jobs[i].input + "': " + file.note));
+            console.Line(ToolMessage("'" + plan.jobs[i].input + "': " + file.note));
         }
         if (file.outcome == Outcome::Refused || file.outcome == Outcome::Failed) {
             (file.outcome == Outcome::Refused ? anyRefused : anyFailed) = true;
@@ -164,9 +162,9 @@ int RunTool(int argc, const char* const* argv) {
     }
     if (anyRefused) {
         // A single input refused is a refusal of the whole command; among several it is one failed file.
-        return single ? kExitUsage : kExitFailed;
+        return single ? kExitRefused : kExitFailed;
     }
-    return kExitConverted;
+    return kExitDone;
 }
 
 }  // namespace varnolt::cli

@@ -5,6 +5,10 @@
 
 namespace varnolt::cli {
 
+std::string ToolMessage(const std::string& text) {
+    return "varnolt-convert: " + text;
+}
+
 std::string ToolCause(const std::exception& error) {
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
         return "not enough memory";

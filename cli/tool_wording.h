@@ -11,6 +11,9 @@ namespace varnolt::cli {
 inline constexpr FrontEndTerms kToolTerms{"--grid toms", "--grid header", "--product", "--date option",
                                           "--date"};
 
+// A message of the tool: "varnolt-convert: " and the text.
+std::string ToolMessage(const std::string& text);
+
 // A failure in the tool's words: "not enough memory" when memory ran out.
 std::string ToolCause(const std::exception& error);
 

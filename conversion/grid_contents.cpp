@@ -1,34 +1,29 @@
 #include "grid_contents.h"
 
+#include <array>
+#include <cstddef>
 #include <new>
+#include <utility>
 
 #include "conversion_error.h"
 
 namespace varnolt {
 
+namespace {
+
+// One decoder for each row of the product table, in its order.
+template <std::size_t... Row>
+std::array<CodeDecoder, sizeof...(Row)> DecodersOfProducts(std::index_sequence<Row...>) {
+    return {CodeDecoder(kProducts[Row].product)...};
+}
+
+}  // namespace
+
 const CodeDecoder& DecoderFor(Product product) {
-    switch (product) {
-        case Product::TotalOzone: {
-            static const CodeDecoder decoder(Product::TotalOzone);
-            return decoder;
-        }
-        case Product::AerosolIndex: {
-            static const CodeDecoder decoder(Product::AerosolIndex);
-            return decoder;
-        }
-        case Product::Reflectivity: {
-            static const CodeDecoder decoder(Product::Reflectivity);
-            return decoder;
-        }
-        case Product::ErythemalUV: {
-            static const CodeDecoder decoder(Product::ErythemalUV);
-            return decoder;
-        }
-        case Product::Unknown:
-            break;
-    }
-    static const CodeDecoder decoder(Product::Unknown);
-    return decoder;
+    static const std::array<CodeDecoder, kProducts.size()> decoders =
+        DecodersOfProducts(std::make_index_sequence<kProducts.size()>());
+    const auto row = static_cast<std::size_t>(product);
+    return row < decoders.size() ? decoders[row] : decoders[static_cast<std::size_t>(Product::Unknown)];
 }
 
 ProductInfo ProductOfFile(std::string_view bytes, std::string_view fileName,

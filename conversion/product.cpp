@@ -44,6 +44,13 @@ std::optional<Product> ProductFromFirstLine(std::string_view firstLine) {
     return found;
 }
 
+// The extension of the last component of `fileName` (after its last dot), lower case; empty for none.
+std::string LoweredExtension(std::string_view fileName) {
+    const std::string_view name = BaseName(fileName);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : Lowered(name.substr(dot + 1));
+}
+
 std::optional<Product> ProductFromFileName(std::string_view fileName) {
     const std::string name = Lowered(BaseName(fileName));
     for (const ProductDescription& description : kProducts) {
@@ -51,11 +58,7 @@ std::optional<Product> ProductFromFileName(std::string_view fileName) {
             return description.product;
         }
     }
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) {
-        return std::nullopt;
-    }
-    const std::string_view extension = std::string_view(name).substr(dot + 1);
+    const std::string extension = LoweredExtension(name);
     for (const ProductDescription& description : kProducts) {
         for (const std::string_view known : description.extensions) {
             if (!known.empty() && extension == known) {
@@ -78,6 +81,35 @@ ProductInfo Describe(Product product, ProductSource source, std::string_view fir
 }
 
 }  // namespace
+
+const std::vector<std::string_view>& GridExtensions() {
+    static const std::vector<std::string_view> extensions = [] {
+        std::vector<std::string_view> all;
+        for (const ProductDescription& description : kProducts) {
+            for (const std::string_view known : description.extensions) {
+                if (!known.empty()) {
+                    all.push_back(known);
+                }
+            }
+        }
+        return all;
+    }();
+    return extensions;
+}
+
+bool HasGridExtension(std::string_view fileName) {
+    const std::string extension = LoweredExtension(fileName);
+    for (const std::string_view known : GridExtensions()) {
+        if (extension == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsGridFileName(std::string_view fileName) {
+    return ProductFromFileName(fileName).has_value();
+}
 
 std::string_view ProductInfo::SourceText(const FrontEndTerms& terms) const {
     switch (source) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion_error.h"
 #include "product_table.h"
@@ -45,6 +46,15 @@ ProductInfo RecogniseProduct(std::string_view firstLine, std::string_view fileNa
 // The product that --product NAME asks for (a Key(), any letter case); the units of an erythemal product
 // still follow the first line. Nothing when NAME is not a product.
 std::optional<ProductInfo> ProductByKey(std::string_view key, std::string_view firstLine = {});
+
+// The extensions of grid files (lower case, no dot): every product's, in the order of the product table.
+const std::vector<std::string_view>& GridExtensions();
+// Whether the last component of `fileName` (a whole path too) ends in "." and one of GridExtensions(), in
+// any letter case.
+bool HasGridExtension(std::string_view fileName);
+// Whether a file's name tells the product of a grid file: one of GridExtensions(), or the beginning of an
+// OMI file's name ("L3_ozone_omi_"), in any letter case. `fileName` may be a whole path.
+bool IsGridFileName(std::string_view fileName);
 
 // The keys --product accepts, for messages: "ozone, aerosol, reflectivity, erythemal, unknown".
 std::string_view ProductKeys();

@@ -54,6 +54,10 @@ std::string DescribeGeometry(const GridGeometry& g) {
            hemisphere(g.west, "W", "E") + ", " + hemisphere(g.south, "S", "N");
 }
 
+std::string NoCellInBox(const GridGeometry& geometry) {
+    return "no cell of the grid (" + DescribeGeometry(geometry) + ") lies inside the box";
+}
+
 void OrderSeries(std::vector<SeriesFile>& files, SeriesGrids grids) {
     if (files.empty()) {
         return;

@@ -91,4 +91,7 @@ bool SameGeometry(const GridGeometry& a, const GridGeometry& b);
 // "288 x 180 cells of 1.25 x 1 degrees from 179.375 W, 89.5 S" (centres of the first cell).
 std::string DescribeGeometry(const GridGeometry& geometry);
 
+// Why a box that holds no cell of `geometry` is refused: "no cell of the grid (...) lies inside the box".
+std::string NoCellInBox(const GridGeometry& geometry);
+
 }  // namespace varnolt

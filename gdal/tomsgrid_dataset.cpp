@@ -40,29 +40,13 @@ namespace {
 
 constexpr const char* kDriverName = "TOMSGrid";
 
-// A file with one of the products' extensions is claimed without a declaration when its first data line
-// reads like one; a ".txt" file only with a declaration on lines 2 and 3.
-bool HasGridExtension(const char* fileName) {
-    const std::string extension = CPLGetExtension(fileName);
-    for (const varnolt::ProductDescription& description : varnolt::kProducts) {
-        for (const std::string_view known : description.extensions) {
-            if (!known.empty() && EQUAL(extension.c_str(), std::string(known).c_str())) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// The extensions GDAL lists for the driver: the products', and "txt".
+// The extensions GDAL lists for the driver: the grid files', and "txt". A file with one of the grid
+// files' extensions is claimed without a declaration when its first data line reads like one; a ".txt"
+// file only with a declaration on lines 2 and 3.
 std::string ExtensionList() {
     std::string list;
-    for (const varnolt::ProductDescription& description : varnolt::kProducts) {
-        for (const std::string_view known : description.extensions) {
-            if (!known.empty()) {
-                list += std::string(known) + " ";
-            }
-        }
+    for (const std::string_view known : varnolt::GridExtensions()) {
+        list += std::string(known) + " ";
     }
     return list + "txt";
 }
@@ -111,7 +95,7 @@ int Identify(GDALOpenInfo* info) {
             varnolt::ReadGridDeclaration(lines[1], lines[2]).status != varnolt::DeclarationStatus::Absent) {
             return TRUE;
         }
-        return lines.size() == 4 && HasGridExtension(info->pszFilename) && ReadsAsText(lines[0]) &&
+        return lines.size() == 4 && varnolt::HasGridExtension(info->pszFilename) && ReadsAsText(lines[0]) &&
                        ReadsAsDataLine(lines[3])
                    ? TRUE
                    : FALSE;

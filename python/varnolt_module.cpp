@@ -170,7 +170,7 @@ GridWindow WindowOf(const ReadRequest& request, const GridGeometry& geometry) {
         window = From0To360(geometry, window);
     }
     if (window.CellCount() == 0) {
-        throw ConversionError("no cell of the grid (" + DescribeGeometry(geometry) + ") lies inside the box");
+        throw ConversionError(NoCellInBox(geometry));
     }
     return window;
 }
@@ -488,8 +488,23 @@ PYBIND11_MODULE(_varnolt, m) {
           py::arg("decode"), py::arg("date") = py::none(), py::arg("opened") = py::none(),
           "The cells of a window (first column, columns, first band, bands, and the grid's columns and "
           "bands) as a (lat, lon) array, south first. With `date` the file's date is the one given; with "
-          "`opened` (date, "
-          "product and grid as describe gave them) a file whose first lines now say otherwise is refused.");
+          "`opened` (date, product and grid as describe gave them) a file whose first lines now say "
+          "otherwise is refused.");
+    m.def(
+        "grid_extensions",
+        [] {
+            std::vector<std::string> extensions;
+            for (const std::string_view extension : varnolt::GridExtensions()) {
+                extensions.emplace_back(extension);
+            }
+            return extensions;
+        },
+        "The extensions of grid files (lower case, no dot), every product's.");
+    m.def(
+        "is_grid_file_name", [](const std::string& name) { return varnolt::IsGridFileName(name); },
+        py::arg("name"),
+        "Whether a file's name (a whole path too) tells the product of a grid file: a grid extension or the "
+        "beginning of an OMI file's name, in any letter case.");
     m.def("read_table", &ReadTable, py::arg("path"), py::arg("decode") = true, py::arg("grid") = "auto",
           py::arg("product") = py::none(), py::arg("west") = py::none(), py::arg("east") = py::none(),
           py::arg("south") = py::none(), py::arg("north") = py::none(), py::arg("drop_fill") = false,

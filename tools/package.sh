@@ -116,7 +116,7 @@ if command -v lintian >/dev/null; then
     [[ -z "$lintian_output" ]] || echo "$lintian_output"
     ! grep -q '^E:' <<<"$lintian_output" || fail "lintian reports errors"
 else
-    fail "lintian is not installed (tools/setup.sh installs it)"
+    fail "lintian is not installed (tools/setup.sh test-packages.txt installs it)"
 fi
 
 if ((failed)); then

@@ -30,10 +30,6 @@ CUBE_FILL = np.float32(_LAYOUT["fill"])
 _EPOCH = np.datetime64(_LAYOUT["time_units"].split(" since ")[1], "ns")
 _TIME_ENCODING = {"units": _LAYOUT["time_units"], "calendar": _LAYOUT["calendar"], "dtype": "float64"}
 
-# The names grid files go by: the extensions of TOMS files and the OMI file prefixes.
-_EXTENSIONS = {".ept", ".epa", ".epr", ".epe", ".n7t", ".n7a", ".n7r", ".m3t", ".erx"}
-_PREFIXES = ("l3_ozone_omi_", "l3_aersl_omi_")
-
 
 def _date_text(date):
     """The date option as the reader takes it: "YYYY-MM-DD" for a day, "YYYY-MM" for a month."""
@@ -245,7 +241,7 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
 
     def guess_can_open(self, filename_or_obj):
         try:
-            name = os.path.basename(os.fspath(filename_or_obj)).lower()
+            name = os.fsencode(os.fspath(filename_or_obj))
         except TypeError:
             return False
-        return os.path.splitext(name)[1] in _EXTENSIONS or name.startswith(_PREFIXES)
+        return _varnolt.is_grid_file_name(name)

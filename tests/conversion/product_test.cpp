@@ -2,8 +2,11 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "code_decoder.h"
+#include "grid_contents.h"
 #include "grid_date.h"
 #include "product.h"
 
@@ -166,6 +169,61 @@ TEST(ProductByKey, OverridesWithAnyLetterCaseAndRefusesOthers) {
     EXPECT_EQ(ProductByKey("erythemal", " UV irradiance")->units, "mW/m²/nm");
     EXPECT_FALSE(ProductByKey("o3"));
     EXPECT_FALSE(ProductByKey(""));
+}
+
+// ---- the names of grid files
+
+struct GridNameCase {
+    const char* name;
+    bool gridExtension;
+    bool gridFileName;
+};
+
+void PrintTo(const GridNameCase& c, std::ostream* os) {
+    *os << '"' << c.name << '"';
+}
+
+class GridFileNameTest : public ::testing::TestWithParam<GridNameCase> {};
+
+// Recognition, the GDAL driver and the Python module all decide by these two.
+TEST_P(GridFileNameTest, ByExtensionOrOmiPrefixInAnyCase) {
+    const GridNameCase& c = GetParam();
+    EXPECT_EQ(HasGridExtension(c.name), c.gridExtension) << c.name;
+    EXPECT_EQ(IsGridFileName(c.name), c.gridFileName) << c.name;
+    EXPECT_EQ(RecogniseProduct("", c.name).source == ProductSource::FileName, c.gridFileName) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, GridFileNameTest,
+    ::testing::Values(GridNameCase{"ga930815.ept", true, true},
+                      GridNameCase{"/data/GA930815.EPT", true, true},
+                      GridNameCase{"C:\\data\\gm8201.N7r", true, true}, GridNameCase{"x.m3t", true, true},
+                      GridNameCase{"x.erx", true, true},
+                      GridNameCase{"L3_ozone_omi_20070601.txt", false, true},
+                      GridNameCase{"/o/l3_AERSL_omi_200706.txt", false, true},
+                      GridNameCase{"L3_ozone_omi20070601.txt", false, false},
+                      GridNameCase{"dir/L3_ozone_omi_/x.txt", false, false},
+                      GridNameCase{"grid.txt", false, false}, GridNameCase{"ga930815.ept.gz", false, false},
+                      GridNameCase{"data.ept/grid", false, false}, GridNameCase{"ept", false, false},
+                      GridNameCase{".ep", false, false}, GridNameCase{"", false, false}));
+
+TEST(GridExtensions, EveryProductsExtensionsOnceInLowerCase) {
+    const std::vector<std::string_view>& extensions = GridExtensions();
+    EXPECT_EQ(extensions,
+              (std::vector<std::string_view>{"ept", "n7t", "m3t", "epa", "n7a", "epr", "n7r", "epe", "erx"}));
+}
+
+// ---- decoders of the products
+
+TEST(DecoderFor, OneDecoderForEachProductMadeOnce) {
+    for (const ProductDescription& description : kProducts) {
+        const CodeDecoder& decoder = DecoderFor(description.product);
+        EXPECT_EQ(decoder.GetProduct(), description.product);
+        EXPECT_EQ(decoder.FillCode(), description.fillCode);
+        EXPECT_EQ(&DecoderFor(description.product), &decoder);
+    }
+    EXPECT_EQ(DecoderFor(Product::AerosolIndex).Decode(" -5").Text(), "-0.5");
+    EXPECT_EQ(DecoderFor(Product::ErythemalUV).Decode("342").Text(), "4200");
 }
 
 // ---- dates

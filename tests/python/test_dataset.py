@@ -1,6 +1,7 @@
 """xr.open_dataset(..., engine="tomsgrid"): every grid of the family against the tool's tables cell by
 cell, the layout and attributes of the cube, monthly files, the options, and bad files."""
 import os
+import pathlib
 import warnings
 
 import numpy as np
@@ -307,3 +308,20 @@ def test_damaged_files_raise_value_error_or_read_never_anything_else(tmp_path, f
                     read()
                 except ValueError as error:
                     assert str(path) in str(error)
+
+
+@pytest.mark.parametrize("name, claimed", [
+    ("ga930815.ept", True), ("/data/GA930815.N7T", True), ("L3_ozone_omi_20070601.txt", True),
+    ("grid.txt", False), ("ga930815.ept.gz", False), ("cube.nc", False)])
+def test_xarray_guesses_the_engine_by_the_names_of_grid_files(name, claimed):
+    from varnolt.xarray_backend import TomsGridBackendEntrypoint
+    backend = TomsGridBackendEntrypoint()
+    assert backend.guess_can_open(name) is claimed
+    assert backend.guess_can_open(name.encode()) is claimed
+    assert backend.guess_can_open(pathlib.PurePosixPath(name)) is claimed
+    assert backend.guess_can_open(object()) is False
+
+
+def test_a_grid_file_opens_without_naming_the_engine():
+    with xr.open_dataset(SAMPLE) as guessed, xr.open_dataset(SAMPLE, engine="tomsgrid") as named:
+        xr.testing.assert_identical(guessed, named)

@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <climits>
 #include <stdexcept>
 
 #include "button.h"
@@ -181,34 +180,6 @@ class TestToolkit : public QObject {
 
     // ---- the spin edit
 
-    void parseInteger_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("value");  // INT_MAX: no integer
-        QTest::newRow("positive") << "90" << 90;
-        QTest::newRow("negative") << "-90" << -90;
-        QTest::newRow("plus sign") << "+5" << 5;
-        QTest::newRow("outside the limits") << "200" << 200;
-        QTest::newRow("empty") << "" << INT_MAX;
-        QTest::newRow("lone minus") << "-" << INT_MAX;
-        QTest::newRow("lone plus") << "+" << INT_MAX;
-        QTest::newRow("decimal") << "1.5" << INT_MAX;
-        QTest::newRow("separator") << "." << INT_MAX;
-        QTest::newRow("letters") << "abc" << INT_MAX;
-        QTest::newRow("blank") << " 5" << INT_MAX;
-        QTest::newRow("too large") << "2147483648" << INT_MAX;
-        QTest::newRow("smallest") << "-2147483648" << INT_MIN;
-    }
-    void parseInteger() {
-        QFETCH(QString, text);
-        QFETCH(int, value);
-        const std::optional<int> parsed = TSpinEdit::ParseInteger(text);
-        if (value == INT_MAX) {
-            QVERIFY(!parsed.has_value());
-        } else {
-            QCOMPARE(parsed.value(), value);
-        }
-    }
-
     void valueReadsTheTextOrTheMinimum() {
         Harness h;
         QVERIFY(QTest::qWaitForWindowActive(&h.window));
@@ -247,10 +218,11 @@ class TestToolkit : public QObject {
         QTest::keyClick(h.spin, Qt::Key_Backspace);
         QCOMPARE(h.spin->text(), QStringLiteral("-12"));
         QCOMPARE(beeps.count(), 5);
-        QVERIFY(TSpinEdit::IsAcceptedChar(QChar(8), QStringLiteral(".")));
-        QVERIFY(!TSpinEdit::IsAcceptedChar(QChar(13), QStringLiteral(".")));
-        QVERIFY(TSpinEdit::IsAcceptedChar(QLatin1Char(','), QStringLiteral(",")));
-        QVERIFY(!TSpinEdit::IsAcceptedChar(QLatin1Char(','), QStringLiteral(".")));
+        // Delete, whose text on X11 is DEL, takes the character after the cursor, without a beep.
+        QTest::keyClick(h.spin, Qt::Key_Home);
+        QTest::sendKeyEvent(QTest::Click, h.spin, Qt::Key_Delete, QString(QChar(0x7F)), Qt::NoModifier);
+        QCOMPARE(h.spin->text(), QStringLiteral("12"));
+        QCOMPARE(beeps.count(), 5);
     }
 
     void pastedTextIsKept() {

@@ -7,7 +7,9 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include <limits>
+#include <cstddef>
+#include <optional>
+#include <string_view>
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent) {
     const auto makeButton = [this](Qt::ArrowType arrow, const char* name) {
@@ -31,62 +33,20 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QLineEdit(parent) {
     PlaceButtons();
 }
 
-std::optional<int> TSpinEdit::ParseInteger(const QString& text) {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        negative = text[i] == QLatin1Char('-');
-        ++i;
-    }
-    if (i == text.size()) {
-        return std::nullopt;
-    }
-    long long magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            return std::nullopt;
-        }
-        magnitude = magnitude * 10 + (c.unicode() - '0');
-        if (magnitude > 1LL + std::numeric_limits<int>::max()) {
-            return std::nullopt;
-        }
-    }
-    const long long value = negative ? -magnitude : magnitude;
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
+namespace {
+
+std::u16string_view Utf16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
-bool TSpinEdit::IsAcceptedChar(QChar c, const QString& separator) {
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-        return true;
-    }
-    if (c == QLatin1Char('+') || c == QLatin1Char('-') || QString(c) == separator) {
-        return true;
-    }
-    return c.unicode() < 32 && c != QLatin1Char('\r');
-}
+}  // namespace
 
 int TSpinEdit::value() const {
-    return ParseInteger(text()).value_or(m_min);
-}
-
-int TSpinEdit::Clamp(int value) const {
-    if (m_max != m_min) {
-        if (value < m_min) {
-            return m_min;
-        }
-        if (value > m_max) {
-            return m_max;
-        }
-    }
-    return value;
+    return m_limits.ValueOf(Utf16(text()));
 }
 
 void TSpinEdit::setValue(int value) {
-    setText(QString::number(Clamp(value)));
+    setText(QString::number(m_limits.Clamp(value)));
 }
 
 void TSpinEdit::stepUp() {
@@ -94,8 +54,7 @@ void TSpinEdit::stepUp() {
         Beep();
         return;
     }
-    const long long next = static_cast<long long>(value()) + m_increment;
-    setValue(static_cast<int>(std::min<long long>(next, std::numeric_limits<int>::max())));
+    setValue(m_limits.Stepped(Utf16(text()), m_increment));
 }
 
 void TSpinEdit::stepDown() {
@@ -103,8 +62,7 @@ void TSpinEdit::stepDown() {
         Beep();
         return;
     }
-    const long long next = static_cast<long long>(value()) - m_increment;
-    setValue(static_cast<int>(std::max<long long>(next, std::numeric_limits<int>::min())));
+    setValue(m_limits.Stepped(Utf16(text()), -m_increment));
 }
 
 void TSpinEdit::Beep() {
@@ -142,7 +100,7 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         const QString separator = QLocale().decimalPoint();
         for (const QChar c : typed) {
-            if (!IsAcceptedChar(c, separator)) {
+            if (!varnolt::ui::IsAcceptedFieldChar(c.unicode(), Utf16(separator))) {
                 Beep();
                 event->accept();
                 return;
@@ -156,9 +114,8 @@ void TSpinEdit::focusOutEvent(QFocusEvent* event) {
     // Leaving the field for another control corrects a number outside the limits; switching to another
     // window or opening the field's own menu is not leaving it.
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
-        const int current = value();
-        if (Clamp(current) != current) {
-            setValue(current);
+        if (const std::optional<int> corrected = m_limits.OnLeaving(Utf16(text()))) {
+            setValue(*corrected);
         }
     }
     QLineEdit::focusOutEvent(event);

@@ -2,14 +2,15 @@
 
 #include <QLineEdit>
 
-#include <optional>
+#include "bound_field.h"
 
 class QToolButton;
 
-// The integer spin edit of the bounds fields, which Qt's QSpinBox does not match: an edit
-// box whose text is kept as typed or pasted, read as the integer in it even outside the limits (text that
-// is no integer reads as the minimum), with two arrow buttons and the Up and Down keys stepping by 1 within
-// the limits, and the correction to the nearest limit made only when the focus leaves it.
+// The integer spin edit of the bounds fields, which Qt's QSpinBox does not match: an edit box with two
+// arrow buttons over the rules of the bound fields (bound_field.h): its text is kept as typed or pasted and
+// read as the integer in it even outside the limits (text that is no integer reads as the minimum), the
+// arrow buttons and the Up and Down keys step within the limits, and the correction to the nearest limit is
+// made only when the focus leaves it.
 class TSpinEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(int minValue READ minValue WRITE setMinValue)
@@ -26,10 +27,10 @@ class TSpinEdit : public QLineEdit {
 
     explicit TSpinEdit(QWidget* parent = nullptr);
 
-    int minValue() const { return m_min; }
-    void setMinValue(int value) { m_min = value; }
-    int maxValue() const { return m_max; }
-    void setMaxValue(int value) { m_max = value; }
+    int minValue() const { return m_limits.minimum; }
+    void setMinValue(int value) { m_limits.minimum = value; }
+    int maxValue() const { return m_limits.maximum; }
+    void setMaxValue(int value) { m_limits.maximum = value; }
     int increment() const { return m_increment; }
     void setIncrement(int value) { m_increment = value; }
 
@@ -45,12 +46,6 @@ class TSpinEdit : public QLineEdit {
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
 
-    // The decimal integer in `text` (optional sign, digits, nothing else, within 32 bits).
-    static std::optional<int> ParseInteger(const QString& text);
-    // Whether typing `c` is accepted: digits, "+", "-", the decimal separator `separator`, and control
-    // characters other than Enter (CR).
-    static bool IsAcceptedChar(QChar c, const QString& separator);
-
   signals:
     // A refused key: the field beeps.
     void beeped();
@@ -62,13 +57,11 @@ class TSpinEdit : public QLineEdit {
     void changeEvent(QEvent* event) override;
 
   private:
-    int Clamp(int value) const;
     void Beep();
     void PlaceButtons();
     void ArrowPressed();
 
-    int m_min = 0;
-    int m_max = 0;
+    varnolt::ui::FieldLimits m_limits;
     int m_increment = 1;
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;

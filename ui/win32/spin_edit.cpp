@@ -2,16 +2,25 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <climits>
+#include <optional>
+#include <string_view>
 
 namespace varnolt::win32 {
+
+namespace {
+
+// The text of a control as the rules of the fields read it: UTF-16, as wchar_t is on Windows.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+std::u16string_view Utf16(std::wstring_view text) {
+    return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+}
+
+}  // namespace
 
 void SpinEdit::Attach(HWND edit, HWND arrows, int minimum, int maximum, std::function<wchar_t()> separator) {
     m_edit = edit;
     m_arrows = arrows;
-    m_min = minimum;
-    m_max = maximum;
+    m_limits = {minimum, maximum};
     m_separator = std::move(separator);
     // The range only orients the arrows (up steps up); the number shown is the field's own text.
     ::SendMessageW(arrows, UDM_SETRANGE32, static_cast<WPARAM>(minimum), static_cast<LPARAM>(maximum));
@@ -25,61 +34,22 @@ std::wstring SpinEdit::Text() const {
     return text;
 }
 
-int SpinEdit::Clamp(int value) const {
-    return std::clamp(value, m_min, m_max);
-}
-
 int SpinEdit::Value() const {
-    return ParseInteger(Text()).value_or(m_min);
+    return m_limits.ValueOf(Utf16(Text()));
 }
 
 void SpinEdit::SetValue(int value) {
-    ::SetWindowTextW(m_edit, std::to_wstring(Clamp(value)).c_str());
+    ::SetWindowTextW(m_edit, std::to_wstring(m_limits.Clamp(value)).c_str());
 }
 
 void SpinEdit::Step(int delta) {
-    const long long next = static_cast<long long>(Value()) + delta;
-    SetValue(static_cast<int>(std::clamp<long long>(next, m_min, m_max)));
+    SetValue(m_limits.Stepped(Utf16(Text()), delta));
 }
 
 void SpinEdit::Correct() {
-    if (const std::optional<int> number = ParseInteger(Text()); number && Clamp(*number) != *number) {
-        SetValue(*number);
+    if (const std::optional<int> corrected = m_limits.OnLeaving(Utf16(Text()))) {
+        SetValue(*corrected);
     }
-}
-
-std::optional<int> SpinEdit::ParseInteger(const std::wstring& text) {
-    std::size_t at = 0;
-    bool negative = false;
-    if (at < text.size() && (text[at] == L'+' || text[at] == L'-')) {
-        negative = text[at] == L'-';
-        ++at;
-    }
-    if (at == text.size()) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    for (; at < text.size(); ++at) {
-        if (text[at] < L'0' || text[at] > L'9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (text[at] - L'0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            return std::nullopt;
-        }
-    }
-    value = negative ? -value : value;
-    if (value < INT_MIN || value > INT_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
-}
-
-bool SpinEdit::IsAcceptedChar(wchar_t c, wchar_t separator) {
-    if (c == L'\r') {
-        return false;
-    }
-    return (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == separator || c < 0x20 || c == 0x7F;
 }
 
 LRESULT CALLBACK SpinEdit::EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -93,13 +63,15 @@ LRESULT CALLBACK SpinEdit::EditProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
                 return DLGC_WANTALLKEYS;
             }
             break;
-        case WM_CHAR:
-            if (!IsAcceptedChar(static_cast<wchar_t>(wParam),
-                                self->m_separator ? self->m_separator() : L'.')) {
+        case WM_CHAR: {
+            const wchar_t separator = self->m_separator ? self->m_separator() : L'.';
+            if (!varnolt::ui::IsAcceptedFieldChar(static_cast<char16_t>(wParam),
+                                                  Utf16(std::wstring_view(&separator, 1)))) {
                 ::MessageBeep(MB_OK);
                 return 0;
             }
             break;
+        }
         case WM_KILLFOCUS:
             self->Correct();
             break;

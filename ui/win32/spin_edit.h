@@ -1,17 +1,17 @@
 #pragma once
 
 // The integer spin edit of the bounds fields, which the native up-down control does not match: an edit
-// box whose text is kept as typed or pasted and read as the integer in it even outside the limits (text
-// that is no integer reads as the minimum); the arrows and the Up and Down keys step by 1 within the
-// limits; typing accepts digits, "+", "-", the decimal separator and control characters but Enter, and
-// beeps at anything else; a number outside the limits is corrected to the nearest limit only when the
-// focus leaves the field. The native edit box and up-down control (without its own number in the text)
-// do the rest.
+// box over the rules of the bound fields (bound_field.h): its text is kept as typed or pasted and read as
+// the integer in it even outside the limits (text that is no integer reads as the minimum); the arrows and
+// the Up and Down keys step by 1 within the limits; typing takes what the rules accept and beeps at
+// anything else; a number outside the limits is corrected to the nearest limit only when the focus leaves
+// the field. The native edit box and up-down control (without its own number in the text) do the rest.
 #include <windows.h>
 
 #include <functional>
-#include <optional>
 #include <string>
+
+#include "bound_field.h"
 
 namespace varnolt::win32 {
 
@@ -23,8 +23,8 @@ class SpinEdit {
 
     HWND Edit() const { return m_edit; }
     HWND Arrows() const { return m_arrows; }
-    int Minimum() const { return m_min; }
-    int Maximum() const { return m_max; }
+    int Minimum() const { return m_limits.minimum; }
+    int Maximum() const { return m_limits.maximum; }
 
     // The integer in the text, unchanged even outside the limits; the minimum for any other text.
     int Value() const;
@@ -35,21 +35,14 @@ class SpinEdit {
     // What the field does when the focus leaves it: a number outside the limits becomes the nearest limit.
     void Correct();
 
-    // The decimal integer in `text` (optional sign, digits, nothing else, within 32 bits).
-    static std::optional<int> ParseInteger(const std::wstring& text);
-    // Whether typing `c` is accepted.
-    static bool IsAcceptedChar(wchar_t c, wchar_t separator);
-
   private:
     static LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR self);
     std::wstring Text() const;
-    int Clamp(int value) const;
 
     HWND m_edit = nullptr;
     HWND m_arrows = nullptr;
-    int m_min = 0;
-    int m_max = 0;
+    varnolt::ui::FieldLimits m_limits;
     std::function<wchar_t()> m_separator;
 };
 
