@@ -606,7 +606,9 @@ class TestConvertCommand : public QObject {
 
     // With the real boxes: the last message closes by itself at once (no one answers it here).
     void exitDuringARunClosesTheRealMessageBoxByItself() {
-        TFormMain form;
+        TFormMain::Services services;
+        services.eventClock = varnolt::test::EveryLineClock();
+        TFormMain form(std::move(services));
         form.show();
         form.findChild<QLineEdit*>("EditInputFile")->setText(m_grid);
         form.findChild<QLineEdit*>("EditOutputFile")->setText(m_output);

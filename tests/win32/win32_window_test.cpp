@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -186,6 +187,11 @@ class Win32Window : public ::testing::Test {
         services.fileDialogs = std::make_unique<FakeDialogs>(dialogs_);
         services.decimalSeparator = [s = separator_] { return *s; };
         services.quitWhenClosed = false;
+        // A clock that moves the whole spacing at every reading: every data line is a round of events, so
+        // that a test can act at a given line and see a click it posted there taken before the next.
+        services.eventClock = [now = std::make_shared<std::chrono::steady_clock::time_point>()] {
+            return *now += varnolt::ui::ConvertCommand::kEventSpacing;
+        };
         window_ = std::make_unique<MainWindow>(std::move(services));
         ASSERT_TRUE(window_->Open());
         window_->Show();

@@ -4,7 +4,6 @@
 #include <commdlg.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cwctype>
 #include <exception>
@@ -570,35 +569,13 @@ void MainWindow::SetProgressMaximum(std::size_t maximum) {
                    static_cast<LPARAM>(std::min<std::size_t>(maximum, INT_MAX)));
 }
 
-// Moving the bar repaints it, which costs more than converting a line (under Wine a round trip to its
-// server): between two askings of the queue the bar takes its positions without drawing them, and is
-// drawn once when the queue is asked.
 void MainWindow::SetProgressPosition(std::size_t position) {
-    if (!m_progressQuiet) {
-        ::SendMessageW(Control(IDC_ProgressBarConvert), WM_SETREDRAW, FALSE, 0);
-        m_progressQuiet = true;
-    }
     ::SendMessageW(Control(IDC_ProgressBarConvert), PBM_SETPOS,
                    static_cast<WPARAM>(std::min<std::size_t>(position, INT_MAX)), 0);
 }
 
-// The messages that wait are handled at every notification but the data lines, where the queue is asked
-// only once at least kInputPollMs has passed since it was last asked: asking costs more than converting a
-// line many times over (under Wine a round trip to other processes), and a click taken some milliseconds
-// later, which no one can tell, still acts from the data line after the one it was taken at.
-void MainWindow::ProcessPendingEvents(Moment moment) {
-    using Clock = std::chrono::steady_clock;
-    const auto now = static_cast<unsigned long long>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
-    if (moment == Moment::AfterDataLine && now - m_lastAsked < kInputPollMs * 1000ULL) {
-        return;
-    }
-    m_lastAsked = now;
-    if (m_progressQuiet) {
-        m_progressQuiet = false;
-        ::SendMessageW(Control(IDC_ProgressBarConvert), WM_SETREDRAW, TRUE, 0);
-        ::InvalidateRect(Control(IDC_ProgressBarConvert), nullptr, TRUE);
-    }
+// The messages that wait, at the rounds the command gives (spaced during a run).
+void MainWindow::ProcessPendingEvents(Moment) {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {

@@ -70,6 +70,7 @@ struct MainWindowServices {
     std::unique_ptr<MessageBoxes> boxes;             // empty: MessageBoxW
     std::unique_ptr<FileDialogs> fileDialogs;        // empty: the common dialogs
     std::function<std::wstring()> decimalSeparator;  // empty: LOCALE_SDECIMAL of the user
+    ui::EventClock eventClock;                       // spaces the rounds of events; empty: the steady clock
     bool quitWhenClosed = true;                      // the program ends when the window closes
 };
 
@@ -155,13 +156,10 @@ class MainWindow final : public ui::CommandWindow {
     FileDialogRequest m_open;
     FileDialogRequest m_save;
     std::array<std::wstring, 16> m_hints;
-    ui::ConvertCommand m_command{*this};
+    ui::ConvertCommand m_command{*this, m_services.eventClock};
     bool m_busyCursor = false;
     bool m_closePending = false;
-    bool m_progressQuiet = false;  // the bar's positions are not drawn until the queue is next asked
     int m_modal = 0;
-    static constexpr unsigned kInputPollMs = 40;
-    unsigned long long m_lastAsked = 0;  // when the queue was last asked after a data line, in microseconds
 };
 
 }  // namespace varnolt::win32
