@@ -622,6 +622,12 @@ TEST(FileNames, OutputNameReplacesTheLastThreeCharacters) {
     EXPECT_EQ(OutputNameFor("\xE6\x97\xA5\xE6\x9C\xAC"), "txt");
 }
 
+TEST(FileNames, RecognisedGridPatternsNameEveryProductsFiles) {
+    EXPECT_EQ(varnolt::ui::RecognisedGridPatterns(),
+              "*.ept; *.n7t; *.m3t; *.epa; *.n7a; *.epr; *.n7r; *.epe; *.erx; *.mon; L3_ozone_omi_*; "
+              "L3_aersl_omi_*");
+}
+
 TEST(FileNames, LastPathComponent) {
     using varnolt::ui::LastPathComponent;
     EXPECT_EQ(LastPathComponent("C:\\data\\ga.txt"), "ga.txt");

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <climits>
@@ -27,11 +28,40 @@ HINSTANCE Instance() {
     return ::GetModuleHandleW(nullptr);
 }
 
-// The filter lists of the two dialogs: text, patterns, ..., each ended by a null character.
-const wchar_t kOpenFilters[] =
-    L"ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)\0*.epa; *.epe; *.epr; *.ept; *.txt\0"
-    L"all files (*.*)\0*.*\0";
+// The filter lists of the two dialogs: text, patterns, ..., each ended by a null character. The open
+// dialog's second entry holds every name the converter recognises a grid by.
+std::wstring OpenFilters() {
+    const std::wstring recognised = Wide(ui::RecognisedGridPatterns());
+    std::wstring filters = L"ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)";
+    filters += L'\0';
+    filters += L"*.epa; *.epe; *.epr; *.ept; *.txt";
+    filters += L'\0';
+    filters += L"grid files (" + recognised + L")";
+    filters += L'\0';
+    filters += recognised;
+    filters += L'\0';
+    filters += L"all files (*.*)";
+    filters += L'\0';
+    filters += L"*.*";
+    filters += L'\0';
+    return filters;
+}
 const wchar_t kSaveFilters[] = L"text files (*.txt)\0*.txt\0";
+
+// The folder part of a path (empty when it has none).
+std::wstring FolderOf(const std::wstring& path) {
+    const std::size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut == 2 && path[1] == L':' ? 3 : cut);
+}
+
+// The user's Documents folder; empty when Windows names none.
+std::wstring UserDocuments() {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path))) {
+        return {};
+    }
+    return path;
+}
 
 // The controls with a hint; each hint is the string of the control's identifier.
 constexpr int kHinted[] = {IDC_ButtonInputFile,   IDC_ButtonOutputFile, IDC_CheckBoxBounds,
@@ -143,6 +173,8 @@ bool SystemFileDialogs::Run(HWND owner, FileDialogRequest& request) {
     dialog.nFilterIndex = request.filterIndex;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+    dialog.lpstrInitialDir = request.folder.empty() ? nullptr : request.folder.c_str();
+    dialog.lpstrDefExt = request.defaultExtension.empty() ? nullptr : request.defaultExtension.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_LONGNAMES;
     const BOOL confirmed = request.save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
     if (!confirmed) {
@@ -162,9 +194,14 @@ MainWindow::MainWindow(Services services) : m_services(std::move(services)) {
     if (!m_services.fileDialogs) {
         m_services.fileDialogs = std::make_unique<SystemFileDialogs>();
     }
-    m_open.filters.assign(kOpenFilters, sizeof(kOpenFilters) / sizeof(wchar_t));
+    m_open.filters = OpenFilters();
     m_save.save = true;
     m_save.filters.assign(kSaveFilters, sizeof(kSaveFilters) / sizeof(wchar_t));
+    m_save.defaultExtension = L"txt";
+    // Both dialogs first open in the user's Documents (not in the folder the program was started in),
+    // then where their last file was picked.
+    m_open.folder = m_services.documentsFolder ? m_services.documentsFolder() : UserDocuments();
+    m_save.folder = m_open.folder;
     ::CreateDialogParamW(Instance(), MAKEINTRESOURCEW(IDD_MAIN), nullptr, &MainWindow::MainProc,
                          reinterpret_cast<LPARAM>(this));
 }
@@ -376,6 +413,7 @@ void MainWindow::ButtonInputFileClick() {
     {
         ModalScope modal(*this);
         if (m_services.fileDialogs->Run(m_hwnd, m_open)) {
+            m_open.folder = FolderOf(m_open.fileName);
             ::SetWindowTextW(Control(IDC_EditInputFile), m_open.fileName.c_str());
         }
     }
@@ -390,6 +428,7 @@ void MainWindow::ButtonInputFileClick() {
 void MainWindow::ButtonOutputFileClick() {
     ModalScope modal(*this);
     if (m_services.fileDialogs->Run(m_hwnd, m_save)) {
+        m_save.folder = FolderOf(m_save.fileName);
         ::SetWindowTextW(Control(IDC_EditOutputFile), m_save.fileName.c_str());
     }
 }
