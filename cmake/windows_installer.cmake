@@ -11,6 +11,8 @@ if(NOT VARNOLT_WIXL OR NOT VARNOLT_GROFF)
 endif()
 
 set(VARNOLT_MSI_FOLDER ${CMAKE_BINARY_DIR}/msi)
+# The product version of the installer: three fields, the only ones Windows Installer compares.
+set(VARNOLT_MSI_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
 set(VARNOLT_MSI ${CMAKE_BINARY_DIR}/varnolt-${PROJECT_VERSION}-x64.msi)
 set(payload varnolt-convert.txt varnolt.ico)
 set(programs varnolt-convert)

@@ -140,6 +140,32 @@ echo "installed: $(cd "$folder" && find . -type f | sort | tr '\n' ' ')"
 cmp "$scratch/linux.txt" "$scratch/installed.txt" || { echo "the installed tool wrote other bytes" >&2; exit 1; }
 grep -q "varnolt-convert - convert TOMS grid files" "$folder/doc/varnolt-convert.txt" ||
     { echo "the installed manual is not the man page" >&2; exit 1; }
+
+echo "== a later MSI replaces an earlier installation"
+# The same installer under the next patch version: installed over this one, it leaves one entry in the
+# list of installed programs, that of the later version.
+version="$(sed -n 's/.* Version="\([0-9.]*\)".*/\1/p' build-win/msi/varnolt.wxs | head -n 1)"
+[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "the MSI's version '$version' is not of three fields" >&2; exit 1; }
+later="${version%.*}.$((${version##*.} + 1))"
+sed "s/Version=\"$version\"/Version=\"$later\"/; s/Varnolt Converter $version/Varnolt Converter $later/" \
+    build-win/msi/varnolt.wxs >build-win/msi/varnolt-later.wxs
+(cd build-win/msi && wixl -a x64 -o "$scratch/varnolt-later.msi" varnolt-later.wxs)
+tools/wine-run.sh msiexec /i "$(windows_name "$scratch/varnolt-later.msi")" /qn
+uninstall_versions() {
+    tools/wine-run.sh reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
+        tr -d '\r' | awk '/^HKEY/ { if (name ~ /Varnolt Converter/) print version; name = ""; version = ""; next }
+                          /DisplayName/ { name = $0 }
+                          /DisplayVersion/ { version = $NF }
+                          END { if (name ~ /Varnolt Converter/) print version }'
+}
+versions="$(uninstall_versions | sort | tr '\n' ' ')"
+[[ "$versions" == "$later " ]] ||
+    { echo "installed programs after the upgrade: '$versions', not the later version $later alone" >&2; exit 1; }
+for file in "${installed[@]}"; do
+    [[ -f "$folder/$file" ]] || { echo "the later MSI left $file out" >&2; exit 1; }
+done
+echo "the MSI $later replaced $version: one entry in the installed programs"
+msi="$scratch/varnolt-later.msi"
 tools/wine-run.sh msiexec /x "$(windows_name "$msi")" /qn
 if [[ -e "$folder" || -e "${menu_entries[0]}" || -e "${menu_entries[1]}" ]]; then
     echo "uninstalling left files: $(find "$folder" "${menu_entries[@]}" 2>/dev/null | tr '\n' ' ')" >&2
