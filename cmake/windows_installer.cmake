@@ -1,7 +1,8 @@
 # The Windows installer, an MSI made on Debian by wixl (msitools) from packaging/windows/varnolt.wxs.in:
 #   cmake --build build-win --target msi      ->  build-win/varnolt-<version>-x64.msi
-# It holds varnolt-convert.exe and its manual as text, and, when the build makes the desktop program,
-# varnolt.exe, its manual and its Start-menu entry "Varnolt Converter". tools/windows-build-and-test.sh
+# It holds varnolt-convert.exe and its Windows manual as text (made from the man page), and, when the
+# build makes the desktop program, varnolt.exe, its manual and the Start-menu entries "Varnolt Converter"
+# and "varnolt-convert manual". tools/windows-build-and-test.sh
 # installs it under Wine, runs what it installed and uninstalls it.
 find_program(VARNOLT_WIXL wixl)
 find_program(VARNOLT_GROFF groff)
@@ -39,6 +40,9 @@ if(TARGET varnolt)
         <Component Id=\"MenuEntry\" Guid=\"d6396626-35c3-4c62-8543-1c7d4f7a20db\" Win64=\"yes\">
           <Shortcut Id=\"WindowShortcut\" Name=\"Varnolt Converter\" Target=\"[INSTALLDIR]varnolt.exe\"
                     WorkingDirectory=\"INSTALLDIR\" Description=\"Convert a TOMS grid file into a point table\"/>
+          <Shortcut Id=\"ToolManualShortcut\" Name=\"varnolt-convert manual\"
+                    Target=\"[INSTALLDIR]doc\\varnolt-convert.txt\"
+                    Description=\"The manual of the command-line tool varnolt-convert\"/>
           <RegistryValue Root=\"HKLM\" Key=\"Software\\Varnolt Converter\" Name=\"StartMenuEntry\" Type=\"integer\"
                          Value=\"1\" KeyPath=\"yes\"/>
         </Component>
@@ -55,7 +59,7 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/varnolt.wxs.in ${VARNOLT_
 set(manual_script ${PROJECT_SOURCE_DIR}/packaging/windows/manual-text.sh)
 add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt-convert.txt
                    COMMAND ${manual_script} ${PROJECT_SOURCE_DIR}/cli/varnolt-convert.1
-                           ${VARNOLT_MSI_FOLDER}/varnolt-convert.txt
+                           ${VARNOLT_MSI_FOLDER}/varnolt-convert.txt -rvarnolt-windows=1
                    DEPENDS ${PROJECT_SOURCE_DIR}/cli/varnolt-convert.1 ${manual_script} VERBATIM)
 add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt.txt
                    COMMAND ${manual_script} ${PROJECT_SOURCE_DIR}/app/varnolt.1 ${VARNOLT_MSI_FOLDER}/varnolt.txt

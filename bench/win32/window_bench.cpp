@@ -3,8 +3,9 @@
 // The window is real (created from the program's dialog templates, shown, its events handled by the
 // command at most every 20 ms); the replacement question and the closing message are answered through its
 // interface. Each figure is the median of ROUNDS runs (default 7); the goal is at most 1.5 times.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "conversion_pass.h"
+#include "file_platform.h"
 #include "grid_generator.h"
 #include "main_window.h"
 #include "resource.h"
@@ -72,7 +74,7 @@ bool Compare(const char* label, const std::string& input, const std::string& out
     const double windowMs = MedianMilliseconds(
         rounds, [&] { ::SendMessageW(window.Control(IDC_ButtonConvert), BM_CLICK, 0, 0); });
     const double passMs = MedianMilliseconds(rounds, [&] {
-        std::filesystem::remove(std::filesystem::u8path(output));  // as the command does after "&Yes"
+        std::filesystem::remove(varnolt::platform::PathFromText(output));  // as the command does after "&Yes"
         varnolt::ConversionProgress quiet;
         varnolt::RunConversionPass(input, output, varnolt::ConversionBounds::WholeWorld(), {}, {}, quiet);
     });
@@ -93,10 +95,10 @@ int wmain(int argc, wchar_t** argv) {
     ::InitCommonControlsEx(&controls);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "varnolt-win32-bench";
     std::filesystem::create_directories(dir);
-    const std::string large = (dir / "large.epr").u8string();
+    const std::string large = varnolt::platform::TextFromPath(dir / "large.epr");
     std::ofstream(dir / "large.epr", std::ios::binary) << varnolt::examples::MakeGridText(
         varnolt::examples::ShapeOf(1440, -179.875, 0.25, 720, -89.875, 0.25));
-    const std::string output = (dir / "table.txt").u8string();
+    const std::string output = varnolt::platform::TextFromPath(dir / "table.txt");
     bool ok = Compare("sample (288 x 180)", VARNOLT_SAMPLE_GRID, output, rounds);
     ok = Compare("1440 x 720", large, output, rounds) && ok;
     std::error_code ignored;
