@@ -91,14 +91,14 @@ class FakeDialogs final : public varnolt::win32::FileDialogs {
 
 constexpr wchar_t kDocuments[] = L"C:\\Users\\someone\\Documents";
 
-// The entries of a dialog's filter list ("text\0patterns\0...\0").
+// The entries of a dialog's filter list ("text\0patterns\0...\0", ended by an empty entry or the end of
+// the text, whose own null ends the list as the dialog reads it).
 std::vector<std::wstring> FilterEntries(const std::wstring& filters) {
     std::vector<std::wstring> entries;
-    std::size_t at = 0;
-    while (at < filters.size()) {
-        const std::size_t end = filters.find(L'\0', at);
-        entries.push_back(filters.substr(at, end - at));
-        at = end == std::wstring::npos ? filters.size() : end + 1;
+    const wchar_t* at = filters.c_str();
+    while (*at != L'\0') {
+        entries.emplace_back(at);
+        at += entries.back().size() + 1;
     }
     return entries;
 }
