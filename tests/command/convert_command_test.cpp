@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,10 @@ struct CheckCase {
     bool busyShown;
     const char* tableAfter;  // "old", "none", "empty", "whole", "box"
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const CheckCase kCheckCases[] = {
     {"BothEmpty", "", "", false, {}, false, 0, 0, 0, 0, Outcome::Refused, {kSame}, false, "none"},
@@ -512,6 +517,11 @@ const SpacingCase kSpacingCases[] = {
      {"select:0", "converting:1", "buttons:0", "cursor:1", "events", "maximum:100", "events", "lines:3-99",
       kFailure + "<input>", "select:1", "converting:0", "buttons:1", "events", "cursor:0"}},
 };
+
+// Test names show a case by its name.
+void PrintTo(const SpacingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConvertCommandSpacing : public ConvertCommandTest, public ::testing::WithParamInterface<SpacingCase> {};
 
