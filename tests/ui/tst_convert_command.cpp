@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <filesystem>
 
 #include "FrmAbout.h"
@@ -535,6 +536,37 @@ class TestConvertCommand : public QObject {
         // Lines 3 to 1000: 83 whole bands of 12 lines and 2 full lines of 25 cells.
         QCOMPARE(Rows(m_output).size(), 83 * 288 + 2 * 25 + 1);
         QVERIFY(Form()->Ignore999());
+        QFile::remove(all999);
+    }
+
+    // With rounds of events spaced by the clock (1 ms a reading: a round after every 20 data lines, at
+    // lines 22, 42, ..., 1002, ...), the bar moves only at the rounds and a click queued at one is taken in
+    // it: the rows of lines 3 to 1002 are written, none after.
+    void checkBoxDuringSpacedRoundsActsFromTheLineAfterTheRound() {
+        m_window =
+            std::make_unique<Window>([now = std::make_shared<std::chrono::steady_clock::time_point>()] {
+                return *now += std::chrono::milliseconds(1);
+            });
+        Form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        const QString all999 = Path("all999.epr");
+        WriteAll(all999, QByteArray::fromStdString(varnolt::examples::MakeGridText(
+                             {}, [](int, int) { return std::string("999"); })));
+        SetPaths(all999, m_output);
+        std::vector<int> positions;
+        connect(Get<TProgressBar>("ProgressBarConvert"), &TProgressBar::valueChanged, this,
+                [&positions](int value) { positions.push_back(value); });
+        AtLine(1002, [&] { QueueClick(Get<QCheckBox>("CheckBoxIgnore999")); });
+        Convert();
+        QCOMPARE(Shown().back().text, QStringLiteral("Conversion successful!"));
+        // Lines 3 to 1002: 83 whole bands of 12 lines and 4 full lines of 25 cells.
+        QCOMPARE(Rows(m_output).size(), 83 * 288 + 4 * 25 + 1);
+        QVERIFY(Form()->Ignore999());
+        // The rounds, the last line before the message, and 0 after it.
+        QCOMPARE(positions.front(), 22);
+        QCOMPARE(positions[1], 42);
+        QCOMPARE(positions.size(), std::size_t(108 + 1));  // 22 + 20 k up to 2162, then 0
+        QCOMPARE(positions.back(), 0);
         QFile::remove(all999);
     }
 

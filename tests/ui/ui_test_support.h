@@ -104,12 +104,12 @@ struct Window {
     std::shared_ptr<QString> separator = std::make_shared<QString>(QStringLiteral("."));
     std::unique_ptr<TFormMain> form;
 
-    Window() {
+    explicit Window(ui::EventClock clock = EveryLineClock()) {
         TFormMain::Services services;
         services.boxes = std::make_unique<FakeMessageBoxes>(boxes);
         services.fileDialogs = std::make_unique<FakeFileDialogs>(files);
         services.decimalSeparator = [s = separator] { return *s; };
-        services.eventClock = EveryLineClock();
+        services.eventClock = std::move(clock);
         form = std::make_unique<TFormMain>(std::move(services));
     }
 
