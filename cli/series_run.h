@@ -55,13 +55,14 @@ struct SeriesPass {
     double seconds = 0.0;  // since the run began (`start`)
 };
 
-// Reads `files` one after the other (each whole, at most one at a time) and gives each one's contents to
-// steps.step, after steps.begin and before steps.finish. Before each file it looks at `stop`: when the run
-// is asked to end, the pass calls steps.abandon and ends interrupted. A file must still say what its
-// first lines said when the series was gathered (date, product, grid); when it does not, or cannot be
-// read, the pass fails naming it ("cannot read 'path': ... while the `written` was written"). Any failure
-// of a step ends the pass with its cause. With `barRows` (what the rows are called) and a terminal, a
-// progress bar runs.
+// Reads `files` one after the other (each whole) and gives each one's contents to steps.step, in order and
+// on the calling thread, after steps.begin and before steps.finish. With -j 2 or more (by default the
+// processor count) a second thread reads up to two files ahead while a step runs. Before each file it
+// looks at `stop`: when the run is asked to end, the pass calls steps.abandon and ends interrupted. A file
+// must still say what its first lines said when the series was gathered (date, product, grid); when it does
+// not, or cannot be read, the pass fails naming it ("cannot read 'path': ... while the `written` was
+// written"). Any failure of a step ends the pass with its cause. With `barRows` (what the rows are called)
+// and a terminal, a progress bar runs.
 SeriesPass PassOverSeries(const CliOptions& options, const std::vector<SeriesFile>& files,
                           const std::string& written, const char* barRows,
                           std::chrono::steady_clock::time_point start, const std::atomic<bool>& stop,

@@ -1,7 +1,8 @@
 # The Windows installer, an MSI made on Debian by wixl (msitools) from packaging/windows/varnolt.wxs.in:
 #   cmake --build build-win --target msi      ->  build-win/varnolt-<version>-x64.msi
-# It holds varnolt-convert.exe and its manual as text, and, when the build makes the desktop program,
-# varnolt.exe, its manual and its Start-menu entry "Varnolt Converter". tools/windows-build-and-test.sh
+# It holds varnolt-convert.exe and its Windows manual as text (made from the man page), and, when the
+# build makes the desktop program, varnolt.exe, its manual and the Start-menu entries "Varnolt Converter"
+# and "varnolt-convert manual". tools/windows-build-and-test.sh
 # installs it under Wine, runs what it installed and uninstalls it.
 find_program(VARNOLT_WIXL wixl)
 find_program(VARNOLT_GROFF groff)
@@ -11,6 +12,8 @@ if(NOT VARNOLT_WIXL OR NOT VARNOLT_GROFF)
 endif()
 
 set(VARNOLT_MSI_FOLDER ${CMAKE_BINARY_DIR}/msi)
+# The product version of the installer: three fields, the only ones Windows Installer compares.
+set(VARNOLT_MSI_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
 set(VARNOLT_MSI ${CMAKE_BINARY_DIR}/varnolt-${PROJECT_VERSION}-x64.msi)
 set(payload varnolt-convert.txt varnolt.ico)
 set(programs varnolt-convert)
@@ -37,6 +40,9 @@ if(TARGET varnolt)
         <Component Id=\"MenuEntry\" Guid=\"d6396626-35c3-4c62-8543-1c7d4f7a20db\" Win64=\"yes\">
           <Shortcut Id=\"WindowShortcut\" Name=\"Varnolt Converter\" Target=\"[INSTALLDIR]varnolt.exe\"
                     WorkingDirectory=\"INSTALLDIR\" Description=\"Convert a TOMS grid file into a point table\"/>
+          <Shortcut Id=\"ToolManualShortcut\" Name=\"varnolt-convert manual\"
+                    Target=\"[INSTALLDIR]doc\\varnolt-convert.txt\"
+                    Description=\"The manual of the command-line tool varnolt-convert\"/>
           <RegistryValue Root=\"HKLM\" Key=\"Software\\Varnolt Converter\" Name=\"StartMenuEntry\" Type=\"integer\"
                          Value=\"1\" KeyPath=\"yes\"/>
         </Component>
@@ -53,7 +59,7 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/varnolt.wxs.in ${VARNOLT_
 set(manual_script ${PROJECT_SOURCE_DIR}/packaging/windows/manual-text.sh)
 add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt-convert.txt
                    COMMAND ${manual_script} ${PROJECT_SOURCE_DIR}/cli/varnolt-convert.1
-                           ${VARNOLT_MSI_FOLDER}/varnolt-convert.txt
+                           ${VARNOLT_MSI_FOLDER}/varnolt-convert.txt -rvarnolt-windows=1
                    DEPENDS ${PROJECT_SOURCE_DIR}/cli/varnolt-convert.1 ${manual_script} VERBATIM)
 add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt.txt
                    COMMAND ${manual_script} ${PROJECT_SOURCE_DIR}/app/varnolt.1 ${VARNOLT_MSI_FOLDER}/varnolt.txt

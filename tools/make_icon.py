@@ -1,9 +1,18 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, 32 x 32 in the 16 colours of the standard palette, as ui/resources/varnolt.xpm:
-a globe with its grid of latitudes and longitudes and, in front of it, a sheet holding a table. The PNG
-and ICO files beside it are made from the XPM by tools/make_icon.sh."""
+"""Draws the program's icon, 32 x 32 in the 16 colours of the standard palette: a globe with its grid of
+latitudes and longitudes and, in front of it, a sheet holding a table. From that one drawing it writes, in
+ui/resources/ (or the folder given):
+  varnolt.xpm  the drawing itself, for the Qt window;
+  varnolt.png  32 x 32, for the desktop entry of the Linux install;
+  varnolt.ico  16, 24, 32, 48 and 256 pixels in 32-bit colour (the drawing scaled, pixel for pixel), for
+               the Win32 window's program files and the MSI; the 256-pixel image as PNG, as Windows keeps
+               it, the others as bitmaps.
+tools/check_icon.py checks the ICO's images and that the files are what this script writes."""
 import math
 import pathlib
+import struct
+import sys
+import zlib
 
 PALETTE = {  # the 16 colours of the standard palette that the icon may use
     ".": "None", "k": "#000000", "r": "#800000", "g": "#008000", "o": "#808000", "n": "#000080",
@@ -63,16 +72,71 @@ def draw():
     return img
 
 
-def main():
-    img = draw()
+ICON_SIZES = (16, 24, 32, 48, 256)
+
+
+def rgba(img, size):
+    """The drawing scaled to size x size (each pixel from the nearest one of the drawing), as rows of
+    (red, green, blue, alpha) from the top."""
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            colour = PALETTE[img[y * SIZE // size][x * SIZE // size]]
+            if colour == "None":
+                row.append((0, 0, 0, 0))
+            else:
+                row.append((int(colour[1:3], 16), int(colour[3:5], 16), int(colour[5:7], 16), 255))
+        rows.append(row)
+    return rows
+
+
+def png(rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    size = len(rows)
+    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def bitmap(rows):
+    """An icon's bitmap: the header (twice the height: colour and mask), BGRA rows from the bottom, and the
+    mask of 1-bit rows padded to 4 bytes (0: drawn; the alpha decides)."""
+    size = len(rows)
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
+    colour = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for (r, g, b, a) in row)
+    mask = bytes(((size + 31) // 32) * 4 * size)
+    return header + colour + mask
+
+
+def ico(img):
+    images = [png(rgba(img, size)) if size == 256 else bitmap(rgba(img, size)) for size in ICON_SIZES]
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, data in zip(ICON_SIZES, images):
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(images)
+
+
+def xpm(img):
     used = sorted({c for row in img for c in row})
     lines = ["/* XPM */", "static const char* const varnolt_xpm[] = {",
              f'"{SIZE} {SIZE} {len(used)} 1",']
     lines += [f'"{c} c {PALETTE[c]}",' for c in used]
     lines += [f'"{"".join(row)}"{"," if i < SIZE - 1 else ""}' for i, row in enumerate(img)]
     lines.append("};")
-    out = pathlib.Path(__file__).resolve().parent.parent / "ui" / "resources" / "varnolt.xpm"
-    out.write_text("\n".join(lines) + "\n")
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    folder = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else \
+        pathlib.Path(__file__).resolve().parent.parent / "ui" / "resources"
+    img = draw()
+    (folder / "varnolt.xpm").write_text(xpm(img))
+    (folder / "varnolt.png").write_bytes(png(rgba(img, SIZE)))
+    (folder / "varnolt.ico").write_bytes(ico(img))
 
 
 if __name__ == "__main__":

@@ -138,10 +138,50 @@ echo "installed: $(cd "$folder" && find . -type f | sort | tr '\n' ' ')"
     -o installed.txt "données du jour.epr")
 "$linux_tool" -q -f -o "$scratch/linux.txt" examples/sample_day001.epr
 cmp "$scratch/linux.txt" "$scratch/installed.txt" || { echo "the installed tool wrote other bytes" >&2; exit 1; }
-grep -q "varnolt-convert - convert TOMS grid files" "$folder/doc/varnolt-convert.txt" ||
-    { echo "the installed manual is not the man page" >&2; exit 1; }
+manual="$folder/doc/varnolt-convert.txt"
+grep -q "varnolt-convert - convert TOMS grid files" "$manual" ||
+    { echo "the installed manual is not made from the man page" >&2; exit 1; }
+# The Windows manual: --cube refused, no pipe into head, Windows' folder separator, linked from the menu.
+if grep -q -e "--cube OUT.nc" -e "| head" -e "data/" "$manual" || ! grep -q 'data\\\*.ept' "$manual" ||
+    ! grep -q "Refused by the Windows tool" "$manual"; then
+    echo "the installed manual is the Linux man page, not the Windows manual" >&2
+    exit 1
+fi
+if [[ -f build-win/bin/varnolt.exe ]]; then
+    manual_entry="varnolt-convert manual.lnk"
+    [[ -f "$(dirname "${menu_entries[0]}")/$manual_entry" || -f "$(dirname "${menu_entries[1]}")/$manual_entry" ]] ||
+        { echo "the Start menu has no entry for the manual" >&2; exit 1; }
+fi
+
+echo "== a later MSI replaces an earlier installation"
+# The same installer under the next patch version: installed over this one, it leaves one entry in the
+# list of installed programs, that of the later version.
+version="$(sed -n 's/.* Version="\([0-9.]*\)".*/\1/p' build-win/msi/varnolt.wxs | head -n 1)"
+[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "the MSI's version '$version' is not of three fields" >&2; exit 1; }
+later="${version%.*}.$((${version##*.} + 1))"
+sed "s/Version=\"$version\"/Version=\"$later\"/; s/Varnolt Converter $version/Varnolt Converter $later/" \
+    build-win/msi/varnolt.wxs >build-win/msi/varnolt-later.wxs
+(cd build-win/msi && wixl -a x64 -o "$scratch/varnolt-later.msi" varnolt-later.wxs)
+tools/wine-run.sh msiexec /i "$(windows_name "$scratch/varnolt-later.msi")" /qn
+uninstall_versions() {
+    tools/wine-run.sh reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
+        tr -d '\r' | awk '/^HKEY/ { if (name ~ /Varnolt Converter/) print version; name = ""; version = ""; next }
+                          /DisplayName/ { name = $0 }
+                          /DisplayVersion/ { version = $NF }
+                          END { if (name ~ /Varnolt Converter/) print version }'
+}
+versions="$(uninstall_versions | sort | tr '\n' ' ')"
+[[ "$versions" == "$later " ]] ||
+    { echo "installed programs after the upgrade: '$versions', not the later version $later alone" >&2; exit 1; }
+for file in "${installed[@]}"; do
+    [[ -f "$folder/$file" ]] || { echo "the later MSI left $file out" >&2; exit 1; }
+done
+echo "the MSI $later replaced $version: one entry in the installed programs"
+msi="$scratch/varnolt-later.msi"
 tools/wine-run.sh msiexec /x "$(windows_name "$msi")" /qn
-if [[ -e "$folder" || -e "${menu_entries[0]}" || -e "${menu_entries[1]}" ]]; then
+if [[ -e "$folder" || -e "${menu_entries[0]}" || -e "${menu_entries[1]}" ||
+      -e "$(dirname "${menu_entries[0]}")/varnolt-convert manual.lnk" ||
+      -e "$(dirname "${menu_entries[1]}")/varnolt-convert manual.lnk" ]]; then
     echo "uninstalling left files: $(find "$folder" "${menu_entries[@]}" 2>/dev/null | tr '\n' ' ')" >&2
     exit 1
 fi

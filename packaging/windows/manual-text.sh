@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # A man page as plain ASCII text with Windows line ends, for the Windows installer:
-#   packaging/windows/manual-text.sh PAGE.1 OUT.txt
+#   packaging/windows/manual-text.sh PAGE.1 OUT.txt [GROFF_OPTIONS...]
+# (varnolt-convert's page takes -rvarnolt-windows=1: the Windows manual, made from the same page).
 set -euo pipefail
+page="$1"
+out="$2"
+shift 2
 # GROFF_NO_SGR=1 -P-bou: no escape sequences, no overstriking for bold or underline.
-GROFF_NO_SGR=1 groff -t -man -Tascii -P-bou "$1" | sed 's/$/\r/' >"$2.part"
-mv "$2.part" "$2"
+GROFF_NO_SGR=1 groff -t -man -Tascii -P-bou "$@" "$page" | sed 's/$/\r/' >"$out.part"
+mv "$out.part" "$out"

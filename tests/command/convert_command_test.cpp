@@ -3,9 +3,11 @@
 // idle states in the order they are switched, a run that fails part way, the flags acting on a running pass.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,14 @@ class FakeWindow final : public CommandWindow {
     void Flag(const char* name, bool on) { log.push_back(std::string(name) + (on ? ":1" : ":0")); }
 };
 
+// The clock of the rounds of events: it moves `step` at every reading. The command reads it once after each
+// data line and once after each round. By default it moves the whole spacing, so that every data line
+// is a round, as the tests that act at a given line need.
+struct SteppingClock {
+    std::chrono::steady_clock::time_point now;
+    std::chrono::steady_clock::duration step = ConvertCommand::kEventSpacing;
+};
+
 class ConvertCommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -140,11 +150,24 @@ class ConvertCommandTest : public ::testing::Test {
         WriteBytes(grid_, varnolt::examples::MakeGridText());
     }
 
+    // A grid of the first `lines` lines of the regular grid: the pass fails at line index `lines`.
+    std::string ShortGrid(int lines) {
+        const std::string whole = varnolt::examples::MakeGridText();
+        std::size_t cut = 0;
+        for (int line = 0; line < lines; ++line) {
+            cut = whole.find('\n', cut) + 1;
+        }
+        const std::string path = dir_.Text("short.epr");
+        WriteBytes(path, whole.substr(0, cut));
+        return path;
+    }
+
     ScratchDir dir_;
     std::string grid_;
     std::string output_;
     FakeWindow window_;
-    ConvertCommand command_{window_};
+    SteppingClock clock_;
+    ConvertCommand command_{window_, [this] { return clock_.now += clock_.step; }};
 };
 
 // ---- the checks before a run, and the two endings, as a table
@@ -162,6 +185,10 @@ struct CheckCase {
     bool busyShown;
     const char* tableAfter;  // "old", "none", "empty", "whole", "box"
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const CheckCase kCheckCases[] = {
     {"BothEmpty", "", "", false, {}, false, 0, 0, 0, 0, Outcome::Refused, {kSame}, false, "none"},
@@ -445,13 +472,7 @@ TEST_F(ConvertCommandTest, SuccessSwitchesInOrder) {
 
 TEST_F(ConvertCommandTest, FailurePartWayKeepsTheProgressAndTheBusyCursorUntilTheMessageCloses) {
     // 100 lines: the pass fails at line index 100, after the rows of lines 3 to 99.
-    const std::string whole = varnolt::examples::MakeGridText();
-    std::size_t cut = 0;
-    for (int line = 0; line < 100; ++line) {
-        cut = whole.find('\n', cut) + 1;
-    }
-    const std::string shortGrid = dir_.Text("short.epr");
-    WriteBytes(shortGrid, whole.substr(0, cut));
+    const std::string shortGrid = ShortGrid(100);
     window_.input = shortGrid;
     window_.output = output_;
     ASSERT_EQ(command_.Run(), Outcome::Failed);
@@ -463,6 +484,67 @@ TEST_F(ConvertCommandTest, FailurePartWayKeepsTheProgressAndTheBusyCursorUntilTh
     EXPECT_EQ(window_.Squeezed(), expected);
     EXPECT_GT(Rows(output_).size(), 1u);  // the rows written before the failure stay on disk
 }
+
+// Between data lines the events are handled, and the bar moved, only once the spacing has passed since the
+// last round; the rounds of the start, of the loaded lines and of the end stay, and the bar stands at the
+// last line done when the closing message comes.
+struct SpacingCase {
+    const char* name;
+    int millisecondsPerReading;
+    int lines;  // of the input; 0 for the whole grid
+    std::vector<std::string> expected;
+};
+
+const SpacingCase kSpacingCases[] = {
+    {"ClockStands",
+     0,
+     0,
+     {"select:0", "converting:1", "buttons:0", "cursor:1", "events", "maximum:2163", "events",
+      "position:2162", "converting:0", "cursor:0", kSuccess, "select:1", "position:0", "buttons:1",
+      "events"}},
+    // Line L reads the clock at L ms until the round after line 22 (a reading of its own); from then on
+    // a round every 20 lines. The failure at line 100 leaves the bar at line 99.
+    {"OneMillisecondPerReading",
+     1,
+     100,
+     {"select:0", "converting:1", "buttons:0", "cursor:1", "events", "maximum:100", "events", "lines:22-22",
+      "lines:42-42", "lines:62-62", "lines:82-82", "position:99", kFailure + "<input>", "select:1",
+      "converting:0", "buttons:1", "events", "cursor:0"}},
+    // A slow machine: the spacing has passed at every line.
+    {"EveryLineSlow",
+     25,
+     100,
+     {"select:0", "converting:1", "buttons:0", "cursor:1", "events", "maximum:100", "events", "lines:3-99",
+      kFailure + "<input>", "select:1", "converting:0", "buttons:1", "events", "cursor:0"}},
+};
+
+// Test names show a case by its name.
+void PrintTo(const SpacingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConvertCommandSpacing : public ConvertCommandTest, public ::testing::WithParamInterface<SpacingCase> {};
+
+TEST_P(ConvertCommandSpacing, RoundsOfEventsDuringARun) {
+    const SpacingCase& c = GetParam();
+    clock_.step = std::chrono::milliseconds(c.millisecondsPerReading);
+    window_.input = c.lines == 0 ? grid_ : ShortGrid(c.lines);
+    window_.output = output_;
+    ASSERT_EQ(command_.Run(), c.lines == 0 ? Outcome::Succeeded : Outcome::Failed);
+    std::vector<std::string> expected = c.expected;
+    for (std::string& entry : expected) {
+        if (entry.ends_with("<input>")) {
+            entry = entry.substr(0, entry.size() - 7) + window_.input;
+        }
+    }
+    EXPECT_EQ(window_.Squeezed(), expected);
+    if (c.lines == 0) {
+        EXPECT_EQ(Rows(output_).size(), varnolt::test::kRegularRows + 1);  // every row, however few rounds
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, ConvertCommandSpacing, ::testing::ValuesIn(kSpacingCases),
+                         [](const ::testing::TestParamInfo<SpacingCase>& info) { return info.param.name; });
 
 TEST_F(ConvertCommandTest, FailureFromTheWindowDuringARunEndsInTheFailureMessage) {
     window_.input = grid_;
@@ -548,6 +630,12 @@ TEST(FileNames, OutputNameReplacesTheLastThreeCharacters) {
     EXPECT_EQ(OutputNameFor("donn\xC3\xA9\xC3\xA9\xC3\xA9"), "donntxt");
     EXPECT_EQ(OutputNameFor("a.\xE6\x97\xA5\xE6\x9C\xAC"), "atxt");
     EXPECT_EQ(OutputNameFor("\xE6\x97\xA5\xE6\x9C\xAC"), "txt");
+}
+
+TEST(FileNames, RecognisedGridPatternsNameEveryProductsFiles) {
+    EXPECT_EQ(varnolt::ui::RecognisedGridPatterns(),
+              "*.ept; *.n7t; *.m3t; *.epa; *.n7a; *.epr; *.n7r; *.epe; *.erx; *.mon; L3_ozone_omi_*; "
+              "L3_aersl_omi_*");
 }
 
 TEST(FileNames, LastPathComponent) {

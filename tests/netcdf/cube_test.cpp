@@ -473,6 +473,52 @@ TEST(Cube, BrokenFileFailsTheCubeAndLeavesNothing) {
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day1.ept", "day2.ept"}));
 }
 
+// With -j 2 the files are read ahead on a second thread while the cube is written: the same time steps and
+// values as with -j 1, and a broken file in the middle of the series fails the cube naming it, after the
+// files before it were taken and while the one after it may already have been read.
+class CubeJobs : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CubeJobs, SameStepsAndTheBrokenFileNamed) {
+    TempDir dir;
+    constexpr int kDays = 12;
+    std::vector<std::string> args = {"-j", GetParam(), "--cube", "out.nc"};
+    for (int day = 1; day <= kDays; ++day) {
+        WriteDay(dir / ("day" + std::to_string(day) + ".ept"), day);
+        args.push_back("day" + std::to_string(day) + ".ept");
+    }
+    const ToolRun run = RunTool(args, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    {
+        Cube cube(dir / "out.nc");
+        ASSERT_TRUE(cube.Open());
+        const std::vector<float> values = cube.Floats("total_ozone", kDays * 6 * 8);
+        for (int t = 0; t < kDays; ++t) {
+            EXPECT_EQ(cube.StepText("input_file", static_cast<std::size_t>(t)),
+                      "day" + std::to_string(t + 1) + ".ept");
+            for (int j = 0; j < 6; ++j) {
+                for (int i = 0; i < 8; ++i) {
+                    const bool missing = (t == 1 && i == 2 && j == 3) || (t == 2 && i == 5 && j == 1);
+                    const float expected = missing ? -999.0f : static_cast<float>(100 + 10 * j + i + t + 1);
+                    ASSERT_EQ(values[static_cast<std::size_t>((t * 6 + j) * 8 + i)], expected)
+                        << "day " << t + 1 << ", cell " << i << ", " << j;
+                }
+            }
+        }
+    }
+    fs::remove(dir / "out.nc");
+    std::string broken =
+        examples::MakeGridText(examples::SmallOzoneShape(7), [](int i, int j) { return Field(i, j, 7); });
+    broken.resize(broken.size() - 40);
+    WriteBytes(dir / "day7.ept", broken);
+    const ToolRun failed = RunTool(args, dir.Path());
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_NE(failed.err.find("cannot read 'day7.ept': "), std::string::npos) << failed.err;
+    EXPECT_EQ(Listing(dir.Path()).size(), static_cast<std::size_t>(kDays))
+        << "a file was left beside the days";
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, CubeJobs, ::testing::Values("1", "2"));
+
 class CubeInterrupted : public ::testing::TestWithParam<int> {};
 
 TEST_P(CubeInterrupted, LeavesNoFile) {

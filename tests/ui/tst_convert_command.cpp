@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <filesystem>
 
 #include "FrmAbout.h"
@@ -538,6 +539,37 @@ class TestConvertCommand : public QObject {
         QFile::remove(all999);
     }
 
+    // With rounds of events spaced by the clock (1 ms a reading: a round after every 20 data lines, at
+    // lines 22, 42, ..., 1002, ...), the bar moves only at the rounds and a click queued at one is taken in
+    // it: the rows of lines 3 to 1002 are written, none after.
+    void checkBoxDuringSpacedRoundsActsFromTheLineAfterTheRound() {
+        m_window =
+            std::make_unique<Window>([now = std::make_shared<std::chrono::steady_clock::time_point>()] {
+                return *now += std::chrono::milliseconds(1);
+            });
+        Form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        const QString all999 = Path("all999.epr");
+        WriteAll(all999, QByteArray::fromStdString(varnolt::examples::MakeGridText(
+                             {}, [](int, int) { return std::string("999"); })));
+        SetPaths(all999, m_output);
+        std::vector<int> positions;
+        connect(Get<TProgressBar>("ProgressBarConvert"), &TProgressBar::valueChanged, this,
+                [&positions](int value) { positions.push_back(value); });
+        AtLine(1002, [&] { QueueClick(Get<QCheckBox>("CheckBoxIgnore999")); });
+        Convert();
+        QCOMPARE(Shown().back().text, QStringLiteral("Conversion successful!"));
+        // Lines 3 to 1002: 83 whole bands of 12 lines and 4 full lines of 25 cells.
+        QCOMPARE(Rows(m_output).size(), 83 * 288 + 4 * 25 + 1);
+        QVERIFY(Form()->Ignore999());
+        // The rounds, the last line before the message, and 0 after it.
+        QCOMPARE(positions.front(), 22);
+        QCOMPARE(positions[1], 42);
+        QCOMPARE(positions.size(), std::size_t(108 + 1));  // 22 + 20 k up to 2162, then 0
+        QCOMPARE(positions.back(), 0);
+        QFile::remove(all999);
+    }
+
     void boundsBoxDuringARunKeepsTheWholeWorld() {
         SetPaths(m_grid, m_output);
         AtLine(500, [&] { QueueClick(Get<QCheckBox>("CheckBoxBounds")); });
@@ -606,7 +638,9 @@ class TestConvertCommand : public QObject {
 
     // With the real boxes: the last message closes by itself at once (no one answers it here).
     void exitDuringARunClosesTheRealMessageBoxByItself() {
-        TFormMain form;
+        TFormMain::Services services;
+        services.eventClock = varnolt::test::EveryLineClock();
+        TFormMain form(std::move(services));
         form.show();
         form.findChild<QLineEdit*>("EditInputFile")->setText(m_grid);
         form.findChild<QLineEdit*>("EditOutputFile")->setText(m_output);

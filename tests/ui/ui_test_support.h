@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -88,6 +89,14 @@ class FakeFileDialogs final : public ui::FileDialogs {
     std::shared_ptr<State> m_state;
 };
 
+// A clock of the rounds of events that moves the whole spacing at every reading: every data line is a round,
+// so that a test can act at a given line and see a click it queued there taken before the next.
+inline ui::EventClock EveryLineClock() {
+    return [now = std::make_shared<std::chrono::steady_clock::time_point>()] {
+        return *now += ui::ConvertCommand::kEventSpacing;
+    };
+}
+
 // A main window with fake boxes and dialogs, and the states the test reads and answers through.
 struct Window {
     std::shared_ptr<FakeMessageBoxes::State> boxes = std::make_shared<FakeMessageBoxes::State>();
@@ -95,11 +104,12 @@ struct Window {
     std::shared_ptr<QString> separator = std::make_shared<QString>(QStringLiteral("."));
     std::unique_ptr<TFormMain> form;
 
-    Window() {
+    explicit Window(ui::EventClock clock = EveryLineClock()) {
         TFormMain::Services services;
         services.boxes = std::make_unique<FakeMessageBoxes>(boxes);
         services.fileDialogs = std::make_unique<FakeFileDialogs>(files);
         services.decimalSeparator = [s = separator] { return *s; };
+        services.eventClock = std::move(clock);
         form = std::make_unique<TFormMain>(std::move(services));
     }
 

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -64,13 +65,15 @@ class FakeBoxes final : public varnolt::win32::MessageBoxes {
 };
 
 struct DialogState {
-    std::deque<std::optional<std::wstring>> answers;  // cancelled when none is left
+    std::deque<std::optional<std::wstring>> answers;      // cancelled when none is left
+    std::vector<varnolt::win32::FileDialogRequest> seen;  // each showing as it was asked for
 };
 
 class FakeDialogs final : public varnolt::win32::FileDialogs {
   public:
     explicit FakeDialogs(std::shared_ptr<DialogState> state) : m_state(std::move(state)) {}
     bool Run(HWND, varnolt::win32::FileDialogRequest& request) override {
+        m_state->seen.push_back(request);
         if (m_state->answers.empty() || !m_state->answers.front()) {
             if (!m_state->answers.empty()) {
                 m_state->answers.pop_front();
@@ -85,6 +88,20 @@ class FakeDialogs final : public varnolt::win32::FileDialogs {
   private:
     std::shared_ptr<DialogState> m_state;
 };
+
+constexpr wchar_t kDocuments[] = L"C:\\Users\\someone\\Documents";
+
+// The entries of a dialog's filter list ("text\0patterns\0...\0", ended by an empty entry or the end of
+// the text, whose own null ends the list as the dialog reads it).
+std::vector<std::wstring> FilterEntries(const std::wstring& filters) {
+    std::vector<std::wstring> entries;
+    const wchar_t* at = filters.c_str();
+    while (*at != L'\0') {
+        entries.emplace_back(at);
+        at += entries.back().size() + 1;
+    }
+    return entries;
+}
 
 // Actions run from inside the notification that moves the progress bar to a position.
 std::map<std::size_t, std::function<void()>>& AtPosition() {
@@ -186,6 +203,12 @@ class Win32Window : public ::testing::Test {
         services.fileDialogs = std::make_unique<FakeDialogs>(dialogs_);
         services.decimalSeparator = [s = separator_] { return *s; };
         services.quitWhenClosed = false;
+        services.documentsFolder = [] { return std::wstring(kDocuments); };
+        // A clock that moves the whole spacing at every reading: every data line is a round of events, so
+        // that a test can act at a given line and see a click it posted there taken before the next.
+        services.eventClock = [now = std::make_shared<std::chrono::steady_clock::time_point>()] {
+            return *now += varnolt::ui::ConvertCommand::kEventSpacing;
+        };
         window_ = std::make_unique<MainWindow>(std::move(services));
         ASSERT_TRUE(window_->Open());
         window_->Show();
@@ -349,6 +372,47 @@ TEST_F(Win32Window, FocusOrderWithAndWithoutTheBounds) {
     Click(IDC_CheckBoxBounds);
     EXPECT_FALSE(window_->Command().Flags().BoundsEnabled);
     EXPECT_FALSE(Enabled(IDC_BtnBoundsReset));
+}
+
+// ---- the file dialogs
+
+TEST_F(Win32Window, DialogsOpenInDocumentsThenWhereTheLastFileWasPicked) {
+    dialogs_->answers.push_back(L"D:\\data\\day 1.ept");
+    Click(IDC_ButtonInputFile);
+    Click(IDC_ButtonInputFile);  // cancelled: the folder stays
+    Click(IDC_ButtonInputFile);
+    dialogs_->answers.push_back(L"E:\\tables\\day 1.txt");
+    Click(IDC_ButtonOutputFile);
+    Click(IDC_ButtonOutputFile);
+    const std::vector<varnolt::win32::FileDialogRequest>& seen = dialogs_->seen;
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].folder, kDocuments);
+    EXPECT_EQ(seen[1].folder, L"D:\\data");
+    EXPECT_EQ(seen[2].folder, L"D:\\data");
+    EXPECT_EQ(seen[3].folder, kDocuments);
+    EXPECT_EQ(seen[4].folder, L"E:\\tables");
+    // A name typed without an extension is saved as a table; the open dialog adds none.
+    EXPECT_EQ(seen[3].defaultExtension, L"txt");
+    EXPECT_EQ(seen[0].defaultExtension, L"");
+    // The first entry as it always was, then every name the converter recognises, then all files.
+    const std::wstring recognised =
+        L"*.ept; *.n7t; *.m3t; *.epa; *.n7a; *.epr; *.n7r; *.epe; *.erx; *.mon; L3_ozone_omi_*; "
+        L"L3_aersl_omi_*";
+    EXPECT_EQ(
+        FilterEntries(seen[0].filters),
+        (std::vector<std::wstring>{L"ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)",
+                                   L"*.epa; *.epe; *.epr; *.ept; *.txt", L"grid files (" + recognised + L")",
+                                   recognised, L"all files (*.*)", L"*.*"}));
+    EXPECT_EQ(FilterEntries(seen[3].filters), (std::vector<std::wstring>{L"text files (*.txt)", L"*.txt"}));
+}
+
+// A fixed frame: the window cannot be resized (its controls stay where they are).
+TEST_F(Win32Window, FixedDialogFrame) {
+    const LONG_PTR style = ::GetWindowLongPtrW(window_->Handle(), GWL_STYLE);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(::GetWindowLongPtrW(window_->Handle(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
 }
 
 // ---- the sample, in a folder and under a name no 8-bit code page holds together

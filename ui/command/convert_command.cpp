@@ -1,34 +1,69 @@
 #include "convert_command.h"
 
+#include <utility>
+
 #include "file_names.h"
 
 namespace varnolt::ui {
 
-// The three notifications of the pass: the busy state, the range and the position of the progress bar,
-// each followed by the window's pending events.
+namespace {
+
+std::chrono::steady_clock::time_point SteadyNow() {
+    return std::chrono::steady_clock::now();
+}
+
+}  // namespace
+
+// The three notifications of the pass: the busy state, the range and the position of the progress bar.
+// The window's pending events are handled after the first two, and after a data line once
+// kEventSpacing has passed since they were last handled; the bar moves at those rounds.
 class ConvertCommand::Progress final : public ConversionProgress {
   public:
-    explicit Progress(CommandWindow& window) : m_window(window) {}
+    Progress(CommandWindow& window, const EventClock& clock) : m_window(window), m_clock(clock) {}
 
     void Started() override {
         m_window.ShowSelectLabel(false);
         m_window.ShowConvertingLabel(true);
         m_window.EnableFileButtons(false);
         m_window.SetBusyCursor(true);
-        m_window.ProcessPendingEvents(CommandWindow::Moment::Other);
+        Round(CommandWindow::Moment::Other);
     }
     void LinesLoaded(std::size_t count) override {
         m_window.SetProgressMaximum(count);
-        m_window.ProcessPendingEvents(CommandWindow::Moment::Other);
+        Round(CommandWindow::Moment::Other);
     }
     void LineDone(std::size_t index) override {
-        m_window.SetProgressPosition(index);
-        m_window.ProcessPendingEvents(CommandWindow::Moment::AfterDataLine);
+        m_lastLine = index;
+        if (m_clock() - m_lastRound < kEventSpacing) {
+            return;
+        }
+        ShowLastLine();
+        Round(CommandWindow::Moment::AfterDataLine);
+    }
+
+    // Moves the bar to the last data line done, unless it stands there.
+    void ShowLastLine() {
+        if (m_lastLine != m_shownLine) {
+            m_shownLine = m_lastLine;  // first: a window that throws here is not asked again
+            m_window.SetProgressPosition(m_lastLine);
+        }
     }
 
   private:
+    void Round(CommandWindow::Moment moment) {
+        m_window.ProcessPendingEvents(moment);
+        m_lastRound = m_clock();  // after the round: a box held open during it does not count
+    }
+
     CommandWindow& m_window;
+    const EventClock& m_clock;
+    std::chrono::steady_clock::time_point m_lastRound;
+    std::size_t m_lastLine = 0;   // the last data line done (0: none yet)
+    std::size_t m_shownLine = 0;  // where the bar was last moved to during the run
 };
+
+ConvertCommand::ConvertCommand(CommandWindow& window, EventClock clock)
+    : m_window(window), m_clock(clock ? std::move(clock) : EventClock(&SteadyNow)) {}
 
 ConvertCommand::Outcome ConvertCommand::Run() {
     if (m_running) {
@@ -73,11 +108,19 @@ ConvertCommand::Outcome ConvertCommand::Run() {
 
     m_running = true;
     bool succeeded = true;
+    Progress progress(m_window, m_clock);
     try {
-        Progress progress(m_window);
         RunConversionPass(m_inputFileName, m_outputFileName, bounds, m_flags, m_format, progress);
+        progress.ShowLastLine();
     } catch (...) {
         succeeded = false;  // every failure ends in the one message that names the input
+    }
+    if (!succeeded) {
+        try {
+            progress.ShowLastLine();  // the bar keeps the position reached
+        } catch (...) {
+            // The window failed once already; its message follows.
+        }
     }
     if (succeeded) {
         AfterSuccess();

@@ -5,7 +5,9 @@
 // shared with the running pass, the run of the conversion pass with its three notifications, and the idle
 // and busy states. Each window (Qt on Linux, Win32 on Windows) is a thin view that implements
 // CommandWindow and calls Run on a click of its Convert button.
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "conversion_pass.h"
@@ -50,15 +52,25 @@ class CommandWindow {
     virtual void SetProgressMaximum(std::size_t maximum) = 0;
     virtual void SetProgressPosition(std::size_t position) = 0;
 
-    // Lets the window handle the events that wait (clicks on the controls that stay enabled, repaints).
-    // After a data line the window may skip asking the window system for new input when it asked only
-    // moments ago; at every other moment it asks.
+    // Lets the window handle the events that wait (clicks on the controls that stay enabled, repaints),
+    // asking the window system for new input. The command calls it when a run starts, once the lines are
+    // loaded, at the end, and between data lines at most once per ConvertCommand::kEventSpacing.
     enum class Moment { Other, AfterDataLine };
     virtual void ProcessPendingEvents(Moment moment) = 0;
 };
 
+// The monotonic clock that spaces the rounds of events during a run. Tests give one of their own.
+using EventClock = std::function<std::chrono::steady_clock::time_point()>;
+
 class ConvertCommand {
   public:
+    // Between two data lines the window's events are handled only once this much time has passed since
+    // they were last handled: a round costs more than converting a line many times over (under Wine a
+    // round trip to other processes), and a click taken some milliseconds later, which no one can tell,
+    // still acts from the data line after the round that takes it. The progress bar moves at the same
+    // rounds, and to the last line done before the closing message.
+    static constexpr std::chrono::milliseconds kEventSpacing{20};
+
     // How a click ended.
     enum class Outcome {
         AlreadyRunning,  // a click during a run (the button is disabled then): nothing happened
@@ -68,7 +80,8 @@ class ConvertCommand {
         Failed,
     };
 
-    explicit ConvertCommand(CommandWindow& window) : m_window(window) {}
+    // An empty clock reads std::chrono::steady_clock.
+    explicit ConvertCommand(CommandWindow& window, EventClock clock = {});
     ConvertCommand(const ConvertCommand&) = delete;
     ConvertCommand& operator=(const ConvertCommand&) = delete;
 
@@ -98,6 +111,7 @@ class ConvertCommand {
     void AfterFailure();
 
     CommandWindow& m_window;
+    EventClock m_clock;
     std::string m_inputFileName;
     std::string m_outputFileName;
     ConversionFlags m_flags;

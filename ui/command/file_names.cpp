@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "file_platform.h"
+#include "product_table.h"
 
 namespace fs = std::filesystem;
 using varnolt::platform::PathFromText;
@@ -124,6 +126,30 @@ bool FileExists(const std::string& path) {
 void DeleteFileQuietly(const std::string& path) {
     std::error_code ignored;
     fs::remove(PathFromText(path), ignored);
+}
+
+std::string RecognisedGridPatterns() {
+    std::string patterns;
+    const auto add = [&patterns](std::string_view pattern) {
+        if (!patterns.empty()) {
+            patterns += "; ";
+        }
+        patterns += pattern;
+    };
+    for (const ProductDescription& description : kProducts) {
+        for (const std::string_view extension : description.extensions) {
+            if (!extension.empty()) {
+                add("*." + std::string(extension));
+            }
+        }
+    }
+    add("*.mon");
+    for (const ProductDescription& description : kProducts) {
+        if (!description.namePrefix.empty()) {
+            add(std::string(description.namePrefix) + "*");
+        }
+    }
+    return patterns;
 }
 
 }  // namespace varnolt::ui

@@ -27,6 +27,11 @@ enum class CaseRule {
 // exist, one and the same file. An empty path names no file, so only two empty paths match.
 bool SameFile(const std::string& first, const std::string& second, CaseRule rule = CaseRule::FileSystem);
 
+// The patterns of every file name the converter recognises a grid by, separated by "; ": the products'
+// extensions ("*.ept"), a month's file ("*.mon") and the beginnings of the OMI files' names
+// ("L3_ozone_omi_*"), as a file dialog's filter takes them.
+std::string RecognisedGridPatterns();
+
 // Whether a file that is not a folder exists at `path` (links followed).
 bool FileExists(const std::string& path);
 

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QScreen>
 
@@ -27,16 +26,10 @@ const char* const kSaveFilter = "text files (*.txt)|*.txt";
 
 }  // namespace
 
-// The window as the Convert command sees it. Pending events are processed last in each notification.
-// Events posted inside the program (queued clicks and signals, repaints, a change of the locale) are
-// delivered every time. Asking the window system for new input costs more than converting a whole line, so
-// after a data line it is asked only once at least kInputPollMs has passed since it was last asked: a
-// person's click or key is then taken at most that much later, which no one can tell, and it still acts
-// from the data line after the one it was taken at.
+// The window as the Convert command sees it. Pending events are processed last in each notification that
+// the command gives a round of events (the command spaces them during a run).
 class TFormMain::CommandView final : public varnolt::ui::CommandWindow {
   public:
-    static constexpr qint64 kInputPollMs = 1;
-
     explicit CommandView(TFormMain& form) : m_form(form) {}
 
     std::string InputText() override { return varnolt::ui::ToPath(Ui()->EditInputFile->text()); }
@@ -90,19 +83,15 @@ class TFormMain::CommandView final : public varnolt::ui::CommandWindow {
         Ui()->ProgressBarConvert->setValue(static_cast<int>(std::min<std::size_t>(position, INT_MAX)));
     }
 
-    void ProcessPendingEvents(Moment moment) override {
+    void ProcessPendingEvents(Moment) override {
         QCoreApplication::sendPostedEvents();
-        if (moment == Moment::Other || !m_sinceAsked.isValid() || m_sinceAsked.elapsed() >= kInputPollMs) {
-            QCoreApplication::processEvents();
-            m_sinceAsked.restart();
-        }
+        QCoreApplication::processEvents();
     }
 
   private:
     Ui::TFormMain* Ui() const { return m_form.m_ui.get(); }
 
     TFormMain& m_form;
-    QElapsedTimer m_sinceAsked;
 };
 
 TFormMain::TFormMain(Services services, QWidget* parent)
@@ -110,7 +99,7 @@ TFormMain::TFormMain(Services services, QWidget* parent)
       m_ui(std::make_unique<Ui::TFormMain>()),
       m_services(std::move(services)),
       m_view(std::make_unique<CommandView>(*this)),
-      m_command(*m_view) {
+      m_command(*m_view, m_services.eventClock) {
     Q_INIT_RESOURCE(varnolt);
     if (!m_services.boxes) {
         m_services.boxes = std::make_unique<varnolt::ui::QtMessageBoxes>();

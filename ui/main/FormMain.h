@@ -24,11 +24,13 @@ class TFormMain : public QWidget {
     Q_OBJECT
   public:
     // What the window shows its modal boxes and dialogs with, and where it reads the user's decimal
-    // separator; an empty member takes the real one (Qt's boxes and dialogs, the user's locale).
+    // separator and the time that spaces the rounds of events during a run; an empty member takes the real
+    // one (Qt's boxes and dialogs, the user's locale, the steady clock).
     struct Services {
         std::unique_ptr<varnolt::ui::MessageBoxes> boxes;
         std::unique_ptr<varnolt::ui::FileDialogs> fileDialogs;
         std::function<QString()> decimalSeparator;
+        varnolt::ui::EventClock eventClock;
     };
 
     explicit TFormMain(Services services = {}, QWidget* parent = nullptr);

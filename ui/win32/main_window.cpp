@@ -2,9 +2,9 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cwctype>
 #include <exception>
@@ -28,11 +28,40 @@ HINSTANCE Instance() {
     return ::GetModuleHandleW(nullptr);
 }
 
-// The filter lists of the two dialogs: text, patterns, ..., each ended by a null character.
-const wchar_t kOpenFilters[] =
-    L"ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)\0*.epa; *.epe; *.epr; *.ept; *.txt\0"
-    L"all files (*.*)\0*.*\0";
+// The filter lists of the two dialogs: text, patterns, ..., each ended by a null character. The open
+// dialog's second entry holds every name the converter recognises a grid by.
+std::wstring OpenFilters() {
+    const std::wstring recognised = Wide(ui::RecognisedGridPatterns());
+    std::wstring filters = L"ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)";
+    filters += L'\0';
+    filters += L"*.epa; *.epe; *.epr; *.ept; *.txt";
+    filters += L'\0';
+    filters += L"grid files (" + recognised + L")";
+    filters += L'\0';
+    filters += recognised;
+    filters += L'\0';
+    filters += L"all files (*.*)";
+    filters += L'\0';
+    filters += L"*.*";
+    filters += L'\0';
+    return filters;
+}
 const wchar_t kSaveFilters[] = L"text files (*.txt)\0*.txt\0";
+
+// The folder part of a path (empty when it has none).
+std::wstring FolderOf(const std::wstring& path) {
+    const std::size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut == 2 && path[1] == L':' ? 3 : cut);
+}
+
+// The user's Documents folder; empty when Windows names none.
+std::wstring UserDocuments() {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path))) {
+        return {};
+    }
+    return path;
+}
 
 // The controls with a hint; each hint is the string of the control's identifier.
 constexpr int kHinted[] = {IDC_ButtonInputFile,   IDC_ButtonOutputFile, IDC_CheckBoxBounds,
@@ -144,6 +173,8 @@ bool SystemFileDialogs::Run(HWND owner, FileDialogRequest& request) {
     dialog.nFilterIndex = request.filterIndex;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+    dialog.lpstrInitialDir = request.folder.empty() ? nullptr : request.folder.c_str();
+    dialog.lpstrDefExt = request.defaultExtension.empty() ? nullptr : request.defaultExtension.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_LONGNAMES;
     const BOOL confirmed = request.save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
     if (!confirmed) {
@@ -163,9 +194,14 @@ MainWindow::MainWindow(Services services) : m_services(std::move(services)) {
     if (!m_services.fileDialogs) {
         m_services.fileDialogs = std::make_unique<SystemFileDialogs>();
     }
-    m_open.filters.assign(kOpenFilters, sizeof(kOpenFilters) / sizeof(wchar_t));
+    m_open.filters = OpenFilters();
     m_save.save = true;
     m_save.filters.assign(kSaveFilters, sizeof(kSaveFilters) / sizeof(wchar_t));
+    m_save.defaultExtension = L"txt";
+    // Both dialogs first open in the user's Documents (not in the folder the program was started in),
+    // then where their last file was picked.
+    m_open.folder = m_services.documentsFolder ? m_services.documentsFolder() : UserDocuments();
+    m_save.folder = m_open.folder;
     ::CreateDialogParamW(Instance(), MAKEINTRESOURCEW(IDD_MAIN), nullptr, &MainWindow::MainProc,
                          reinterpret_cast<LPARAM>(this));
 }
@@ -377,6 +413,7 @@ void MainWindow::ButtonInputFileClick() {
     {
         ModalScope modal(*this);
         if (m_services.fileDialogs->Run(m_hwnd, m_open)) {
+            m_open.folder = FolderOf(m_open.fileName);
             ::SetWindowTextW(Control(IDC_EditInputFile), m_open.fileName.c_str());
         }
     }
@@ -391,6 +428,7 @@ void MainWindow::ButtonInputFileClick() {
 void MainWindow::ButtonOutputFileClick() {
     ModalScope modal(*this);
     if (m_services.fileDialogs->Run(m_hwnd, m_save)) {
+        m_save.folder = FolderOf(m_save.fileName);
         ::SetWindowTextW(Control(IDC_EditOutputFile), m_save.fileName.c_str());
     }
 }
@@ -570,35 +608,13 @@ void MainWindow::SetProgressMaximum(std::size_t maximum) {
                    static_cast<LPARAM>(std::min<std::size_t>(maximum, INT_MAX)));
 }
 
-// Moving the bar repaints it, which costs more than converting a line (under Wine a round trip to its
-// server): between two askings of the queue the bar takes its positions without drawing them, and is
-// drawn once when the queue is asked.
 void MainWindow::SetProgressPosition(std::size_t position) {
-    if (!m_progressQuiet) {
-        ::SendMessageW(Control(IDC_ProgressBarConvert), WM_SETREDRAW, FALSE, 0);
-        m_progressQuiet = true;
-    }
     ::SendMessageW(Control(IDC_ProgressBarConvert), PBM_SETPOS,
                    static_cast<WPARAM>(std::min<std::size_t>(position, INT_MAX)), 0);
 }
 
-// The messages that wait are handled at every notification but the data lines, where the queue is asked
-// only once at least kInputPollMs has passed since it was last asked: asking costs more than converting a
-// line many times over (under Wine a round trip to other processes), and a click taken some milliseconds
-// later, which no one can tell, still acts from the data line after the one it was taken at.
-void MainWindow::ProcessPendingEvents(Moment moment) {
-    using Clock = std::chrono::steady_clock;
-    const auto now = static_cast<unsigned long long>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
-    if (moment == Moment::AfterDataLine && now - m_lastAsked < kInputPollMs * 1000ULL) {
-        return;
-    }
-    m_lastAsked = now;
-    if (m_progressQuiet) {
-        m_progressQuiet = false;
-        ::SendMessageW(Control(IDC_ProgressBarConvert), WM_SETREDRAW, TRUE, 0);
-        ::InvalidateRect(Control(IDC_ProgressBarConvert), nullptr, TRUE);
-    }
+// The messages that wait, at the rounds the command gives (spaced during a run).
+void MainWindow::ProcessPendingEvents(Moment) {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {

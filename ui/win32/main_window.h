@@ -35,11 +35,15 @@ class SystemMessageBoxes final : public MessageBoxes {
     void Plain(HWND owner, const std::wstring& text) override;
 };
 
-// One showing of the open or save dialog: its filters ("text\0patterns\0...\0"), and the file name and
-// filter (from 1) that the last confirmed showing left, which a confirmed showing updates.
+// One showing of the open or save dialog: its filters ("text\0patterns\0...\0"), the extension added to a
+// name typed without one (empty: none), the folder it opens in, and the file name and filter (from 1) that
+// the last confirmed showing left, which a confirmed showing updates (the window then opens the next
+// showing in that file's folder).
 struct FileDialogRequest {
     bool save = false;
     std::wstring filters;
+    std::wstring defaultExtension;
+    std::wstring folder;
     std::wstring fileName;
     DWORD filterIndex = 1;
 };
@@ -51,7 +55,7 @@ class FileDialogs {
     virtual bool Run(HWND owner, FileDialogRequest& request) = 0;
 };
 
-// GetOpenFileNameW and GetSaveFileNameW: no question about replacing a file, no extension added.
+// GetOpenFileNameW and GetSaveFileNameW: no question about replacing a file.
 class SystemFileDialogs final : public FileDialogs {
   public:
     bool Run(HWND owner, FileDialogRequest& request) override;
@@ -70,7 +74,10 @@ struct MainWindowServices {
     std::unique_ptr<MessageBoxes> boxes;             // empty: MessageBoxW
     std::unique_ptr<FileDialogs> fileDialogs;        // empty: the common dialogs
     std::function<std::wstring()> decimalSeparator;  // empty: LOCALE_SDECIMAL of the user
-    bool quitWhenClosed = true;                      // the program ends when the window closes
+    std::function<std::wstring()>
+        documentsFolder;         // where the dialogs first open; empty: the user's Documents
+    ui::EventClock eventClock;   // spaces the rounds of events; empty: the steady clock
+    bool quitWhenClosed = true;  // the program ends when the window closes
 };
 
 class MainWindow final : public ui::CommandWindow {
@@ -155,13 +162,10 @@ class MainWindow final : public ui::CommandWindow {
     FileDialogRequest m_open;
     FileDialogRequest m_save;
     std::array<std::wstring, 16> m_hints;
-    ui::ConvertCommand m_command{*this};
+    ui::ConvertCommand m_command{*this, m_services.eventClock};
     bool m_busyCursor = false;
     bool m_closePending = false;
-    bool m_progressQuiet = false;  // the bar's positions are not drawn until the queue is next asked
     int m_modal = 0;
-    static constexpr unsigned kInputPollMs = 40;
-    unsigned long long m_lastAsked = 0;  // when the queue was last asked after a data line, in microseconds
 };
 
 }  // namespace varnolt::win32
