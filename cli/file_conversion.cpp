@@ -89,7 +89,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         // Decoded quantities of a product nobody named: 0 is a quantity, though it may be a fill.
         if (settings.decode) {
             const ProductInfo product = ProductOfFile(bytes, job.input, settings.product);
-            if (product.source == ProductSource::Default) {
+            if (product.source == ProductSource::Default || product.source == ProductSource::Conflicting) {
                 std::int64_t cells = 0;
                 const std::int64_t zeros = CountZeroCells(bytes, settings, cells);
                 note = ZeroFillHint(product, zeros, cells);

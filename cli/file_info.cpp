@@ -93,6 +93,9 @@ std::string HowRecognised(const ProductInfo& product) {
             return " (recognised by the file name)";
         case ProductSource::Override:
             return " (as --product asks)";
+        case ProductSource::Conflicting:
+            return " (the first line names more than one product: " + product.conflict +
+                   "; --product names the file's)";
         case ProductSource::Default:
             break;
     }
@@ -106,7 +109,9 @@ std::string Cells(std::int64_t count) {
 }  // namespace
 
 std::string ZeroFillHint(const ProductInfo& product, std::int64_t zeros, std::int64_t cells) {
-    if (product.source != ProductSource::Default || zeros == 0 || zeros * 100 < cells) {
+    const bool named =
+        product.source != ProductSource::Default && product.source != ProductSource::Conflicting;
+    if (named || zeros == 0 || zeros * 100 < cells) {
         return {};
     }
     return Grouped(zeros) + (zeros == 1 ? " cell holds" : " cells hold") +

@@ -49,8 +49,8 @@ void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, con
                      const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,
                      ConversionProgress& progress) {
     writer.WriteHeader();
-    CellRows rows(bounds, flags, rules, format, writer, kTomsColumns,
-                  GridWalk::kStartLongitude + GridWalk::kLongitudeStep, GridWalk::kLongitudeStep);
+    CellRows rows(bounds, flags, rules, format, writer, kTomsGrid.columns, kTomsGrid.westCentre,
+                  kTomsGrid.longitudeStep);
     WalkTomsGrid(bytes, [&](std::size_t index, std::string_view line, GridWalk& walk) {
         rows.StartLine(walk.latitude, kFullLineCells);
         walk.ReadLine(line, [&](double longitude, double, std::string_view field, int cellInBand)

@@ -3,7 +3,10 @@
 // dateline (the whole first line, which names the product and the date) and field:
 // "family" (default) gives cell (i, j) the code (7 i + 31 j) mod 900 + 10, with "999" at (3, 2), "0" at
 // (4, 2), "***" at (5, 2) and "-" followed by (i + j) mod 99 wherever i + j is a multiple of 11;
-// "day:D" gives 200 + (i + 3 j + D) mod 300.
+// "day:D" gives 200 + (i + 3 j + D) mod 300; damage (a name of examples::DamagedGrids) damages the file so
+// that it gives the 288 x 180 grid no more. `make_grid --damaged` lists those names, each with the first line
+// at fault and the first by the TOMS rules (0 when they read the file whole).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -35,6 +38,12 @@ std::string FamilyField(int i, int j) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--damaged") {
+        for (const varnolt::examples::DamagedGrid& damaged : varnolt::examples::DamagedGrids()) {
+            std::printf("%s %zu %zu\n", damaged.name, damaged.line, damaged.tomsLine);
+        }
+        return 0;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_grid OUTPUT [KEY=VALUE ...]\n");
         return 2;
@@ -74,6 +83,16 @@ int main(int argc, char** argv) {
         const int day = std::atoi(kind.c_str() + 4);
         field = [day](int i, int j) { return std::to_string(200 + (i + 3 * j + day) % 300); };
     }
-    const std::string text = varnolt::examples::MakeGridText(shape, field);
+    std::string text = varnolt::examples::MakeGridText(shape, field);
+    if (const auto damage = options.find("damage"); damage != options.end()) {
+        const auto& grids = varnolt::examples::DamagedGrids();
+        const auto found =
+            std::find_if(grids.begin(), grids.end(), [&](const auto& g) { return g.name == damage->second; });
+        if (found == grids.end()) {
+            std::fprintf(stderr, "make_grid: no damage %s\n", damage->second.c_str());
+            return 2;
+        }
+        text = found->damage(text);
+    }
     return varnolt::examples::WriteGeneratedFile(argv[1], text) ? 0 : 1;
 }
