@@ -433,8 +433,8 @@ std::string OffTheGlobe(const AxisDeclaration& axis, const AxisWords& words, dou
                    " of " + Degrees(axis.step) + " degrees centred from " + Degrees(std::fabs(axis.first)) +
                    " " + (axis.first < 0 ? words.negative : words.positive) + " to " +
                    Degrees(std::fabs(axis.last)) + " " + (axis.last < 0 ? words.negative : words.positive) +
-                   " reach " + Degrees(std::fabs(edge)) + " " + (edge < 0 ? words.negative : words.positive) +
-                   ", past the pole";
+                   (axis.count == 1 ? " reaches " : " reach ") + Degrees(std::fabs(edge)) + " " +
+                   (edge < 0 ? words.negative : words.positive) + ", past the pole";
         }
     }
     if (words.lineNumber == 2 && axis.count * axis.step > 360.0 + axis.step / 2) {

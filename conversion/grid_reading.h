@@ -33,7 +33,7 @@ enum class GridReason {
 
 struct GridChoice {
     // True: the file is read strictly by its declared layout. False: by the TOMS rules, where a line's kind
-    // follows from its length and odd lines are read as they fall.
+    // follows from its length, and the lines must give the whole TOMS grid.
     bool byDeclaration = false;
     bool declared = false;        // lines 2 and 3 declare a grid (then `declaration` holds it)
     GridDeclaration declaration;  // when declared

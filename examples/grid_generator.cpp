@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 
 namespace varnolt::examples {
 
@@ -212,6 +213,10 @@ const std::vector<DamagedGrid>& DamagedGrids() {
          }},
     };
     return grids;
+}
+
+void PrintTo(const DamagedGrid& grid, std::ostream* os) {
+    *os << grid.name;
 }
 
 bool WriteGeneratedFile(const std::string& path, const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct DamagedGrid {
 // blank_line_inside, empty_lines, extra_header_lines, cr_cr_lf, long_band, cut_last_line,
 // sixty_character_line, short_full_line, latitudes_past_a_pole.
 const std::vector<DamagedGrid>& DamagedGrids();
+
+// Its name, as test listings show a damaged grid (GoogleTest's printer finds this).
+void PrintTo(const DamagedGrid& grid, std::ostream* os);
 
 // Writes `text` to a new file at `path` for the generator programs: false, after telling why on standard
 // error, when it cannot.

@@ -394,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
             nullptr},
         DamageCase{"one_latitude_bin_of_500_degrees", kTomsLongitudes,
                    " Latitudes :  1 bins centered on  0.0 N to  0.0 N  (500 degree steps)",
-                   "line 3: 1 bin of 500 degrees centred from 0 N to 0 N reach 250 N, past the pole",
+                   "line 3: 1 bin of 500 degrees centred from 0 N to 0 N reaches 250 N, past the pole",
                    nullptr},
         DamageCase{"longitudes_past_a_turn",
                    " Longitudes:  288 bins centered on 179.375 E to 538.125 E  (1.25 degree steps)  ",

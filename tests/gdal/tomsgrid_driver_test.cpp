@@ -485,6 +485,9 @@ TEST_P(DamagedFileTest, IsRefusedNamingTheLine) {
     const varnolt::examples::DamagedGrid& c = GetParam();
     TempDir folder;
     const std::string path = folder.Write("damaged.epr", c.damage(MakeGridText()));
+    // A file of empty lines is no grid the driver claims: GDAL words that refusal.
+    const bool claimed = varnolt::gdal_test::TomsGridClaims(path);
+    EXPECT_EQ(claimed, std::string(c.name) != "empty_lines");
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{}, {"GRID=TOMS"}, {"GRID=HEADER"}}) {
         const bool tomsRules = !options.empty() && options[0] == "GRID=TOMS";
@@ -494,7 +497,7 @@ TEST_P(DamagedFileTest, IsRefusedNamingTheLine) {
             continue;
         }
         EXPECT_FALSE(opened.dataset) << (options.empty() ? "AUTO" : options[0]);
-        if (options.empty() || tomsRules) {
+        if ((options.empty() || tomsRules) && claimed) {
             const std::string named = "line " + std::to_string(tomsRules ? c.tomsLine : c.line);
             EXPECT_TRUE(opened.error.find(named + " ") != std::string::npos ||
                         opened.error.find(named + ":") != std::string::npos)
