@@ -11,6 +11,7 @@
 #include "table_file.h"
 #include "tool_platform.h"
 #include "tool_wording.h"
+#include "zero_fill.h"
 
 namespace varnolt::cli {
 
@@ -89,7 +90,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         // Decoded quantities of a product nobody named: 0 is a quantity, though it may be a fill.
         if (settings.decode) {
             const ProductInfo product = ProductOfFile(bytes, job.input, settings.product);
-            if (product.source == ProductSource::Default) {
+            if (ProductUnnamed(product)) {
                 std::int64_t cells = 0;
                 const std::int64_t zeros = CountZeroCells(bytes, settings, cells);
                 note = ZeroFillHint(product, zeros, cells);

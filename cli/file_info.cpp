@@ -94,6 +94,9 @@ std::string HowRecognised(const ProductInfo& product) {
             return " (recognised by the file name)";
         case ProductSource::Override:
             return " (as --product asks)";
+        case ProductSource::Conflicting:
+            return " (the first line names more than one product: " + product.conflict +
+                   "; --product names the file's)";
         case ProductSource::Default:
             break;
     }

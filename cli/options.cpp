@@ -281,6 +281,10 @@ Grids:
                          header: always strictly by the declaration;
                          toms: always by the TOMS rules, as the desktop program
                          reads (--info warns of another grid declared).
+                         By the TOMS rules a file must give the whole grid,
+                         180 bands of 288 cells: a line that would end a band
+                         early or carry it on, or that ends inside its fields,
+                         fails the file, naming the line.
                          By a declaration every line is checked: a missing or
                          short line, other text after a line's values, or a
                          latitude label that differs from the band's latitude

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "product.h"
+#include "toms_grid.h"
 
 namespace varnolt {
 
@@ -11,7 +12,8 @@ namespace {
 std::string CauseWords(const FailureCause& cause, const FrontEndTerms* terms) {
     const std::string line = "line " + std::to_string(cause.line);
     const std::string tomsHint =
-        terms != nullptr ? "; " + std::string(terms->tomsGrid) + " reads it by the 288 x 180 rules" : "";
+        terms != nullptr ? "; " + std::string(terms->tomsGrid) + " reads it by the " + TomsShape() + " rules"
+                         : "";
     switch (cause.what) {
         case Failure::DeclarationUnreadable:
             return "the grid declaration cannot be read: " + cause.detail + tomsHint;
@@ -30,6 +32,10 @@ std::string CauseWords(const FailureCause& cause, const FrontEndTerms* terms) {
         case Failure::TextAfterValues:
         case Failure::LatitudeLabelMismatch:
             return line + ": " + cause.detail;
+        case Failure::NotTomsGrid:
+            return line + " " + cause.detail;
+        case Failure::FileCut:
+            return "the file ends inside " + line + ": " + cause.detail;
         case Failure::NoDate:
             return (cause.detail.empty() ? "neither its first line nor its name gives a date"
                                          : cause.detail) +

@@ -19,6 +19,10 @@ enum class Failure {
     TextAfterValues,        // a line goes on after its values with text that is no latitude label
     LatitudeLabelMismatch,  // a band's latitude label differs from the band's latitude
     NoDate,                 // a file of a series gives no date (detail: what is wrong, when something is)
+    NotTomsGrid,            // a line read by the TOMS rules would not give the whole TOMS grid (detail: what
+                            // the line holds and what it would do)
+    FileCut,                // the file ends inside a line, leaving cells of the grid without their fields
+                            // (detail: which cells)
 };
 
 struct FailureCause {

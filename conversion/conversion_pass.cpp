@@ -51,8 +51,8 @@ template <typename Out>
 void WalkTomsRows(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
                   const TableRules& rules, const NumberFormat& format, Out& out,
                   ConversionProgress& progress) {
-    CellRows rows(bounds, flags, rules, format, out, kTomsColumns,
-                  GridWalk::kStartLongitude + GridWalk::kLongitudeStep, GridWalk::kLongitudeStep);
+    CellRows rows(bounds, flags, rules, format, out, kTomsGrid.columns, kTomsGrid.westCentre,
+                  kTomsGrid.longitudeStep);
     WalkTomsGrid(bytes, [&](std::size_t index, std::string_view line, GridWalk& walk) {
         rows.StartLine(walk.latitude, kFullLineCells);
         walk.ReadLine(line, [&](double longitude, double, std::string_view field, int cellInBand)

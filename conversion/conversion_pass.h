@@ -96,7 +96,8 @@ inline bool CellPasses(double longitude, double latitude, std::string_view field
 
 // Walks data lines 3 to 2162 of `bytes` (a whole file) by the TOMS rules, writing the header and then the
 // row of every cell that passes the filters, as `rules` make it, and calls LineDone after each line.
-// Throws ConversionError, after the rows of the lines there are, when the file has fewer than 2163 lines.
+// Throws ConversionError, after the rows of the lines before it, at the first line that would not give
+// the whole TOMS grid (see WalkTomsGrid), and when the file has fewer than 2163 lines.
 // Leaves closing the writer to the caller.
 void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
                      const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,

@@ -44,8 +44,7 @@ struct GridContents {
     ProductInfo product;
     DateReading date;
     std::size_t lineCount = 0;
-    // One entry of the product's decoder per cell, band by band from the south, each band from the west;
-    // a cell the file gives no field for holds the entry of a field that is no code.
+    // One entry of the product's decoder per cell, band by band from the south, each band from the west.
     std::vector<std::uint16_t> cells;
 
     const CodeDecoder& Decoder() const { return DecoderFor(product.product); }

@@ -1,6 +1,7 @@
 #include "grid_date.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "name_text.h"
@@ -53,6 +54,7 @@ struct Token {
     std::string_view text;
     bool number = false;
     std::size_t at = 0;  // where it starts in the line
+    char sign = '\0';    // a number's "-" or "+" written right before it, where no letter or digit precedes
 };
 
 std::vector<Token> Tokens(std::string_view line) {
@@ -66,7 +68,12 @@ std::vector<Token> Tokens(std::string_view line) {
             while (i < line.size() && (number ? IsDigit(line[i]) : IsLetter(line[i]))) {
                 ++i;
             }
-            tokens.push_back({line.substr(start, i - start), number, start});
+            char sign = '\0';
+            if (number && start > 0 && (line[start - 1] == '-' || line[start - 1] == '+') &&
+                (start == 1 || !(IsDigit(line[start - 2]) || IsLetter(line[start - 2])))) {
+                sign = line[start - 1];
+            }
+            tokens.push_back({line.substr(start, i - start), number, start, sign});
         } else {
             ++i;
         }
@@ -126,6 +133,24 @@ std::string NoMonth(std::string_view word) {
     return problem;
 }
 
+// The first of `tokens` that carries a sign: the numbers of a date have none.
+const Token* Signed(std::initializer_list<const Token*> tokens) {
+    for (const Token* token : tokens) {
+        if (token->sign != '\0') {
+            return token;
+        }
+    }
+    return nullptr;
+}
+
+std::string SignedNumber(const Token& token) {
+    std::string problem(1, '\'');
+    problem += token.sign;
+    problem.append(token.text);
+    problem.append("' has a sign, which no date's number has");
+    return problem;
+}
+
 int DayOfYear(const GridDate& date) {
     return static_cast<int>(date.DaysSinceEpoch() - GridDate{date.year, 1, 1}.DaysSinceEpoch()) + 1;
 }
@@ -172,7 +197,10 @@ Found ReadFirstLine(std::string_view firstLine) {
             tokens[i + 3].number && tokens[i + 4].number) {
             const int month = MonthOf(tokens[i + 2].text);
             Found found;
-            if (month == 0) {
+            if (const Token* sign = Signed({&tokens[i + 1], &tokens[i + 3], &tokens[i + 4]})) {
+                found.begun = true;
+                found.problem = SignedNumber(*sign);
+            } else if (month == 0) {
                 found.begun = true;
                 found.problem = NoMonth(tokens[i + 2].text);
             } else {
@@ -200,7 +228,10 @@ Found ReadFirstLine(std::string_view firstLine) {
         if (word == "month" && i + 2 < tokens.size() && !tokens[i + 1].number && tokens[i + 2].number) {
             const int month = MonthOf(tokens[i + 1].text);
             Found found;
-            if (month == 0) {
+            if (tokens[i + 2].sign != '\0') {
+                found.begun = true;
+                found.problem = SignedNumber(tokens[i + 2]);
+            } else if (month == 0) {
                 found.begun = true;
                 found.problem = NoMonth(tokens[i + 1].text);
             } else {

@@ -1,7 +1,9 @@
 #include "grid_declaration.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace varnolt {
@@ -296,7 +298,10 @@ bool Centre(Scanner& scanner, const AxisWords& words, double& centre, int& decim
     return true;
 }
 
-bool ParseAxis(std::string_view line, const AxisWords& words, AxisDeclaration& axis, std::string& problem) {
+// Reads the declaration of one axis; `rounding` gets how far its centres, rounded to the decimals written,
+// may lie from those meant.
+bool ParseAxis(std::string_view line, const AxisWords& words, AxisDeclaration& axis, double& rounding,
+               std::string& problem) {
     Scanner scanner(line);
     scanner.SkipBlanks();
     scanner.Word(words.keyword);
@@ -369,6 +374,7 @@ bool ParseAxis(std::string_view line, const AxisWords& words, AxisDeclaration& a
     // The centres are rounded to the decimals written; the span they give may be off by that much.
     const double tolerance =
         0.5 * std::pow(10.0, -firstDecimals) + 0.5 * std::pow(10.0, -lastDecimals) + 1e-9;
+    rounding = 0.5 * std::pow(10.0, -std::min(firstDecimals, lastDecimals)) + 1e-9;
     const double span = std::fabs(axis.last - axis.first);
     if (stepGiven && !(axis.step > 0.0)) {
         problem = lineName + ": the step must be more than 0 degrees";
@@ -405,8 +411,9 @@ bool ParseAxis(std::string_view line, const AxisWords& words, AxisDeclaration& a
 }
 
 // A centre of a declared axis that lies off the globe: latitudes beyond the poles, longitudes more than a
-// turn from 0; or longitude cells that cover the globe more than once. Empty when the axis can be.
-std::string OffTheGlobe(const AxisDeclaration& axis, const AxisWords& words) {
+// turn from 0; latitude cells that reach past a pole (by more than the centres' `rounding`); or longitude
+// cells that cover the globe more than once. Empty when the axis can be.
+std::string OffTheGlobe(const AxisDeclaration& axis, const AxisWords& words, double rounding) {
     const double limit = words.lineNumber == 3 ? 90.0 : 360.0;
     const std::string lineName = "line " + std::to_string(words.lineNumber);
     for (const double centre : {axis.first, axis.last}) {
@@ -415,6 +422,19 @@ std::string OffTheGlobe(const AxisDeclaration& axis, const AxisWords& words) {
                    (centre < 0 ? words.negative : words.positive) + " lies off the globe, where " +
                    std::string(words.name) + "s run from " + Degrees(limit) + " " + words.negative + " to " +
                    Degrees(limit) + " " + words.positive;
+        }
+    }
+    if (words.lineNumber == 3) {
+        const double south = axis.Lowest() - axis.step / 2;
+        const double north = axis.Lowest() + (axis.count - 1) * axis.step + axis.step / 2;
+        if (south < -90.0 - rounding || north > 90.0 + rounding) {
+            const double edge = north > 90.0 + rounding ? north : south;
+            return lineName + ": " + std::to_string(axis.count) + (axis.count == 1 ? " bin" : " bins") +
+                   " of " + Degrees(axis.step) + " degrees centred from " + Degrees(std::fabs(axis.first)) +
+                   " " + (axis.first < 0 ? words.negative : words.positive) + " to " +
+                   Degrees(std::fabs(axis.last)) + " " + (axis.last < 0 ? words.negative : words.positive) +
+                   (axis.count == 1 ? " reaches " : " reach ") + Degrees(std::fabs(edge)) + " " +
+                   (edge < 0 ? words.negative : words.positive) + ", past the pole";
         }
     }
     if (words.lineNumber == 2 && axis.count * axis.step > 360.0 + axis.step / 2) {
@@ -456,13 +476,16 @@ DeclarationReading ReadGridDeclaration(std::string_view line2, std::string_view 
         reading.problem = "line 2 declares the longitudes, but line 3 does not declare the latitudes";
         return reading;
     }
-    if (!ParseAxis(line2, kLongitudeWords, reading.grid.longitudes, reading.problem) ||
-        !ParseAxis(line3, kLatitudeWords, reading.grid.latitudes, reading.problem)) {
+    double longitudeRounding = 0.0;
+    double latitudeRounding = 0.0;
+    if (!ParseAxis(line2, kLongitudeWords, reading.grid.longitudes, longitudeRounding, reading.problem) ||
+        !ParseAxis(line3, kLatitudeWords, reading.grid.latitudes, latitudeRounding, reading.problem)) {
         return reading;
     }
-    for (const auto& [axis, words] : {std::pair{&reading.grid.longitudes, &kLongitudeWords},
-                                      std::pair{&reading.grid.latitudes, &kLatitudeWords}}) {
-        if (std::string off = OffTheGlobe(*axis, *words); !off.empty()) {
+    for (const auto& [axis, words, rounding] :
+         {std::tuple{&reading.grid.longitudes, &kLongitudeWords, longitudeRounding},
+          std::tuple{&reading.grid.latitudes, &kLatitudeWords, latitudeRounding}}) {
+        if (std::string off = OffTheGlobe(*axis, *words, rounding); !off.empty()) {
             reading.status = DeclarationStatus::Impossible;
             reading.problem = std::move(off);
             return reading;

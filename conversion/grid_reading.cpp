@@ -20,7 +20,8 @@ bool DeclaresOtherThanToms(const DeclarationReading& reading) {
     const auto differs = [](const AxisHints& hints, int count, double step) {
         return (hints.count && *hints.count != count) || (hints.step && !Near(*hints.step, step));
     };
-    return differs(reading.longitudeHints, 288, 1.25) || differs(reading.latitudeHints, 180, 1.0);
+    return differs(reading.longitudeHints, kTomsGrid.columns, kTomsGrid.longitudeStep) ||
+           differs(reading.latitudeHints, kTomsGrid.bands, kTomsGrid.latitudeStep);
 }
 
 }  // namespace
@@ -28,14 +29,17 @@ bool DeclaresOtherThanToms(const DeclarationReading& reading) {
 bool IsTomsGrid(const GridDeclaration& declaration) {
     const AxisDeclaration& lon = declaration.longitudes;
     const AxisDeclaration& lat = declaration.latitudes;
-    return lon.count == kTomsColumns && Near(lon.Lowest(), -179.375) && Near(lon.step, 1.25) &&
-           lat.count == kTomsBands && Near(lat.Lowest(), -89.5) && Near(lat.step, 1.0);
+    return lon.count == kTomsGrid.columns && Near(lon.Lowest(), kTomsGrid.westCentre) &&
+           Near(lon.step, kTomsGrid.longitudeStep) && lat.count == kTomsGrid.bands &&
+           Near(lat.Lowest(), kTomsGrid.southCentre) && Near(lat.step, kTomsGrid.latitudeStep);
 }
 
 GridDeclaration TomsDeclaration() {
     GridDeclaration toms;
-    toms.longitudes = {288, -179.375, 179.375, 1.25};
-    toms.latitudes = {180, -89.5, 89.5, 1.0};
+    toms.longitudes = {kTomsGrid.columns, kTomsGrid.westCentre, kTomsGrid.EastCentre(),
+                       kTomsGrid.longitudeStep};
+    toms.latitudes = {kTomsGrid.bands, kTomsGrid.southCentre, kTomsGrid.NorthCentre(),
+                      kTomsGrid.latitudeStep};
     return toms;
 }
 
@@ -108,16 +112,17 @@ GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
 std::string GridChoice::Reason(const FrontEndTerms& terms) const {
     switch (why) {
         case GridReason::TomsAsked:
-            return "the 288 x 180 TOMS grid, as " + std::string(terms.tomsGrid) +
+            return "the " + TomsShape() + " TOMS grid, as " + std::string(terms.tomsGrid) +
                    " asks (lines 2 and 3 are not read)";
         case GridReason::TomsDeclared:
-            return "the 288 x 180 TOMS grid that lines 2 and 3 declare, read by the TOMS rules";
+            return "the " + TomsShape() + " TOMS grid that lines 2 and 3 declare, read by the TOMS rules";
         case GridReason::Declared:
             return "the " + Shape(declaration) + " grid that lines 2 and 3 declare";
         case GridReason::TomsUndeclared:
-            return "the 288 x 180 TOMS grid, since lines 2 and 3 declare none";
+            return "the " + TomsShape() + " TOMS grid, since lines 2 and 3 declare none";
         case GridReason::TomsDamaged:
-            return "the 288 x 180 TOMS grid, by the TOMS rules: the declaration on lines 2 and 3 is damaged "
+            return "the " + TomsShape() +
+                   " TOMS grid, by the TOMS rules: the declaration on lines 2 and 3 is damaged "
                    "but declares no other grid";
         case GridReason::None:
             break;
@@ -131,7 +136,7 @@ std::string GridChoice::Warning(const FrontEndTerms& terms) const {
     }
     if (!ignoredGrid.empty()) {
         return "lines 2 and 3 declare the " + ignoredGrid + " grid, which " + std::string(terms.tomsGrid) +
-               " reads as the 288 x 180 TOMS grid";
+               " reads as the " + TomsShape() + " TOMS grid";
     }
     return {};
 }

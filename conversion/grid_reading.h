@@ -17,7 +17,7 @@ namespace varnolt {
 // (header), or always by the rules of the 288 x 180 TOMS grid (toms).
 enum class GridMode { Auto, Toms, Header };
 
-// The 288 x 180 TOMS grid: 1.25 x 1 degree cells centred from 179.375 W and 89.5 S.
+// The TOMS grid (kTomsGrid) as a declaration, and whether a declaration declares it.
 bool IsTomsGrid(const GridDeclaration& declaration);
 GridDeclaration TomsDeclaration();
 
@@ -33,7 +33,7 @@ enum class GridReason {
 
 struct GridChoice {
     // True: the file is read strictly by its declared layout. False: by the TOMS rules, where a line's kind
-    // follows from its length and odd lines are read as they fall.
+    // follows from its length, and the lines must give the whole TOMS grid.
     bool byDeclaration = false;
     bool declared = false;        // lines 2 and 3 declare a grid (then `declaration` holds it)
     GridDeclaration declaration;  // when declared
@@ -65,12 +65,12 @@ GridChoice ChooseGrid(std::string_view bytes, GridMode mode);
 // The cells of a grid as a raster: columns from the west edge eastwards, bands from the south northwards,
 // positions given by their centres.
 struct GridGeometry {
-    int columns = kTomsColumns;
-    int bands = kTomsBands;
-    double west = -179.375;  // centre of the first column
-    double south = -89.5;    // centre of the first band
-    double longitudeStep = 1.25;
-    double latitudeStep = 1.0;
+    int columns = kTomsGrid.columns;
+    int bands = kTomsGrid.bands;
+    double west = kTomsGrid.westCentre;    // centre of the first column
+    double south = kTomsGrid.southCentre;  // centre of the first band
+    double longitudeStep = kTomsGrid.longitudeStep;
+    double latitudeStep = kTomsGrid.latitudeStep;
 
     double Longitude(int column) const { return west + column * longitudeStep; }
     double Latitude(int band) const { return south + band * latitudeStep; }
@@ -85,12 +85,10 @@ struct GridGeometry {
 GridGeometry GeometryOf(const GridChoice& choice);
 
 // Reads every cell of a file by its chosen grid and calls onCell(int column, int band, std::string_view
-// field) for each, in file order. By the declaration, every cell of the grid comes once and a line that
-// departs from the layout throws a ConversionError naming it. By the TOMS rules the cells fall where the
-// window's walk puts them: an odd line may give a band more or fewer than 288 cells, or more than 180 bands,
-// so a column or band may lie outside GeometryOf(choice) (the caller skips those) and a cell of the
-// geometry may get no field. Throws ConversionError when the file has too few lines. Returns the number
-// of lines in the file.
+// field) for each, in file order: every cell of GeometryOf(choice) comes once, with its whole field. A line
+// that departs from the declared layout, or by the TOMS rules one that would not give the whole TOMS grid,
+// throws a ConversionError naming it, as does a file with too few lines. Returns the number of lines in
+// the file.
 template <typename OnCell>
 std::size_t ForEachGridCell(std::string_view bytes, const GridChoice& choice, OnCell&& onCell) {
     if (choice.byDeclaration) {

@@ -6,25 +6,26 @@
 
 #include "conversion_error.h"
 #include "grid_lines.h"
+#include "toms_grid.h"
 
 namespace varnolt {
 
-// The data lines of a grid file sit at indices 3 to 2162; lines before are header, lines after unread.
+// The data lines of a grid file follow its three header lines: for the TOMS grid, at indices 3 to 2162;
+// lines after them are not read.
 inline constexpr std::size_t kFirstDataLine = 3;
-inline constexpr std::size_t kLastDataLine = 2162;
+inline constexpr std::size_t kLastDataLine = kFirstDataLine + kTomsGrid.DataLines() - 1;
 inline constexpr std::size_t kGridLineCount = kLastDataLine + 1;
 
-// The regular TOMS grid: 288 columns of 1.25 degrees by 180 bands of 1 degree.
-inline constexpr int kTomsColumns = 288;
-inline constexpr int kTomsBands = 180;
+inline constexpr int kTomsColumns = kTomsGrid.columns;
+inline constexpr int kTomsBands = kTomsGrid.bands;
 
 // A data line's kind follows from its length alone: longer than 60 characters it is a full line of 25
 // cells, shorter a closing line of 13 cells that ends its latitude band, and exactly 60 an inert line.
 enum class LineKind { Full, Closing, Inert };
 
 inline constexpr std::size_t kInertLineLength = 60;
-inline constexpr int kFullLineCells = 25;
-inline constexpr int kClosingLineCells = 13;
+inline constexpr int kFullLineCells = kTomsGrid.fullLineCells;
+inline constexpr int kClosingLineCells = kTomsGrid.closingLineCells;
 
 constexpr LineKind ClassifyLine(std::string_view line) {
     if (line.size() > kInertLineLength) {
@@ -75,22 +76,54 @@ inline std::string CellValueText(std::string_view field) {
     return text;
 }
 
+// What keeps a data line from its place in the TOMS grid, where the walk stands: each band is its full
+// lines of 25 cells and then one closing line of 13, and every field is whole.
+enum class LineFault {
+    None,
+    NoCells,       // a line of exactly 60 characters, which gives no cell
+    BandTooLong,   // a full line where the band has all its full lines and needs its closing line
+    BandTooShort,  // a closing line before the band has all its full lines
+    CellsMissing,  // the line ends inside or before one of its fields
+};
+
 // The running position of the walk over a grid: longitude advances by 1.25 before each cell, and a
 // closing line sends it back to the west edge one band further north. Every start and step is a multiple
 // of 1/8, so the sums are exact.
 struct GridWalk {
-    static constexpr double kStartLongitude = -180.625;
-    static constexpr double kStartLatitude = -89.5;
-    static constexpr double kLongitudeStep = 1.25;
-    static constexpr double kLatitudeStep = 1.0;
+    static constexpr double kStartLongitude = kTomsGrid.westCentre - kTomsGrid.longitudeStep;
+    static constexpr double kStartLatitude = kTomsGrid.southCentre;
+    static constexpr double kLongitudeStep = kTomsGrid.longitudeStep;
+    static constexpr double kLatitudeStep = kTomsGrid.latitudeStep;
+    // The cells of a band before its closing line.
+    static constexpr int kFullCellsOfBand = kTomsGrid.FullLinesPerBand() * kFullLineCells;
 
     double longitude = kStartLongitude;
     double latitude = kStartLatitude;
     int cellInBand = 0;  // cells already given in the current band
     int band = 0;        // bands already ended
 
+    // What keeps `line`, read next, from its place in the grid; LineFault::None when it fits.
+    constexpr LineFault FaultOf(std::string_view line) const {
+        const LineKind kind = ClassifyLine(line);
+        if (kind == LineKind::Inert) {
+            return LineFault::NoCells;
+        }
+        if (kind == LineKind::Full && cellInBand + kFullLineCells > kFullCellsOfBand) {
+            return LineFault::BandTooLong;
+        }
+        if (kind == LineKind::Closing && cellInBand != kFullCellsOfBand) {
+            return LineFault::BandTooShort;
+        }
+        if (FieldOrigin(line) + 3 * static_cast<std::size_t>(CellsOf(kind)) > line.size()) {
+            return LineFault::CellsMissing;
+        }
+        return LineFault::None;
+    }
+
     // Reads one data line: calls `onCell(longitude, latitude, field, cellInBand)` for each of its cells in
-    // order (cellInBand counts from 0 within the band), then ends the band after a closing line.
+    // order (cellInBand counts from 0 within the band), then ends the band after a closing line. A line
+    // that FaultOf finds at fault is read as the rules read any line (fields cut short by its end, a band
+    // running on); WalkTomsGrid reads none such.
     template <typename OnCell>
     void ReadLine(std::string_view line, OnCell&& onCell) {
         const LineKind kind = ClassifyLine(line);
@@ -123,10 +156,21 @@ struct GridWalk {
     }
 };
 
+// The failure of a file of `count` lines, too few for a grid.
+ConversionError TooFewGridLines(std::size_t count);
+
+// The failure of the file `bytes` whose data line `index` (0-based), `line`, has `fault` where `walk`
+// stands: the file's line count when it has too few lines for a grid (TooFewGridLines), else the line and
+// what it holds.
+ConversionError TomsLineFailure(std::string_view bytes, std::size_t index, std::string_view line,
+                                const GridWalk& walk, LineFault fault);
+
 // Walks the data lines 3 to 2162 of `bytes` (a whole file) by the TOMS rules: calls
 // onLine(std::size_t index, std::string_view line, GridWalk& walk) for each, in file order, with `walk`
 // standing at the line's first cell; onLine reads the cells with walk.ReadLine. Lines after 2162 are not
-// read. Throws ConversionError, after the lines there are, when the file has fewer than 2163 lines.
+// read. The file must give the whole grid, 180 bands of 288 cells and no more: a line that would give
+// another (GridWalk::FaultOf) ends the walk with a ConversionError before onLine sees it. A file of fewer
+// than 2163 lines fails with TooFewGridLines, at its first line at fault or after the lines there are.
 // Returns the number of lines in the file.
 template <typename OnLine>
 std::size_t WalkTomsGrid(std::string_view bytes, OnLine&& onLine) {
@@ -135,12 +179,14 @@ std::size_t WalkTomsGrid(std::string_view bytes, OnLine&& onLine) {
     const std::size_t count = ForEachGridLine(bytes, [&](std::string_view line) {
         const std::size_t i = index++;
         if (i >= kFirstDataLine && i <= kLastDataLine) {
+            if (const LineFault fault = walk.FaultOf(line); fault != LineFault::None) {
+                throw TomsLineFailure(bytes, i, line, walk, fault);
+            }
             onLine(i, line, walk);
         }
     });
     if (count < kGridLineCount) {
-        throw ConversionError("input has " + std::to_string(count) + " lines; a grid needs " +
-                              std::to_string(kGridLineCount));
+        throw TooFewGridLines(count);
     }
     return count;
 }

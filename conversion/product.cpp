@@ -1,5 +1,7 @@
 #include "product.h"
 
+#include <vector>
+
 #include "name_text.h"
 
 namespace varnolt {
@@ -24,24 +26,22 @@ bool NamesAny(std::string_view line, const std::array<NamingWord, 2>& words, boo
     return false;
 }
 
-std::optional<Product> ProductFromFirstLine(std::string_view firstLine) {
+// The products the words of a first line name, in the table's order: those of the strong words, or those
+// of the weak words when no strong word stands in the line.
+std::vector<Product> ProductsOfFirstLine(std::string_view firstLine) {
     const std::string line = Lowered(firstLine);
-    std::optional<Product> found;
-    int foundRank = 0;
-    // The weak words only when no other word names a product.
+    std::vector<Product> named;
     for (const bool weak : {false, true}) {
         for (const ProductDescription& description : kProducts) {
-            if ((!found || description.firstLineRank < foundRank) &&
-                NamesAny(line, description.firstLineWords, weak)) {
-                found = description.product;
-                foundRank = description.firstLineRank;
+            if (NamesAny(line, description.firstLineWords, weak)) {
+                named.push_back(description.product);
             }
         }
-        if (found) {
+        if (!named.empty()) {
             break;
         }
     }
-    return found;
+    return named;
 }
 
 // The extension of the last component of `fileName` (after its last dot), lower case; empty for none.
@@ -119,6 +119,8 @@ std::string_view ProductInfo::SourceText(const FrontEndTerms& terms) const {
             return "file name";
         case ProductSource::Override:
             return terms.productChoice;
+        case ProductSource::Conflicting:
+            return "first line, which names more than one product";
         case ProductSource::Default:
             break;
     }
@@ -126,8 +128,17 @@ std::string_view ProductInfo::SourceText(const FrontEndTerms& terms) const {
 }
 
 ProductInfo RecogniseProduct(std::string_view firstLine, std::string_view fileName) {
-    if (const auto product = ProductFromFirstLine(firstLine)) {
-        return Describe(*product, ProductSource::FirstLine, firstLine);
+    const std::vector<Product> named = ProductsOfFirstLine(firstLine);
+    if (named.size() == 1) {
+        return Describe(named.front(), ProductSource::FirstLine, firstLine);
+    }
+    if (named.size() > 1) {
+        ProductInfo info = Describe(Product::Unknown, ProductSource::Conflicting, firstLine);
+        for (std::size_t i = 0; i < named.size(); ++i) {
+            info.conflict += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ");
+            info.conflict += DescriptionOf(named[i]).name;
+        }
+        return info;
     }
     if (const auto product = ProductFromFileName(fileName)) {
         return Describe(*product, ProductSource::FileName, firstLine);

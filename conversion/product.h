@@ -10,8 +10,9 @@
 
 namespace varnolt {
 
-// How the product of a file was found.
-enum class ProductSource { FirstLine, FileName, Override, Default };
+// How the product of a file was found. Conflicting: the first line names more than one product, so that
+// the product is unknown (the file name is not asked).
+enum class ProductSource { FirstLine, FileName, Override, Default, Conflicting };
 
 // The product of one file: its row of the product table, and the variant its first line names.
 struct ProductInfo {
@@ -22,6 +23,8 @@ struct ProductInfo {
     std::string_view udunits = DescriptionOf(Product::Unknown).quantity.udunits;
     int fillCode = DescriptionOf(Product::Unknown).fillCode;
     bool irradiance = false;  // erythemal UV only: irradiance (mW/m²/nm) rather than daily exposure (J/m²)
+    // When Conflicting: the products the first line names, "total ozone and aerosol index".
+    std::string conflict;
 
     const ProductDescription& Description() const { return DescriptionOf(product); }
     // The quantity of the file: the product's, or its variant's when the first line names that.
@@ -35,12 +38,13 @@ struct ProductInfo {
     // A description of the quantity, for metadata: "total column ozone".
     std::string LongName() const { return std::string(GetQuantity().longName); }
     // "first line", "file name", the front end's choice of the product ("--product"), "neither the first
-    // line nor the file name".
+    // line nor the file name", "first line, which names more than one product".
     std::string_view SourceText(const FrontEndTerms& terms) const;
 };
 
 // The product of a file: the words of its first line (any letter case) decide, the file name's extension
-// or prefix when the first line names none. `fileName` may be a whole path.
+// or prefix when the first line names none; a first line that names more than one leaves it unknown.
+// `fileName` may be a whole path.
 ProductInfo RecogniseProduct(std::string_view firstLine, std::string_view fileName);
 
 // The product that --product NAME asks for (a Key(), any letter case); the units of an erythemal product

@@ -41,9 +41,7 @@ struct ProductDescription {
     Product product;
     std::string_view key;   // what --product and the GDAL open option PRODUCT take
     std::string_view name;  // in sentences: "total ozone"
-    // Products are tried against the first line by this rank, lowest first: a line naming "erythemal UV"
-    // and "ozone" is an erythemal file.
-    int firstLineRank;
+    // The words of a first line that name the product; a line that names two products names none.
     std::array<NamingWord, 2> firstLineWords;
     // File names that tell the product when the first line does not: extensions (lower case, no dot; a
     // name matches in any letter case), and the beginning of the OMI files' names.
@@ -66,7 +64,6 @@ inline constexpr std::array<ProductDescription, 5> kProducts{{
     {.product = Product::TotalOzone,
      .key = "ozone",
      .name = "total ozone",
-     .firstLineRank = 3,
      .firstLineWords = {{{"OZONE", false}, {"TO3", true}}},
      .extensions = {"ept", "n7t", "m3t"},
      .namePrefix = "L3_ozone_omi_",
@@ -86,7 +83,6 @@ inline constexpr std::array<ProductDescription, 5> kProducts{{
     {.product = Product::AerosolIndex,
      .key = "aerosol",
      .name = "aerosol index",
-     .firstLineRank = 1,
      .firstLineWords = {{{"AEROSOL", false}, {}}},
      .extensions = {"epa", "n7a", ""},
      .namePrefix = "L3_aersl_omi_",
@@ -106,7 +102,6 @@ inline constexpr std::array<ProductDescription, 5> kProducts{{
     {.product = Product::Reflectivity,
      .key = "reflectivity",
      .name = "reflectivity",
-     .firstLineRank = 2,
      .firstLineWords = {{{"REFLECTIVITY", false}, {}}},
      .extensions = {"epr", "n7r", ""},
      .namePrefix = "",
@@ -126,7 +121,6 @@ inline constexpr std::array<ProductDescription, 5> kProducts{{
     {.product = Product::ErythemalUV,
      .key = "erythemal",
      .name = "erythemal UV",
-     .firstLineRank = 0,
      .firstLineWords = {{{"Erythemal", false}, {"UV", true, true}}},
      .extensions = {"epe", "erx", ""},
      .namePrefix = "",
@@ -150,7 +144,6 @@ inline constexpr std::array<ProductDescription, 5> kProducts{{
     {.product = Product::Unknown,
      .key = "unknown",
      .name = "unknown",
-     .firstLineRank = 4,
      .firstLineWords = {},
      .extensions = {},
      .namePrefix = "",

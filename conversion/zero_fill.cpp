@@ -17,7 +17,7 @@ ZeroCells CountZeroCells(std::string_view bytes, const GridChoice& choice) {
 }
 
 std::string ZeroFillHint(const ProductInfo& product, const ZeroCells& count, std::string_view namingOzone) {
-    if (product.source != ProductSource::Default || count.zeros == 0 || count.zeros * 100 < count.cells) {
+    if (!ProductUnnamed(product) || count.zeros == 0 || count.zeros * 100 < count.cells) {
         return {};
     }
     return Grouped(count.zeros) + (count.zeros == 1 ? " cell holds" : " cells hold") +

@@ -15,6 +15,11 @@ struct ZeroCells {
     std::int64_t cells = 0;
 };
 
+// Whether the hint can apply to a file of `product`: one that nobody named, or whose first line names two.
+inline bool ProductUnnamed(const ProductInfo& product) {
+    return product.source == ProductSource::Default || product.source == ProductSource::Conflicting;
+}
+
 // Counts the zeros of a file's bytes read by `choice`.
 ZeroCells CountZeroCells(std::string_view bytes, const GridChoice& choice);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 
 namespace varnolt::examples {
 
@@ -148,6 +149,74 @@ std::string JoinLines(const std::vector<std::string>& lines) {
         text += line + "\r\n";
     }
     return text;
+}
+
+namespace {
+
+std::string InsertLines(const std::string& text, std::size_t before, const std::vector<std::string>& added) {
+    std::vector<std::string> lines = SplitLines(text);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(before), added.begin(), added.end());
+    return JoinLines(lines);
+}
+
+std::string ReplaceLine(const std::string& text, std::size_t index, const std::string& line) {
+    std::vector<std::string> lines = SplitLines(text);
+    lines[index] = line;
+    return JoinLines(lines);
+}
+
+}  // namespace
+
+const std::vector<DamagedGrid>& DamagedGrids() {
+    static const std::vector<DamagedGrid> grids = {
+        // One blank line inserted inside band 9.
+        {"blank_line_inside", 104, 104, [](std::string text) { return InsertLines(text, 103, {""}); }},
+        {"empty_lines", 4, 4,
+         [](std::string) {
+             std::string text;
+             for (int i = 0; i < 2163; ++i) {
+                 text += "\r\n";
+             }
+             return text;
+         }},
+        {"extra_header_lines", 4, 4,
+         [](std::string text) { return InsertLines(text, 3, std::vector<std::string>(1000, " header")); }},
+        // A file converted to DOS line ends twice: an empty line after every line, so that line 3 declares
+        // the longitudes.
+        {"cr_cr_lf", 3, 4,
+         [](std::string text) {
+             std::string doubled;
+             for (const std::string& line : SplitLines(text)) {
+                 doubled += line + "\r\r\n";
+             }
+             return doubled;
+         }},
+        // A twelfth full line in band 1, where its closing line belongs: a band of 300 cells and more.
+        {"long_band", 15, 15, [](std::string text) { return InsertLines(text, 14, {SplitLines(text)[3]}); }},
+        // A download cut inside the closing line of band 180: 5 of its 13 fields whole.
+        {"cut_last_line", 2163, 2163,
+         [](std::string text) {
+             const std::vector<std::string> lines = SplitLines(text);
+             text.resize(text.size() - 2 - lines.back().size() + 17);
+             return text;
+         }},
+        {"sixty_character_line", 41, 41,
+         [](std::string text) { return ReplaceLine(text, 40, std::string(60, '1')); }},
+        // A full line of band 1 that ends after 20 of its 25 fields.
+        {"short_full_line", 8, 8,
+         [](std::string text) { return ReplaceLine(text, 7, " " + std::string(60, '2')); }},
+        // Two bands from 89.9 S to 89.9 N: cells 179.8 degrees high, reaching past both poles.
+        {"latitudes_past_a_pole", 3, 0,
+         [](std::string text) {
+             return ReplaceLine(text, 2,
+                                " Latitudes :  2 bins centered on  89.9 S to  89.9 N  (179.80 degree steps)");
+         }},
+    };
+    return grids;
+}
+
+void PrintTo(const DamagedGrid& grid, std::ostream* os) {
+    *os << grid.name;
 }
 
 bool WriteGeneratedFile(const std::string& path, const std::string& text) {

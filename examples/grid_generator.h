@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,23 @@ std::string MakeGridText(const GridShape& shape = {}, const CellField& field = {
 // file line by line.
 std::vector<std::string> SplitLines(const std::string& text);
 std::string JoinLines(const std::vector<std::string>& lines);
+
+// A regular file of the 288 x 180 grid damaged as downloads and archives damage files, so that it gives
+// the grid no more: a line left blank or missing, a band too long, a cut end, a declaration that cannot be.
+struct DamagedGrid {
+    const char* name;
+    std::size_t line;  // the first line at fault (1-based), which a refusal names
+    std::size_t
+        tomsLine;  // the same by the TOMS rules, which do not read lines 2 and 3; 0: they read it whole
+    std::string (*damage)(std::string regular);  // the damage, done to the text of a regular file
+};
+
+// blank_line_inside, empty_lines, extra_header_lines, cr_cr_lf, long_band, cut_last_line,
+// sixty_character_line, short_full_line, latitudes_past_a_pole.
+const std::vector<DamagedGrid>& DamagedGrids();
+
+// Its name, as test listings show a damaged grid (GoogleTest's printer finds this).
+void PrintTo(const DamagedGrid& grid, std::ostream* os);
 
 // Writes `text` to a new file at `path` for the generator programs: false, after telling why on standard
 // error, when it cannot.

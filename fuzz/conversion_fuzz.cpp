@@ -13,8 +13,9 @@
 //
 // Every run is checked against a plain model of the conversion written here from the file layout, byte for
 // byte, and the table it produced is checked on its own: the header, CR LF after every row, IDs 1, 2, 3...
-// without gaps, three fields before the value, longitudes odd multiples of 1/8, latitudes ending in .5, and
-// a run that fails exactly when the input has fewer than 2163 lines.
+// without gaps, three fields before the value, longitudes odd multiples of 1/8 within -180 to 180,
+// latitudes ending in .5 within -90 to 90, and a run that fails exactly when the input has fewer than 2163
+// lines or a data line that would not give the whole 288 x 180 grid (the first such line named).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -182,23 +183,33 @@ void AppendCoordinate(std::string& out, double value, char separator) {
     out += static_cast<char>('0' + fraction % 10);
 }
 
-// The table the run must produce up to and including data line `lastLine`, into `out`.
-void ModelTable(const std::vector<std::string>& lines, Run run, std::size_t lastLine, std::string& out) {
+constexpr std::size_t kNoFault = static_cast<std::size_t>(-1);
+
+// The table the run must produce up to and including data line `lastLine`, into `out`. A band is 11 full
+// lines and a closing line, every field of a line whole: the walk stops before the first data line that
+// breaks that, whose index is returned (kNoFault when none up to `lastLine` does).
+std::size_t ModelTable(const std::vector<std::string>& lines, Run run, std::size_t lastLine,
+                       std::string& out) {
     out.assign("ID\tLon\tLat\tValue\r\n");
     double lon = -180.625;
     double lat = -89.5;
     int id = 1;
+    int cellsInBand = 0;
     for (std::size_t index = kFirstData; index <= lastLine && index < lines.size(); ++index) {
         const std::string& line = lines[index];
         std::string latText;
         AppendCoordinate(latText, lat, run.separator);
         const int cells = line.size() > 60 ? 25 : line.size() < 60 ? 13 : 0;
         const std::size_t origin = !line.empty() && line[0] == ' ' ? 1 : 0;
+        if (cells == 0 || (cells == 25 && cellsInBand == 275) || (cells == 13 && cellsInBand != 275) ||
+            origin + 3 * static_cast<std::size_t>(cells) > line.size()) {
+            return index;
+        }
+        cellsInBand += cells;
         for (int k = 0; k < cells; ++k) {
             lon += 1.25;
             const std::size_t start = origin + 3 * static_cast<std::size_t>(k);
-            const std::string_view value =
-                start < line.size() ? std::string_view(line).substr(start, 3) : std::string_view();
+            const std::string_view value = std::string_view(line).substr(start, 3);
             const bool suffix = value.find('.') == std::string_view::npos;
             const bool inBox = run.bounds.West <= lon && lon <= run.bounds.East && run.bounds.South <= lat &&
                                lat <= run.bounds.North;
@@ -223,6 +234,7 @@ void ModelTable(const std::vector<std::string>& lines, Run run, std::size_t last
         if (cells == 13) {
             lat += 1.0;
             lon = -180.625;
+            cellsInBand = 0;
         }
         if (index == run.chosenLine) {
             switch (run.flip) {
@@ -240,6 +252,7 @@ void ModelTable(const std::vector<std::string>& lines, Run run, std::size_t last
             }
         }
     }
+    return kNoFault;
 }
 
 // Thousandths of a coordinate printed as [-]digits, separator, three digits.
@@ -296,6 +309,8 @@ void CheckTable(const std::string& table) {
         Check(ParseThousandths(row.substr(t2 + 1, t3 - t2 - 1), lat), "latitude form", row);
         Check(lon % 250 == 125 || lon % 250 == -125, "longitude not an odd multiple of 1/8", row);
         Check(lat % 1000 == 500 || lat % 1000 == -500, "latitude not ending in .5", row);
+        Check(-180000 <= lon && lon <= 180000, "longitude off the globe", row);
+        Check(-90000 <= lat && lat <= 90000, "latitude off the globe", row);
         // The value is the cell's field as the file held it; only a tab inside that field adds a field.
         const std::string_view value = row.substr(t3 + 1);
         const std::size_t length =
@@ -371,35 +386,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(progress.lineCount == lines.size(), "LinesLoaded count differs from the lines of the input");
     CheckTable(table);
 
+    // The first data line at fault, where the walk must stop with a failure: the too few lines of a short
+    // file are named in its place, any other line by its number.
+    const std::size_t fault = ModelTable(lines, run, kLastData, model);
+    const auto checkRefusal = [&] {
+        Check(conversionError, "a file at fault did not fail");
+        if (!enoughLines) {
+            Check(cause.find("lines; a grid needs") != std::string::npos,
+                  "cause does not name the line count", cause);
+        } else {
+            const std::string named = "line " + std::to_string(fault + 1);
+            Check(
+                cause.find(named + " ") != std::string::npos || cause.find(named + ":") != std::string::npos,
+                "cause does not name the line at fault", cause);
+        }
+    };
     switch (run.fault) {
         case Fault::None:
-            if (enoughLines) {
+            Check(table == model, "table differs from the model");
+            if (fault != kNoFault) {
+                checkRefusal();
+                Check(progress.nextLine == fault, "lines done before the line at fault");
+            } else if (enoughLines) {
                 Check(!conversionError && !injected, "a grid of enough lines failed", cause);
                 Check(progress.nextLine == kLastData + 1, "not every data line was done");
-                ModelTable(lines, run, kLastData, model);
-                Check(table == model, "table differs from the model");
             } else {
-                Check(conversionError, "a grid of too few lines did not fail");
-                Check(cause.find("lines") != std::string::npos, "cause does not name the line count", cause);
+                checkRefusal();
                 Check(progress.nextLine == lines.size() ||
                           (lines.size() < kFirstData && progress.nextLine == kFirstData),
                       "lines done before the failure");
-                ModelTable(lines, run, kLastData, model);
-                Check(table == model, "rows before the failure differ");
             }
             break;
         case Fault::NotificationThrows:
-            if (run.chosenLine < lines.size()) {
+            if (fault != kNoFault && fault <= run.chosenLine) {
+                checkRefusal();
+                Check(table == model, "rows written before the line at fault differ");
+            } else if (run.chosenLine < lines.size()) {
                 Check(injected && !conversionError, "the notification's exception did not pass through");
                 ModelTable(lines, run, run.chosenLine, model);
                 Check(table == model, "rows written before the throw differ");
             } else {
-                Check(conversionError, "a grid of too few lines did not fail");
+                checkRefusal();
             }
             break;
         case Fault::SinkFails: {
             // A flush happens between rows, so what the sink took is whole rows of the model table.
-            ModelTable(lines, run, kLastData, model);
             const std::string& whole = model;
             Check(whole.compare(0, table.size(), table) == 0, "rows taken before the failure differ");
             if (conversionError && cause == "injected write failure") {
@@ -407,7 +438,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       "write failure with the whole table taken");
             } else {
                 Check(!injected, "unexpected notification exception");
-                Check(conversionError == !enoughLines, "outcome with a failing sink", cause);
+                Check(conversionError == (!enoughLines || fault != kNoFault), "outcome with a failing sink",
+                      cause);
             }
             break;
         }

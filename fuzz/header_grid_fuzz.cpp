@@ -51,6 +51,9 @@ void CheckTable(const std::string& table, const varnolt::GridContents& contents)
         const double lon = std::strtod(next, &next);
         const double lat = std::strtod(next, &next);
         Check(*next == '\t', "fields of a row", row);
+        // A declared grid lies on the globe: latitudes from pole to pole, longitudes within a turn of 0.
+        Check(std::fabs(lat) <= 90.0, "latitude off the globe", row);
+        Check(std::fabs(lon) <= 360.0, "longitude more than a turn from 0", row);
         // Coordinates are written to three decimals.
         Check(std::fabs(lon - geometry.Longitude(column)) <= 5e-4 + 1e-9, "longitude of the cell", row);
         Check(std::fabs(lat - geometry.Latitude(band)) <= 5e-4 + 1e-9, "latitude of the cell", row);

@@ -369,7 +369,7 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
         CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", info->pszFilename, warning.c_str());
     }
     // Quantities of a product nobody named: 0 is one, though many zeros may be a fill.
-    if (!raw && contents.product.source == varnolt::ProductSource::Default) {
+    if (!raw && varnolt::ProductUnnamed(contents.product)) {
         const std::string hint = varnolt::ZeroFillHint(
             contents.product, varnolt::CountZeroCells(bytes, contents.choice), "-oo PRODUCT=ozone");
         if (!hint.empty()) {

@@ -366,7 +366,7 @@ py::array ReadCells(const std::string& path, const std::string& grid,
             const std::string bytes = ReadWholeFile(path);
             const GridContents contents = ReadUnchanged(bytes, path, read, window, opened);
             // Quantities of a product nobody named: 0 is one, though many zeros may be a fill.
-            if (contents.product.source == ProductSource::Default) {
+            if (ProductUnnamed(contents.product)) {
                 hint = ZeroFillHint(contents.product, CountZeroCells(bytes, contents.choice), kNamingOzone);
             }
             std::vector<float> slice;
@@ -402,7 +402,7 @@ py::dict ReadTable(const std::string& path, bool decode, const std::string& grid
         PointColumns c = ConvertGridColumns(bytes, request.table, path);
         // Quantities of a product nobody named: 0 is one, though many zeros may be a fill.
         if (const ProductInfo fileProduct = ProductOfFile(bytes, path, request.read.productKey);
-            decode && fileProduct.source == ProductSource::Default) {
+            decode && ProductUnnamed(fileProduct)) {
             hint = ZeroFillHint(fileProduct, CountZeroCells(bytes, ChooseGrid(bytes, request.table.grid)),
                                 kNamingOzone);
         }

@@ -416,6 +416,57 @@ TEST(Tool, DamagedAndSwappedDeclarations) {
     EXPECT_FALSE(fs::exists(dir / "swapped.tab"));
 }
 
+// A file that would not give the whole TOMS grid: the table (to a file or to standard output), --grid toms,
+// a site series and --info refuse it, naming its first line at fault, and leave no file.
+class DamagedGridFile : public ::testing::TestWithParam<examples::DamagedGrid> {};
+
+TEST_P(DamagedGridFile, RefusedNamingTheLineAndNothingWritten) {
+    const examples::DamagedGrid& c = GetParam();
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", c.damage(RegularGrid()));
+    const auto namesLine = [&](const std::string& text, std::size_t line) {
+        const std::string named = "line " + std::to_string(line);
+        return text.find(named + " ") != std::string::npos || text.find(named + ":") != std::string::npos;
+    };
+    const std::vector<std::vector<std::string>> runs = {
+        {"day001.epr"},
+        {"-o", "-", "day001.epr"},
+        {"--grid", "toms", "day001.epr"},
+        {"--site", "0,0", "--date", "1997-01-01", "day001.epr"}};
+    for (const std::vector<std::string>& args : runs) {
+        const bool tomsRules = args[0] == "--grid";
+        const ToolRun run = RunTool(args, dir.Path());
+        if (tomsRules && c.tomsLine == 0) {
+            EXPECT_EQ(run.status, 0) << "--grid toms reads no declaration: " << run.err;
+            fs::remove(dir / "day001.txt");
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << args[0] << ": " << run.err;
+        EXPECT_TRUE(namesLine(run.err, tomsRules ? c.tomsLine : c.line)) << args[0] << ": " << run.err;
+        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"day001.epr"}) << args[0];
+    }
+    const ToolRun info = RunTool({"--info", "day001.epr"}, dir.Path());
+    EXPECT_EQ(info.status, 1) << info.out;
+    EXPECT_NE(info.out.find("  problem: "), std::string::npos) << info.out;
+    EXPECT_TRUE(namesLine(info.out, c.line)) << info.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedGridFile, ::testing::ValuesIn(examples::DamagedGrids()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tool, InfoLeavesAProductOfTwoNamesUnknown) {
+    TempDir dir;
+    examples::GridShape shape;
+    shape.dateLine = " Day: 1 Jan  1, 1997 EP/TOMS    OZONE AEROSOL";
+    WriteBytes(dir / "ga970101.ept", examples::MakeGridText(shape));
+    const ToolRun info = RunTool({"--info", "ga970101.ept"}, dir.Path());
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("  product: unknown (the first line names more than one product: total ozone and "
+                            "aerosol index; --product names the file's)\n"),
+              std::string::npos)
+        << info.out;
+}
+
 // A file whose product stays unknown but whose polar bands hold 0: the tool says 0 may be a fill value
 // and how to name the product, and guesses nothing.
 TEST(Tool, ZeroMayBeAFillValueOfAnUnnamedProduct) {

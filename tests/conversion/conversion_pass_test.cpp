@@ -121,28 +121,24 @@ TEST_F(ConversionPassTest, RegularGridWithoutFilters) {
     EXPECT_TRUE(std::is_sorted(progress.done.begin(), progress.done.end()));
 }
 
-TEST_F(ConversionPassTest, SmallRunMatchesTheGoldenTable) {
-    // Three lines of cells of every kind, then inert lines of exactly 60 characters, then a tail that is
-    // never read.
-    std::vector<std::string> lines = {"header one",
-                                      "header two",
-                                      "header three",
-                                      " 263 12  0999 .5 1. -5***",
-                                      "12345678901234567890123456789012345678901234567890123456789012345",
-                                      " 7 8 9"};
-    while (lines.size() < kGridLineCount) {
-        lines.push_back(std::string(60, 'x'));
+TEST_F(ConversionPassTest, FirstBandMatchesTheGoldenTable) {
+    // Band 1 of a whole grid holds cells of every kind: fields with blanks, points, signs and stars, a full
+    // line of 75 digits read from its first character, and a closing line with text after its 13 fields.
+    // The band's table is the golden one; a line after the grid is never read.
+    std::vector<std::string> lines = examples::SplitLines(examples::MakeGridText());
+    lines[3] = " 263 12  0999 .5 1. -5***" + std::string(17 * 3, '7');
+    lines[4].clear();
+    for (int k = 0; k < 25; ++k) {
+        lines[4] += std::to_string(100 + 13 * k);
     }
+    lines[14] = "   7  8  9" + std::string(10 * 3, '4') + " text after";
     lines.push_back(" 1 1 1 never read");
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\r\n";
-    }
     format.DecimalSeparator = '.';
-    const std::string table = Run(text);
+    const std::string table = Run(examples::JoinLines(lines));
     const std::string golden = Slurp(std::string(VARNOLT_TEST_DATA) + "/small_run.golden");
     ASSERT_FALSE(golden.empty());
-    EXPECT_EQ(table, golden);
+    EXPECT_EQ(table.substr(0, golden.size()), golden);
+    EXPECT_EQ(Rows(table).size(), 1u + 51840u);
 }
 
 TEST_F(ConversionPassTest, BoundsBoxKeepsTheCellsInside) {
@@ -204,26 +200,25 @@ TEST_F(ConversionPassTest, SeparatorSwitchedDuringARunAppliesToTheNextNumber) {
     EXPECT_EQ(rows.back().lon, "179,375");
 }
 
-TEST_F(ConversionPassTest, ABandThatRunsPastTheDateLineKeepsCountingEast) {
-    // Twelve full lines and a closing line make one band of 313 cells; inert lines fill the grid.
-    std::string text = "h1\r\nh2\r\nh3\r\n";
-    for (int n = 0; n < 12; ++n) {
-        text += " " + std::string(75, '1') + "\r\n";
+TEST_F(ConversionPassTest, ALineThatWouldNotGiveTheWholeGridEndsTheRunWithTheRowsBeforeIt) {
+    // A twelfth full line in band 1, where its closing line belongs: no row of it, and no cell east of
+    // 179.375, is written.
+    std::vector<std::string> lines = examples::SplitLines(examples::MakeGridText());
+    lines.insert(lines.begin() + 14, lines[3]);
+    const std::string input = dir.Write("in.epr", examples::JoinLines(lines));
+    const std::string output = (dir / "out.txt").string();
+    try {
+        RunConversionPass(input, output, {}, flags, format, progress);
+        FAIL() << "no exception";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.Cause().what, Failure::NotTomsGrid);
+        EXPECT_EQ(e.Cause().line, 15u);
     }
-    text += " " + std::string(39, '2') + "\r\n " + std::string(39, '3') + "\r\n";
-    for (std::size_t n = 3 + 14; n < kGridLineCount; ++n) {
-        text += std::string(60, ' ') + "\r\n";
-    }
-    const std::vector<Row> rows = Rows(Run(text));
-    ASSERT_EQ(rows.size(), 1u + 313u + 13u);
+    const std::vector<Row> rows = Rows(Slurp(output));
+    ASSERT_EQ(rows.size(), 1u + 275u);
     ExpectGapFreeIds(rows);
-    EXPECT_EQ(rows[288].lon, "179.375");
-    EXPECT_EQ(rows[289].lon, "180.625");
-    EXPECT_EQ(rows[313].lon, "210.625");
-    EXPECT_EQ(rows[313].value, "222.0");
-    EXPECT_EQ(rows[314].lon, "-179.375");
-    EXPECT_EQ(rows[314].lat, "-88.500");
-    EXPECT_EQ(rows[314].value, "333.0");
+    EXPECT_EQ(rows.back().lon, "163.125");
+    EXPECT_EQ(progress.done.back(), 13u);
 }
 
 TEST_F(ConversionPassTest, LinesAfterTheGridChangeNothing) {
@@ -260,16 +255,20 @@ struct ShortInputCase {
     const char* name;
     std::size_t lines;
     std::size_t expectedRows;
+    bool fullLinesOnly = false;
 };
 
 class ShortInputTest : public ConversionPassTest, public ::testing::WithParamInterface<ShortInputCase> {};
 
 TEST_P(ShortInputTest, FailsAtTheFirstMissingLineWithTheRowsBeforeItOnDisk) {
+    // The first lines of a regular grid, or of one whose lines all hold 25 cells.
     const ShortInputCase& c = GetParam();
-    std::string text;
-    for (std::size_t i = 0; i < c.lines; ++i) {
-        text += i < 3 ? "header\r\n" : " " + std::string(75, '1') + "\r\n";
+    std::vector<std::string> lines = examples::SplitLines(examples::MakeGridText());
+    if (c.fullLinesOnly) {
+        std::fill(lines.begin() + 3, lines.end(), " " + std::string(75, '1'));
     }
+    lines.resize(c.lines);
+    const std::string text = examples::JoinLines(lines);
     const std::string input = dir.Write("in.epr", text);
     const std::string output = (dir / "out.txt").string();
     try {
@@ -287,8 +286,11 @@ TEST_P(ShortInputTest, FailsAtTheFirstMissingLineWithTheRowsBeforeItOnDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ShortInputTest,
                          ::testing::Values(ShortInputCase{"empty", 0, 0}, ShortInputCase{"header_only", 3, 0},
-                                           ShortInputCase{"hundred_lines", 100, 97 * 25},
-                                           ShortInputCase{"one_line_short", 2162, 2159 * 25}),
+                                           ShortInputCase{"hundred_lines", 100, 8 * 288 + 25},
+                                           ShortInputCase{"one_line_short", 2162, 179 * 288 + 11 * 25},
+                                           // Too few lines, and one at fault: the rows before it, and the
+                                           // failure of a file too short.
+                                           ShortInputCase{"hundred_full_lines", 100, 11 * 25, true}),
                          [](const auto& info) { return info.param.name; });
 
 struct Interrupted {

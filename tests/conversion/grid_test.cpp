@@ -387,6 +387,15 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"latitudes_off_the_globe", kTomsLongitudes,
                    " Latitudes :  180 bins centered on  89.5   N to  268.5   N  (1.00 degree steps)  ",
                    "line 3: the centre 268.5 N lies off the globe", nullptr},
+        DamageCase{
+            "latitude_cells_past_the_poles", kTomsLongitudes,
+            " Latitudes :  2 bins centered on  89.9 S to  89.9 N  (179.80 degree steps)",
+            "line 3: 2 bins of 179.8 degrees centred from 89.9 S to 89.9 N reach 179.8 N, past the pole",
+            nullptr},
+        DamageCase{"one_latitude_bin_of_500_degrees", kTomsLongitudes,
+                   " Latitudes :  1 bins centered on  0.0 N to  0.0 N  (500 degree steps)",
+                   "line 3: 1 bin of 500 degrees centred from 0 N to 0 N reaches 250 N, past the pole",
+                   nullptr},
         DamageCase{"longitudes_past_a_turn",
                    " Longitudes:  288 bins centered on 179.375 E to 538.125 E  (1.25 degree steps)  ",
                    kTomsLatitudes, "line 2: the centre 538.125 E lies off the globe", nullptr}),
@@ -402,6 +411,14 @@ TEST(Declaration, OffTheGlobeOrMoreThanOneTurn) {
         " Longitudes:  540 bins centered on 179.5 W to 359.5 E (1.00 degree steps)", kTomsLatitudes);
     EXPECT_EQ(twice.status, DeclarationStatus::Impossible);
     EXPECT_NE(twice.problem.find("more than once"), std::string::npos) << twice.problem;
+    // Cells that end at the poles, or past them by no more than the centres written may be off.
+    for (const char* latitudes :
+         {" Latitudes :  180 bins centered on  89.5 S to  89.5 N  (1.00 degree steps)",
+          " Latitudes :  720 bins centered on  89.9 S to  89.9 N  (0.25 degree steps)",
+          " Latitudes :  130 bins centered on  64.5 S to  64.5 N"}) {
+        EXPECT_EQ(ReadGridDeclaration(kTomsLongitudes, latitudes).status, DeclarationStatus::Declared)
+            << latitudes;
+    }
 }
 
 TEST(DeclaredGrid, GridTomsWarnsOfTheGridDeclared) {

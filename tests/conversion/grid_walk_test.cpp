@@ -1,6 +1,7 @@
 #include "grid_walk.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <ostream>
 
 #include <string>
@@ -103,20 +104,8 @@ TEST(WalkTest, FullLineOfSeventyFiveDigitsGivesItsFieldsExactly) {
     EXPECT_EQ(cells[24].lon, -179.375 + 24 * 1.25);
 }
 
-TEST(WalkTest, ShortFullLineGivesShortAndEmptyFields) {
-    // 61 characters: a blank and 20 fields, the last of them "2 5"; fields 21 to 25 are empty.
-    const std::string sixtyOne = " " + std::string(57, '1') + "2 5";
-    ASSERT_EQ(sixtyOne.size(), 61u);
-    const std::vector<Cell> cells = Walk({sixtyOne});
-    ASSERT_EQ(cells.size(), 25u);
-    EXPECT_EQ(cells[19].value, "2 5.0");
-    EXPECT_EQ(cells[19].value.size(), 5u);
-    EXPECT_EQ(cells[20].value, ".0");
-    EXPECT_EQ(cells[24].value, ".0");
-}
-
 TEST(WalkTest, ClosingLineCellsShareTheBandLatitude) {
-    const std::vector<Cell> cells = Walk({" " + std::string(75, '1'), " 1 2 3", " 4"});
+    const std::vector<Cell> cells = Walk({" " + std::string(75, '1'), " " + std::string(39, '2'), " 4"});
     ASSERT_EQ(cells.size(), 25u + 13u + 13u);
     EXPECT_EQ(cells[37].lat, -89.5);
     EXPECT_EQ(cells[37].lon, -179.375 + 37 * 1.25);
@@ -124,17 +113,47 @@ TEST(WalkTest, ClosingLineCellsShareTheBandLatitude) {
     EXPECT_EQ(cells[38].lon, -179.375);
 }
 
-TEST(WalkTest, BandOfTwelveFullLinesRunsPastTheDateLine) {
-    std::vector<std::string> lines(12, " " + std::string(75, '1'));
-    lines.push_back(" 1");
-    lines.push_back(" 2");
-    const std::vector<Cell> cells = Walk(lines);
-    ASSERT_EQ(cells.size(), 313u + 13u);
-    EXPECT_EQ(cells[312].lon, 210.625);
-    EXPECT_EQ(cells[312].lat, -89.5);
-    EXPECT_EQ(cells[313].lon, -179.375);
-    EXPECT_EQ(cells[313].lat, -88.5);
+struct FaultCase {
+    const char* name;
+    int cellInBand;  // where the walk stands in its band
+    std::string line;
+    LineFault fault;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class LineFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(LineFaultTest, OnlyLinesThatKeepTheBandWholeFit) {
+    const FaultCase& c = GetParam();
+    GridWalk walk;
+    walk.cellInBand = c.cellInBand;
+    EXPECT_EQ(walk.FaultOf(c.line), c.fault);
+}
+
+const std::string kFull = " " + std::string(75, '1');
+const std::string kClosing = " " + std::string(39, '2') + "   lat =  -89.5";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineFaultTest,
+    ::testing::Values(FaultCase{"full_line", 0, kFull, LineFault::None},
+                      FaultCase{"last_full_line", 250, kFull, LineFault::None},
+                      FaultCase{"closing_line", 275, kClosing, LineFault::None},
+                      FaultCase{"seventy_five_digits", 0, std::string(75, '3'), LineFault::None},
+                      FaultCase{"tab_for_the_blank", 0, "\t" + std::string(75, '1'), LineFault::None},
+                      FaultCase{"text_after_a_full_line", 0, kFull + " more", LineFault::None},
+                      FaultCase{"sixty_characters", 0, std::string(60, '1'), LineFault::NoCells},
+                      FaultCase{"twelfth_full_line", 275, kFull, LineFault::BandTooLong},
+                      FaultCase{"empty_line", 25, "", LineFault::BandTooShort},
+                      FaultCase{"closing_line_early", 250, kClosing, LineFault::BandTooShort},
+                      FaultCase{"full_line_of_61", 0, " " + std::string(60, '1'), LineFault::CellsMissing},
+                      FaultCase{"full_line_of_75_after_a_blank", 0, " " + std::string(74, '1'),
+                                LineFault::CellsMissing},
+                      FaultCase{"closing_line_of_39_after_a_blank", 275, " " + std::string(38, '2'),
+                                LineFault::CellsMissing}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WalkTest, RegularGridCoversTheWorldCellCentres) {
     const std::string text = examples::MakeGridText();
@@ -161,6 +180,93 @@ TEST(WalkTest, RegularGridCoversTheWorldCellCentres) {
         std::string expected = examples::ReflectivityField(i, j, shape);
         expected.insert(0, 3 - expected.size(), ' ');
         EXPECT_EQ(cells[n].value, expected) << "cell " << n;
+    }
+}
+
+}  // namespace
+}  // namespace varnolt
+
+namespace varnolt {
+namespace {
+
+// ---- files that would not give the whole grid
+
+class DamagedWalk : public ::testing::TestWithParam<examples::DamagedGrid> {};
+
+TEST_P(DamagedWalk, StopsBeforeTheFirstLineAtFaultAndNamesIt) {
+    const examples::DamagedGrid& c = GetParam();
+    const std::string text = c.damage(examples::MakeGridText());
+    std::size_t lastRead = 0;
+    const auto walk = [&] {
+        return WalkTomsGrid(text, [&](std::size_t index, std::string_view line, GridWalk& walk) {
+            walk.ReadLine(line, [&](double lon, double lat, std::string_view field, int) {
+                ASSERT_LT(std::abs(lon), 180.0);
+                ASSERT_LT(std::abs(lat), 90.0);
+                ASSERT_EQ(field.size(), 3u);
+            });
+            lastRead = index;
+        });
+    };
+    if (c.tomsLine == 0) {
+        EXPECT_EQ(walk(), kGridLineCount) << "the TOMS rules do not read lines 2 and 3";
+        return;
+    }
+    try {
+        walk();
+        FAIL() << "the damaged file was read whole";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error.Cause().line, c.tomsLine) << error.what();
+        const std::string named = "line " + std::to_string(c.tomsLine);
+        EXPECT_NE(std::string(error.what()).find(named), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(lastRead, c.tomsLine > 4 ? c.tomsLine - 2 : 0u)
+        << "every line before the fault is read, none after";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedWalk, ::testing::ValuesIn(examples::DamagedGrids()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DamagedWalk, WordsWhatTheLineHolds) {
+    const auto failure = [](const char* name) {
+        for (const examples::DamagedGrid& c : examples::DamagedGrids()) {
+            if (std::string(c.name) == name) {
+                try {
+                    WalkTomsGrid(c.damage(examples::MakeGridText()),
+                                 [](std::size_t, std::string_view line, GridWalk& walk) {
+                                     walk.ReadLine(line, [](double, double, std::string_view, int) {});
+                                 });
+                } catch (const ConversionError& error) {
+                    return std::string(error.what());
+                }
+            }
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(failure("cut_last_line"), "the file ends inside line 2163: 8 cells of band 180 are missing");
+    EXPECT_EQ(failure("blank_line_inside"),
+              "line 104 holds 0 characters, a closing line, which would end band 9 with 113 cells; a band of "
+              "the 288 x 180 grid has 288");
+    EXPECT_EQ(
+        failure("long_band"),
+        "line 15 holds 76 characters, a line of 25 cells, where band 1 has its 275 and needs its closing "
+        "line of 13");
+    EXPECT_EQ(
+        failure("sixty_character_line"),
+        "line 41 holds 60 characters, a length that gives no cell, inside band 4; a band of the 288 x 180 "
+        "grid is 11 lines of 25 cells and a closing line of 13");
+    EXPECT_EQ(failure("short_full_line"),
+              "line 8 holds 61 characters, where its 25 cells need 76: 5 cells of band 1 are missing");
+}
+
+TEST(DamagedWalk, AFileTooShortFailsAsSuchWhereverItsLinesDepart) {
+    // 2000 empty lines: at fault from line 4, and too few for a grid.
+    try {
+        WalkTomsGrid(std::string(2000, '\n'), [](std::size_t, std::string_view line, GridWalk& walk) {
+            walk.ReadLine(line, [](double, double, std::string_view, int) {});
+        });
+        FAIL() << "no failure";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(std::string(error.what()), "input has 2000 lines; a grid needs 2163");
     }
 }
 

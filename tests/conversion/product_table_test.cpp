@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,11 +35,12 @@ std::string ReplaceLine(std::string bytes, std::size_t line, const std::string& 
     return bytes.replace(start, end - start, text);
 }
 
-// ---- a TOMS file with odd lines reads the same in the window and in --grid auto
+// ---- a TOMS file with odd lines that still give the whole grid reads the same in the window and the tool
 
 struct OddCase {
     const char* name;
     std::string (*change)(std::string);
+    bool headerRefuses;  // the lines depart from the declared layout
 };
 
 void PrintTo(const OddCase& c, std::ostream* os) {
@@ -47,41 +49,97 @@ void PrintTo(const OddCase& c, std::ostream* os) {
 
 class OddTomsFile : public ::testing::TestWithParam<OddCase> {};
 
-TEST_P(OddTomsFile, AutoGivesTheWindowsBytesWhileHeaderRefusesIt) {
-    const std::string bytes = GetParam().change(examples::MakeGridText());
+TEST_P(OddTomsFile, AutoAndTomsGiveTheWindowsBytes) {
+    const OddCase& c = GetParam();
+    const std::string bytes = c.change(examples::MakeGridText());
     const std::string window = WindowTable(bytes);
-    ASSERT_GT(window.size(), 100u);
+    EXPECT_EQ(TableRows(window).size(), 1u + 51840u);
     EXPECT_EQ(TableOf(bytes), window) << "--grid auto";
     TableSettings toms;
     toms.grid = GridMode::Toms;
     EXPECT_EQ(TableOf(bytes, toms), window) << "--grid toms";
     TableSettings header;
     header.grid = GridMode::Header;
-    EXPECT_THROW(TableOf(bytes, header), ConversionError) << "--grid header stays strict";
+    if (c.headerRefuses) {
+        EXPECT_THROW(TableOf(bytes, header), ConversionError) << "--grid header stays strict";
+    } else {
+        EXPECT_EQ(TableOf(bytes, header), window) << "--grid header";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, OddTomsFile,
-    ::testing::Values(
-        OddCase{"inert_sixty_character_line",
-                [](std::string b) { return ReplaceLine(std::move(b), 40, std::string(60, '1')); }},
-        OddCase{"lf_cr_pair",
-                [](std::string b) {
-                    const std::size_t at = LineStart(b, 100) - 2;
-                    return b.replace(at, 2, "\n\r");
-                }},
-        OddCase{"tab_for_a_blank",
-                [](std::string b) {
-                    b[LineStart(b, 3)] = '\t';
-                    return b;
-                }},
-        OddCase{"short_full_line",
-                [](std::string b) { return ReplaceLine(std::move(b), 7, std::string(61, '2')); }},
-        OddCase{"closing_line_early", [](std::string b) { return ReplaceLine(std::move(b), 5, " 12 13"); }},
-        OddCase{"long_label", [](std::string b) {
-                    const std::size_t start = LineStart(b, 14);
-                    return b.insert(b.find("\r\n", start), "  extra words after the label");
-                }}));
+    ::testing::Values(OddCase{"tab_for_a_blank",
+                              [](std::string b) {
+                                  b[LineStart(b, 3)] = '\t';
+                                  return b;
+                              },
+                              true},
+                      OddCase{"text_after_a_full_line",
+                              [](std::string b) { return b.insert(b.find("\r\n", LineStart(b, 7)), " 1 2"); },
+                              true},
+                      OddCase{"mixed_line_ends",
+                              [](std::string b) {
+                                  b.erase(LineStart(b, 50) - 2, 1);    // LF alone
+                                  b.erase(LineStart(b, 2000) - 1, 1);  // CR alone
+                                  return b;
+                              },
+                              false},
+                      OddCase{"lf_cr_pair_after_the_last_line",
+                              [](std::string b) {
+                                  b.replace(b.size() - 2, 2, "\n\r");
+                                  return b;
+                              },
+                              false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a file that would not give the whole grid is refused by the window and in every mode, naming its line
+
+class DamagedTomsFile : public ::testing::TestWithParam<examples::DamagedGrid> {};
+
+// Whether `message` names line `line` ("line 4", not "line 41").
+bool NamesLine(const std::string& message, std::size_t line) {
+    const std::string named = "line " + std::to_string(line);
+    for (std::size_t at = message.find(named); at != std::string::npos; at = message.find(named, at + 1)) {
+        const std::size_t after = at + named.size();
+        if (after == message.size() || message[after] < '0' || message[after] > '9') {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_P(DamagedTomsFile, IsRefusedNamingItsFirstLineAtFault) {
+    const examples::DamagedGrid& c = GetParam();
+    const std::string bytes = c.damage(examples::MakeGridText());
+    const auto refusal = [&](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const ConversionError& error) {
+            return std::string(error.what());
+        }
+        return std::string("no refusal");
+    };
+    const std::string window = refusal([&] { WindowTable(bytes); });
+    EXPECT_TRUE(NamesLine(window, c.line)) << "the window: " << window;
+    EXPECT_EQ(refusal([&] { TableOf(bytes); }), window) << "--grid auto";
+    const std::string contents = refusal([&] { ReadGridContents(bytes, "grid.epr"); });
+    EXPECT_EQ(contents, window) << "the reader of cubes, sites, GDAL and Python";
+    TableSettings header;
+    header.grid = GridMode::Header;
+    EXPECT_NE(refusal([&] { TableOf(bytes, header); }), "no refusal") << "--grid header";
+    TableSettings toms;
+    toms.grid = GridMode::Toms;
+    if (c.tomsLine == 0) {
+        EXPECT_EQ(TableRows(TableOf(bytes, toms)).size(), 1u + 51840u) << "--grid toms reads no declaration";
+    } else {
+        const std::string byTomsRules = refusal([&] { TableOf(bytes, toms); });
+        EXPECT_TRUE(NamesLine(byTomsRules, c.tomsLine)) << "--grid toms: " << byTomsRules;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedTomsFile, ::testing::ValuesIn(examples::DamagedGrids()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the window reads a file by the grid it declares
 

@@ -160,6 +160,16 @@ INSTANTIATE_TEST_SUITE_P(
         ProductCase{"neither", " Day: 1 Jan  1, 1997", "grid.txt", Product::Unknown, ProductSource::Default,
                     ""}));
 
+TEST(RecogniseProduct, AFirstLineNamingTwoProductsLeavesItUnknown) {
+    for (const char* line : {" Day: 1 Jan  1, 1997 EP/TOMS OZONE AEROSOL", " Erythemal UV under ozone"}) {
+        const ProductInfo info = RecogniseProduct(line, "ga970101.ept");
+        EXPECT_EQ(info.product, Product::Unknown) << line;
+        EXPECT_EQ(info.source, ProductSource::Conflicting) << line;
+    }
+    EXPECT_EQ(RecogniseProduct(" OZONE AEROSOL REFLECTIVITY", "").conflict,
+              "total ozone, aerosol index and reflectivity");
+}
+
 TEST(ProductByKey, OverridesWithAnyLetterCaseAndRefusesOthers) {
     const auto ozone = ProductByKey("OZONE");
     ASSERT_TRUE(ozone);
@@ -287,6 +297,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "'Smarch' is no month"},
         DateCase{"impossible_name", "", "ga991341.ept", "", DateSource::None,
                  "the file name's date cannot be: there is no month 13"},
+        DateCase{"signed_numbers", " Day: -5 Jan -1, -2005", "", "", DateSource::None,
+                 "the first line's date cannot be: '-5' has a sign"},
+        DateCase{"signed_year_of_a_month", " Month: January +1982", "", "", DateSource::None,
+                 "'+1982' has a sign"},
+        DateCase{"dash_between_words_is_no_sign", " Day: 227 Aug-15-1993", "", "1993-08-15",
+                 DateSource::FirstLine},
         DateCase{"neither", " EP/TOMS REFLECTIVITY", "grid.txt", "", DateSource::None}));
 
 TEST(RecogniseDate, DayOfTheYearThatDisagreesIsKeptAndTheDateWins) {

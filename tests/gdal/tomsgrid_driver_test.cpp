@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Foreign, ForeignFileTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------
-// Files that cannot be read, and files the TOMS rules read as they fall.
+// Files that cannot be read.
 
 TEST(RefusalTest, DepartureFromTheDeclaredGridNamesTheLine) {
     TempDir folder;
@@ -481,13 +481,20 @@ TEST(MetadataTest, DateOptionSetsTheDate) {
     EXPECT_NE(wrong.error.find("the open option DATE is '1993-02-30'"), std::string::npos) << wrong.error;
 }
 
-TEST(RefusalTest, GridTomsOverAnotherDeclaredGridWarns) {
+TEST(RefusalTest, GridTomsOverAnotherDeclaredGridWarnsOrRefuses) {
     TempDir folder;
-    const std::string path = folder.Write("omi.txt", MakeGridText(kFamily[1].shape, FamilyField));
-    const Opened plain = OpenRaster(path);
+    const std::string omi = folder.Write("omi.txt", MakeGridText(kFamily[1].shape, FamilyField));
+    const Opened plain = OpenRaster(omi);
     ASSERT_TRUE(plain.dataset) << plain.error;
     EXPECT_EQ(plain.error, "");
-    const Opened toms = OpenRaster(path, {"GRID=TOMS"});
+    // The OMI grid's bands of 360 cells are no bands of the TOMS grid: its 12th line is one too many.
+    const Opened omiByTomsRules = OpenRaster(omi, {"GRID=TOMS"});
+    EXPECT_FALSE(omiByTomsRules.dataset);
+    EXPECT_NE(omiByTomsRules.error.find("line 15 holds"), std::string::npos) << omiByTomsRules.error;
+    // A TOMS grid under the OMI grid's declaration opens by the TOMS rules, with a warning.
+    GridShape shape;
+    shape.longitudeLine = varnolt::examples::LongitudeDeclaration(kFamily[1].shape);
+    const Opened toms = OpenRaster(folder.Write("toms.txt", MakeGridText(shape, FamilyField)), {"GRID=TOMS"});
     ASSERT_TRUE(toms.dataset) << toms.error;
     EXPECT_EQ(toms.dataset->GetRasterXSize(), 288);
     EXPECT_NE(
@@ -496,27 +503,36 @@ TEST(RefusalTest, GridTomsOverAnotherDeclaredGridWarns) {
         << toms.error;
 }
 
-TEST(RefusalTest, OddFileByTheTomsRulesOpensAsTheWindowReadsIt) {
+// A file that would not give the whole TOMS grid opens in no mode that reads it, naming its line.
+class DamagedFileTest : public ::testing::TestWithParam<varnolt::examples::DamagedGrid> {};
+
+TEST_P(DamagedFileTest, IsRefusedNamingTheLine) {
+    const varnolt::examples::DamagedGrid& c = GetParam();
     TempDir folder;
-    std::vector<std::string> lines =
-        SplitLines(MakeGridText({}, [](int i, int j) { return std::to_string((i + j) % 500); }));
-    // The first data line cut to 37 characters reads as a closing line: band 0 ends after its 13 cells (the
-    // last of them without a field), and every later line falls one band further north.
-    lines[3].resize(37);
-    const Opened opened = OpenRaster(folder.Write("odd.epr", JoinLines(lines)));
-    ASSERT_TRUE(opened.dataset) << opened.error;
-    EXPECT_TRUE(opened.error.empty()) << opened.error;
-    const std::vector<float> pixels = ReadBand<float>(*opened.dataset, GDT_Float32);
-    const std::size_t south = 179 * 288;  // the southernmost row
-    EXPECT_EQ(pixels[south + 0], 0.0f);
-    EXPECT_EQ(pixels[south + 11], 11.0f);
-    EXPECT_EQ(pixels[south + 12], 999.0f) << "the cut line's last cell has no field";
-    EXPECT_EQ(pixels[south + 13], 999.0f) << "the band has no more cells";
-    // Band 1: band 0's other lines, cells 25 to 287, and then no field.
-    EXPECT_EQ(pixels[south - 288], 25.0f);
-    EXPECT_EQ(pixels[south - 288 + 262], 287.0f);
-    EXPECT_EQ(pixels[south - 288 + 263], 999.0f);
+    const std::string path = folder.Write("damaged.epr", c.damage(MakeGridText()));
+    // A file of empty lines is no grid the driver claims: GDAL words that refusal.
+    const bool claimed = varnolt::gdal_test::TomsGridClaims(path);
+    EXPECT_EQ(claimed, std::string(c.name) != "empty_lines");
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"GRID=TOMS"}, {"GRID=HEADER"}}) {
+        const bool tomsRules = !options.empty() && options[0] == "GRID=TOMS";
+        const Opened opened = OpenRaster(path, options);
+        if (tomsRules && c.tomsLine == 0) {
+            EXPECT_TRUE(opened.dataset) << "GRID=TOMS reads no declaration: " << opened.error;
+            continue;
+        }
+        EXPECT_FALSE(opened.dataset) << (options.empty() ? "AUTO" : options[0]);
+        if ((options.empty() || tomsRules) && claimed) {
+            const std::string named = "line " + std::to_string(tomsRules ? c.tomsLine : c.line);
+            EXPECT_TRUE(opened.error.find(named + " ") != std::string::npos ||
+                        opened.error.find(named + ":") != std::string::npos)
+                << opened.error;
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest, ::testing::ValuesIn(varnolt::examples::DamagedGrids()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RefusalTest, TooShortAndUpdateAccessAreRefused) {
     TempDir folder;

@@ -447,6 +447,25 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"missing_input", {"day1.ept", "nowhere.ept"}, 1, {"'nowhere.ept'"}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// A file that would not give the whole TOMS grid fails the cube, naming its first line at fault.
+class CubeOfADamagedFile : public ::testing::TestWithParam<examples::DamagedGrid> {};
+
+TEST_P(CubeOfADamagedFile, RefusedNamingTheLine) {
+    const examples::DamagedGrid& c = GetParam();
+    TempDir dir;
+    WriteBytes(dir / "day.ept", c.damage(examples::MakeGridText()));
+    const ToolRun run = RunTool({"--cube", "out.nc", "--date", "1997-01-01", "day.ept"}, dir.Path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string named = "line " + std::to_string(c.line);
+    EXPECT_TRUE(run.err.find(named + " ") != std::string::npos ||
+                run.err.find(named + ":") != std::string::npos)
+        << run.err;
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"day.ept"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CubeOfADamagedFile, ::testing::ValuesIn(examples::DamagedGrids()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Cube, ExistingOutputNeedsForce) {
     TempDir dir;
     WriteDay(dir / "day1.ept", 1);

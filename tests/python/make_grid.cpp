@@ -6,6 +6,10 @@
 // "day:D" gives 200 + (i + 3 j + D) mod 300; "zeros:B" gives "0" in the B bands j < B and "day:0"
 // elsewhere (the polar night of an ozone file); "odd" is "family" with fields that are odd numbers or none
 // (" .5", "1 2", "  -", "-0", "+12", "4.", blanks) in turn along its third band.
+// Option damage (a name of examples::DamagedGrids) damages the file so that it gives the 288 x 180 grid no
+// more. `make_grid --damaged` lists those names, each with the first line at fault and the first by the TOMS
+// rules (0 when they read the file whole).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -46,6 +50,12 @@ std::string OddField(int i, int j) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--damaged") {
+        for (const varnolt::examples::DamagedGrid& damaged : varnolt::examples::DamagedGrids()) {
+            std::printf("%s %zu %zu\n", damaged.name, damaged.line, damaged.tomsLine);
+        }
+        return 0;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_grid OUTPUT [KEY=VALUE ...]\n");
         return 2;
@@ -92,6 +102,16 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::string text = varnolt::examples::MakeGridText(shape, field);
+    std::string text = varnolt::examples::MakeGridText(shape, field);
+    if (const auto damage = options.find("damage"); damage != options.end()) {
+        const auto& grids = varnolt::examples::DamagedGrids();
+        const auto found =
+            std::find_if(grids.begin(), grids.end(), [&](const auto& g) { return g.name == damage->second; });
+        if (found == grids.end()) {
+            std::fprintf(stderr, "make_grid: no damage %s\n", damage->second.c_str());
+            return 2;
+        }
+        text = found->damage(text);
+    }
     return varnolt::examples::WriteGeneratedFile(argv[1], text) ? 0 : 1;
 }

@@ -2,13 +2,14 @@
 cell, the layout and attributes of the cube, monthly files, the options, and bad files."""
 import os
 import pathlib
+import subprocess
 import warnings
 
 import numpy as np
 import pytest
 import xarray as xr
 
-from conftest import FAMILY, SAMPLE, as_numbers, day_line, make_grid, tool_table
+from conftest import FAMILY, MAKE_GRID, SAMPLE, as_numbers, day_line, make_grid, tool_table
 
 import varnolt
 
@@ -197,6 +198,29 @@ def test_a_bad_file_raises_value_error_naming_the_file_and_the_line(tmp_path, fa
     with pytest.raises(ValueError, match=words) as raised:
         xr.open_dataset(path, engine="tomsgrid").load()
     assert path in str(raised.value)
+
+
+def damaged_grids():
+    """The damaged 288 x 180 files of the generator: name, first line at fault, and the same by the TOMS rules
+    (0 when they read the file whole)."""
+    listing = subprocess.run([MAKE_GRID, "--damaged"], check=True, capture_output=True, text=True).stdout
+    return [(name, int(line), int(toms_line)) for name, line, toms_line in map(str.split, listing.splitlines())]
+
+
+@pytest.mark.parametrize("damage, line, toms_line", damaged_grids())
+def test_a_file_that_would_not_give_the_whole_grid_raises_naming_its_line(tmp_path, damage, line, toms_line):
+    path = make_grid(str(tmp_path), "ga970101.ept", damage=damage)
+    reads = {"open_dataset": lambda grid: xr.open_dataset(path, engine="tomsgrid", date="1997-01-01",
+                                                          grid=grid).load(),
+             "read_table": lambda grid: varnolt.read_table(path, grid=grid)}
+    for name, read in reads.items():
+        for grid, named in [("auto", line), ("toms", toms_line)]:
+            if named == 0:
+                read(grid)  # the TOMS rules read no declaration
+                continue
+            with pytest.raises(ValueError, match=rf"line {named}\b") as raised:
+                read(grid)
+            assert path in str(raised.value), name
 
 
 def test_a_file_without_a_date_opens_with_one_given(tmp_path, family_files):
