@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "conversion_error.h"
-#include "tool_platform.h"
+#include "file_platform.h"
 
-namespace varnolt::cli {
+namespace varnolt {
 
 namespace {
 
@@ -66,4 +66,4 @@ mode_t NewFileMode() {
     return platform::NewFileMode();
 }
 
-}  // namespace varnolt::cli
+}  // namespace varnolt

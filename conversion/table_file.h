@@ -8,7 +8,7 @@
 
 #include "point_table_writer.h"
 
-namespace varnolt::cli {
+namespace varnolt {
 
 // A table written under a unique temporary name beside its target and put in its place only when it is
 // complete, so that the target name never holds a partial table. The temporary file is removed when this
@@ -41,4 +41,4 @@ class AtomicTableFile {
 // other threads create files.
 mode_t NewFileMode();
 
-}  // namespace varnolt::cli
+}  // namespace varnolt
