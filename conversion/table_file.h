@@ -41,4 +41,8 @@ class AtomicTableFile {
 // other threads create files.
 mode_t NewFileMode();
 
+// The permissions for a table that replaces `target`: the permission bits of the regular file there now,
+// so that a table of mode 600 stays so; NewFileMode() when there is none.
+mode_t ModeForReplacing(const std::string& target);
+
 }  // namespace varnolt

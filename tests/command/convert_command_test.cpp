@@ -1,12 +1,20 @@
 // The Convert command without a toolkit, through a fake window that records what the command asks of it:
 // every check and its message in their order, the replacement question answered each way, the busy and
-// idle states in the order they are switched, a run that fails part way, the flags acting on a running pass.
+// idle states in the order they are switched, a run that fails part way, the flags acting on a running pass,
+// and the output after a failed run: the old file as it was, or none, and the cause in the message.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert_command.h"
@@ -151,16 +159,18 @@ class ConvertCommandTest : public ::testing::Test {
 
 struct CheckCase {
     const char* name;
-    const char* input;   // "grid", "missing", "", or a name in the folder
+    const char* input;   // "grid", "missing", "text" (a file that is no grid), "", or a name in the folder
     const char* output;  // "table", "", "folder", or a name in the folder
     bool oldTable;       // an old table at the output first
     std::optional<ConfirmAnswer> answer;
     bool bounds;  // "Set bounds:" ticked
     int west, east, south, north;
     Outcome outcome;
-    std::vector<std::string> boxes;  // "<input>" in a text stands for the input path
+    // "<input>", "<output>" and "<folder>" in a text stand for the input, the output and the scratch
+    // folder; a text ending in "..." stands for any text that begins with what comes before.
+    std::vector<std::string> boxes;
     bool busyShown;
-    const char* tableAfter;  // "old", "none", "empty", "whole", "box"
+    const char* tableAfter;  // "old", "none", "whole", "box"
 };
 
 const CheckCase kCheckCases[] = {
@@ -306,6 +316,7 @@ const CheckCase kCheckCases[] = {
      {kSuccess},
      true,
      "box"},
+    // A failed run leaves no file where there was none, and the message gives the cause on a line of its own.
     {"MissingInput",
      "missing",
      "table",
@@ -317,9 +328,9 @@ const CheckCase kCheckCases[] = {
      0,
      0,
      Outcome::Failed,
-     {kFailure + "<input>"},
+     {kFailure + "<input>\nThe file <input> does not exist."},
      true,
-     "empty"},
+     "none"},
     {"EmptyOutput",
      "grid",
      "",
@@ -331,10 +342,23 @@ const CheckCase kCheckCases[] = {
      0,
      0,
      Outcome::Failed,
-     {kFailure + "<input>"},
+     {kFailure + "<input>\nNo output file was given."},
      false,
      "none"},
-    {"EmptyInput", "", "table", false, {}, false, 0, 0, 0, 0, Outcome::Failed, {kFailure}, true, "empty"},
+    {"EmptyInput",
+     "",
+     "table",
+     false,
+     {},
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {kFailure + "\nNo input file was given."},
+     true,
+     "none"},
     {"FolderAtOutputIsNotAskedAbout",
      "grid",
      "folder",
@@ -346,9 +370,80 @@ const CheckCase kCheckCases[] = {
      0,
      0,
      Outcome::Failed,
-     {kFailure + "<input>"},
+     {kFailure + "<input>\n<folder> is a folder, not a file."},
      false,
      "none"},
+    {"OutputFolderMissing",
+     "grid",
+     "no folder/grid.txt",
+     false,
+     {},
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {kFailure + "<input>\nThe folder <folder>/no folder does not exist."},
+     false,
+     "none"},
+    {"InputIsNoGrid",
+     "text",
+     "table",
+     false,
+     {},
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {kFailure + "<input>\nThe file is not a grid: ..."},
+     true,
+     "none"},
+    // "&Yes" keeps the old table until the new one is complete: a run that fails leaves it as it was.
+    {"ReplaceYesInputMissing",
+     "missing",
+     "table",
+     true,
+     ConfirmAnswer::Yes,
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {"ask:grid.txt exists - replace file?", kFailure + "<input>\nThe file <input> does not exist."},
+     true,
+     "old"},
+    {"ReplaceYesInputIsNoGrid",
+     "text",
+     "table",
+     true,
+     ConfirmAnswer::Yes,
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {"ask:grid.txt exists - replace file?", kFailure + "<input>\nThe file is not a grid: ..."},
+     true,
+     "old"},
+    {"ReplaceYesInputIsAFolder",
+     "folder",
+     "table",
+     true,
+     ConfirmAnswer::Yes,
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {"ask:grid.txt exists - replace file?", kFailure + "<input>\n<input> is a folder, not a file."},
+     true,
+     "old"},
 };
 
 class ConvertCommandChecks : public ConvertCommandTest, public ::testing::WithParamInterface<CheckCase> {};
@@ -357,6 +452,8 @@ TEST_P(ConvertCommandChecks, MessagesOutcomeAndFiles) {
     const CheckCase& c = GetParam();
     const std::string input = std::string(c.input) == "grid"      ? grid_
                               : std::string(c.input) == "missing" ? dir_.Text("none.epr")
+                              : std::string(c.input) == "text"    ? dir_.Text("notes.epr")
+                              : std::string(c.input) == "folder"  ? dir_.Text()
                                                                   : std::string(c.input);
     const std::string output = std::string(c.output) == "table"    ? output_
                                : std::string(c.output) == "folder" ? dir_.Text()
@@ -365,6 +462,10 @@ TEST_P(ConvertCommandChecks, MessagesOutcomeAndFiles) {
     if (c.oldTable) {
         WriteBytes(output_, "old table");
     }
+    if (std::string(c.input) == "text") {
+        WriteBytes(input, "Notes on the day's ozone\r\nnothing else\r\n");
+    }
+    const std::set<std::string> namesBefore = dir_.Names();
     const std::string gridBefore = ReadBytes(grid_);
     window_.input = input;
     window_.output = output;
@@ -379,14 +480,24 @@ TEST_P(ConvertCommandChecks, MessagesOutcomeAndFiles) {
 
     EXPECT_EQ(command_.Run(), c.outcome);
 
-    std::vector<std::string> expected;
-    for (std::string box : c.boxes) {
-        if (const std::size_t at = box.find("<input>"); at != std::string::npos) {
-            box.replace(at, 7, input);
+    const std::vector<std::string> boxes = window_.Boxes();
+    ASSERT_EQ(boxes.size(), c.boxes.size()) << ::testing::PrintToString(boxes);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        std::string box = c.boxes[i];
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"<input>", input},
+                                         {"<output>", output},
+                                         {"<folder>", dir_.Text()}}) {
+            for (std::size_t at; (at = box.find(key)) != std::string::npos;) {
+                box.replace(at, key.size(), value);
+            }
         }
-        expected.push_back(box);
+        if (box.ends_with("...")) {
+            box.resize(box.size() - 3);
+            EXPECT_TRUE(boxes[i].starts_with(box)) << boxes[i];
+        } else {
+            EXPECT_EQ(boxes[i], box);
+        }
     }
-    EXPECT_EQ(window_.Boxes(), expected);
     const bool busy = std::find(window_.log.begin(), window_.log.end(), "converting:1") != window_.log.end();
     EXPECT_EQ(busy, c.busyShown);
     if (!c.bounds) {
@@ -398,12 +509,10 @@ TEST_P(ConvertCommandChecks, MessagesOutcomeAndFiles) {
     EXPECT_FALSE(command_.Running());
 
     const std::string after = c.tableAfter;
-    if (after == "old") {
-        EXPECT_EQ(ReadBytes(output_), "old table");
-    } else if (after == "none") {
-        EXPECT_EQ(ReadBytes(output_), "(missing)");
-    } else if (after == "empty") {
-        EXPECT_EQ(ReadBytes(output_), "");
+    if (after == "old" || after == "none") {
+        EXPECT_EQ(ReadBytes(output_), after == "old" ? "old table" : "(missing)");
+        // Nothing else was left behind either: no temporary file, no table of another name.
+        EXPECT_EQ(dir_.Names(), namesBefore);
     } else if (after == "whole") {
         EXPECT_EQ(Rows(output_).size(), varnolt::test::kRegularRows + 1);
     } else {
@@ -455,13 +564,16 @@ TEST_F(ConvertCommandTest, FailurePartWayKeepsTheProgressAndTheBusyCursorUntilTh
     window_.input = shortGrid;
     window_.output = output_;
     ASSERT_EQ(command_.Run(), Outcome::Failed);
+    std::vector<std::string> log = window_.Squeezed();
+    ASSERT_EQ(log.size(), 14u);
+    EXPECT_TRUE(log[8].starts_with(kFailure + shortGrid + "\nThe file is not a grid: ")) << log[8];
+    log[8] = "failure";
     const std::vector<std::string> expected = {
-        "select:0",     "converting:1", "buttons:0",  "cursor:1",           "events",
-        "maximum:100",  "events",       "lines:3-99", kFailure + shortGrid, "select:1",
-        "converting:0", "buttons:1",    "events",     "cursor:0",
+        "select:0",   "converting:1", "buttons:0", "cursor:1",     "events",    "maximum:100", "events",
+        "lines:3-99", "failure",      "select:1",  "converting:0", "buttons:1", "events",      "cursor:0",
     };
-    EXPECT_EQ(window_.Squeezed(), expected);
-    EXPECT_GT(Rows(output_).size(), 1u);  // the rows written before the failure stay on disk
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(ReadBytes(output_), "(missing)");  // the rows written before the failure went with the run
 }
 
 TEST_F(ConvertCommandTest, FailureFromTheWindowDuringARunEndsInTheFailureMessage) {
@@ -472,10 +584,55 @@ TEST_F(ConvertCommandTest, FailureFromTheWindowDuringARunEndsInTheFailureMessage
             throw std::runtime_error("a handler failed");
         }
     };
+    WriteBytes(output_, "old table");
     ASSERT_EQ(command_.Run(), Outcome::Failed);
-    EXPECT_EQ(window_.Boxes(), std::vector<std::string>{kFailure + grid_});
+    EXPECT_EQ(window_.Boxes(), (std::vector<std::string>{"ask:grid.txt exists - replace file?",
+                                                         kFailure + grid_ + "\nA handler failed."}));
     EXPECT_FALSE(command_.Running());
+    EXPECT_EQ(ReadBytes(output_), "old table");
 }
+
+// Without the question nothing may be replaced: a file that appears at the output's name during the run
+// is kept, and the run fails.
+TEST_F(ConvertCommandTest, AFileThatAppearsDuringARunIsKept) {
+    window_.input = grid_;
+    window_.output = output_;
+    window_.atPosition = [this](std::size_t position) {
+        if (position == 1000) {
+            WriteBytes(output_, "written meanwhile");
+        }
+    };
+    ASSERT_EQ(command_.Run(), Outcome::Failed);
+    EXPECT_EQ(window_.Boxes(), std::vector<std::string>{kFailure + grid_ + "\nA file " + output_ +
+                                                        " appeared during the conversion; it was kept."});
+    EXPECT_EQ(ReadBytes(output_), "written meanwhile");
+    EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "grid.txt"}));
+}
+
+#ifndef _WIN32
+// The table that replaces an old one keeps the old file's permissions; a new one gets those of a new file.
+TEST_F(ConvertCommandTest, AReplacedTableKeepsItsPermissions) {
+    namespace fs = std::filesystem;
+    WriteBytes(output_, "old table");
+    fs::permissions(output_, fs::perms::owner_read | fs::perms::owner_write);
+    window_.input = grid_;
+    window_.output = output_;
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    EXPECT_EQ(Rows(output_).size(), varnolt::test::kRegularRows + 1);
+    EXPECT_EQ(fs::status(output_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const std::string fresh = dir_.Text("fresh.txt");
+    const mode_t mask = ::umask(022);
+    window_.output = fresh;
+    const Outcome outcome = command_.Run();
+    ::umask(mask);
+    ASSERT_EQ(outcome, Outcome::Succeeded);
+    EXPECT_EQ(
+        fs::status(fresh).permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+#endif
 
 // ---- the flags and the shared state during a run
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -234,7 +236,7 @@ TEST_F(ConversionPassTest, LinesAfterTheGridChangeNothing) {
     EXPECT_EQ(progress.loaded, (std::vector<std::size_t>{2163, 2165}));
 }
 
-TEST_F(ConversionPassTest, MissingInputLeavesAnEmptyOutput) {
+TEST_F(ConversionPassTest, MissingInputLeavesTheOldOutputAsItWas) {
     const std::string output = dir.Write("out.txt", "old table");
     try {
         RunConversionPass((dir / "missing.epa").string(), output, {}, flags, format, progress);
@@ -242,11 +244,50 @@ TEST_F(ConversionPassTest, MissingInputLeavesAnEmptyOutput) {
     } catch (const ConversionError& e) {
         EXPECT_EQ(std::string(e.what()), "cannot open input file '" + (dir / "missing.epa").string() +
                                              "': No such file or directory");
+        EXPECT_EQ(e.Cause().file, FileRole::Input);
+        EXPECT_EQ(e.Cause().systemError, ENOENT);
     }
-    EXPECT_TRUE(fs::exists(output));
-    EXPECT_EQ(Slurp(output), "");
+    EXPECT_EQ(Slurp(output), "old table");
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"out.txt"}) << "a temporary file was left behind";
     EXPECT_EQ(progress.started, 1);
     EXPECT_TRUE(progress.loaded.empty());
+}
+
+// The table is written beside the output under another name and takes the output's name only once it is
+// complete: during the run the old file is whole, and a file that appears without being asked to be
+// replaced is kept.
+TEST_F(ConversionPassTest, TheOutputIsReplacedOnlyWhenTheTableIsComplete) {
+    const std::string input = dir.Write("in.epr", examples::MakeGridText());
+    const std::string output = dir.Write("out.txt", "old table");
+    std::string duringRun;
+    std::set<std::string> namesDuringRun;
+    progress.onLineDone = [&](std::size_t index) {
+        if (index == 2162) {
+            duringRun = Slurp(output);
+            namesDuringRun = dir.Names();
+        }
+    };
+    RunConversionPass(input, output, {}, flags, format, progress, ExistingOutput::Replace);
+    EXPECT_EQ(duringRun, "old table");
+    ASSERT_EQ(namesDuringRun.size(), 3u);
+    EXPECT_TRUE(std::any_of(namesDuringRun.begin(), namesDuringRun.end(),
+                            [](const std::string& name) { return name.starts_with(".out.txt."); }));
+    EXPECT_EQ(Rows(Slurp(output)).size(), 1u + 288 * 180);
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"in.epr", "out.txt"}));
+
+    progress.onLineDone = {};
+    dir.Write("out.txt", "another program's file");
+    try {
+        RunConversionPass(input, output, {}, flags, format, progress, ExistingOutput::Keep);
+        FAIL() << "no exception";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "output file '" + output + "' appeared during the conversion; it was kept");
+        EXPECT_EQ(e.Cause().file, FileRole::Output);
+        EXPECT_EQ(e.Cause().systemError, EEXIST);
+    }
+    EXPECT_EQ(Slurp(output), "another program's file");
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"in.epr", "out.txt"}));
 }
 
 TEST_F(ConversionPassTest, OutputThatCannotBeCreatedFailsBeforeStarted) {
@@ -264,7 +305,7 @@ struct ShortInputCase {
 
 class ShortInputTest : public ConversionPassTest, public ::testing::WithParamInterface<ShortInputCase> {};
 
-TEST_P(ShortInputTest, FailsAtTheFirstMissingLineWithTheRowsBeforeItOnDisk) {
+TEST_P(ShortInputTest, FailsAtTheFirstMissingLineAndLeavesNoTable) {
     const ShortInputCase& c = GetParam();
     std::string text;
     for (std::size_t i = 0; i < c.lines; ++i) {
@@ -280,7 +321,12 @@ TEST_P(ShortInputTest, FailsAtTheFirstMissingLineWithTheRowsBeforeItOnDisk) {
                   "input has " + std::to_string(c.lines) + " lines; a grid needs 2163");
     }
     EXPECT_EQ(progress.loaded, std::vector<std::size_t>{c.lines});
-    const std::vector<Row> rows = Rows(Slurp(output));
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"in.epr"}) << "a failed run left a file";
+    // In memory, the rows of the lines before the failure have reached the sink.
+    MemorySink sink;
+    Recorder quiet;
+    EXPECT_THROW(RunConversionPass(text, sink, {}, flags, format, quiet), ConversionError);
+    const std::vector<Row> rows = Rows(sink.bytes);
     EXPECT_EQ(rows.size(), 1 + c.expectedRows);
     ExpectGapFreeIds(rows);
 }
@@ -309,7 +355,7 @@ TEST_F(ConversionPassTest, ANotificationThatThrowsEndsTheRunAndPassesThrough) {
     } catch (const Interrupted& e) {
         EXPECT_EQ(e.index, 4u);
     }
-    EXPECT_EQ(Rows(Slurp(output)).size(), 1u + 50u);
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"in.epr"});
 }
 
 TEST_F(ConversionPassTest, AFullDeviceIsAWriteError) {

@@ -121,9 +121,4 @@ bool FileExists(const std::string& path) {
     return !ec && fs::exists(status) && !fs::is_directory(status);
 }
 
-void DeleteFileQuietly(const std::string& path) {
-    std::error_code ignored;
-    fs::remove(PathFromText(path), ignored);
-}
-
 }  // namespace varnolt::ui

@@ -30,7 +30,4 @@ bool SameFile(const std::string& first, const std::string& second, CaseRule rule
 // Whether a file that is not a folder exists at `path` (links followed).
 bool FileExists(const std::string& path);
 
-// Deletes the file at `path`; a failure is not reported.
-void DeleteFileQuietly(const std::string& path);
-
 }  // namespace varnolt::ui
