@@ -8,7 +8,9 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "conversion_error.h"
 #include "convert_command.h"
+#include "failure_text.h"
 #include "file_names.h"
 #include "grid_generator.h"
 #include "window_test_support.h"
@@ -693,6 +697,81 @@ TEST_F(ConvertCommandTest, DecimalSeparatorChangedDuringARun) {
     EXPECT_TRUE(rows[1].starts_with("1\t-179.375\t-89.500\t"));
     EXPECT_TRUE(rows.back().starts_with("51840\t179,375\t89,500\t"));
 }
+
+// ---- the cause of a failure in the user's words, for failures a test run cannot easily bring about
+
+struct CauseCase {
+    const char* name;
+    std::function<std::exception_ptr()> error;
+    const char* input;
+    const char* output;
+    bool replacing;
+    const char* words;
+};
+
+template <typename E>
+std::function<std::exception_ptr()> Throwing(E error) {
+    return [error] { return std::make_exception_ptr(error); };
+}
+
+class FailureWords : public ::testing::TestWithParam<CauseCase> {};
+
+TEST_P(FailureWords, SayWhatFailedInTheUsersWords) {
+    const CauseCase& c = GetParam();
+    try {
+        std::rethrow_exception(c.error());
+    } catch (const std::exception& error) {
+        EXPECT_EQ(varnolt::ui::FailureCauseText(error, c.input, c.output, c.replacing), c.words);
+    }
+}
+
+#ifdef _WIN32
+#define VARNOLT_FOLDER "C:\\out"
+#define VARNOLT_SEPARATOR "\\"
+#else
+#define VARNOLT_FOLDER "/out"
+#define VARNOLT_SEPARATOR "/"
+#endif
+constexpr const char* kIn = VARNOLT_FOLDER VARNOLT_SEPARATOR "day.epr";
+constexpr const char* kOut = VARNOLT_FOLDER VARNOLT_SEPARATOR "day.txt";
+
+const CauseCase kCauseCases[] = {
+    {"OutputFolderMissing", Throwing(varnolt::FileFailure("create output file", kOut, ENOENT)), kIn, kOut,
+     false, "The folder " VARNOLT_FOLDER " does not exist."},
+    {"OutputFolderReadOnly", Throwing(varnolt::FileFailure("create output file", kOut, EACCES)), kIn, kOut,
+     false, "You may not write in the folder " VARNOLT_FOLDER "."},
+    {"OldTableReadOnly", Throwing(varnolt::FileFailure("write output file", kOut, EACCES)), kIn, kOut, true,
+#ifdef _WIN32
+     "The file " VARNOLT_FOLDER VARNOLT_SEPARATOR
+     "day.txt cannot be replaced: it is read-only or in use by another program."},
+#else
+     "You may not write in the folder " VARNOLT_FOLDER "."},
+#endif
+    {"BareOutputNameInAFolderGone", Throwing(varnolt::FileFailure("create output file", "day.txt", ENOENT)),
+     kIn, "day.txt", false, "The current folder does not exist."},
+    {"DiskFull", Throwing(varnolt::FileFailure("write output file", kOut, ENOSPC)), kIn, kOut, false,
+     "There is no room left on the disk for " VARNOLT_FOLDER VARNOLT_SEPARATOR "day.txt."},
+    {"TableInUse", Throwing(varnolt::FileFailure("write output file", kOut, EBUSY)), kIn, kOut, true,
+     "The file " VARNOLT_FOLDER VARNOLT_SEPARATOR "day.txt is in use by another program."},
+    {"InputUnreadable", Throwing(varnolt::FileFailure("open input file", kIn, EACCES)), kIn, kOut, false,
+     "You may not read the file " VARNOLT_FOLDER VARNOLT_SEPARATOR "day.epr."},
+    {"InputTooLarge",
+     Throwing(varnolt::FileFailure(varnolt::FileRole::Input, "input file is larger than the limit", EFBIG)),
+     kIn, kOut, false,
+     "The file " VARNOLT_FOLDER VARNOLT_SEPARATOR
+     "day.epr is larger than 256 MiB, the most a grid file is read at."},
+    {"OutOfMemory", Throwing(varnolt::OutOfMemory("not enough memory to convert the input")), kIn, kOut,
+     false, "There is not enough memory for the conversion."},
+    {"NoMemoryForAnException", Throwing(std::bad_alloc()), kIn, kOut, false,
+     "There is not enough memory for the conversion."},
+    {"LineOfTheFile",
+     Throwing(
+         varnolt::ConversionError(varnolt::FailureCause{varnolt::Failure::LineShort, 2, 7, "it ends early"})),
+     kIn, kOut, false, "The file is not a grid: line 2 is short: it ends early."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FailureWords, ::testing::ValuesIn(kCauseCases),
+                         [](const ::testing::TestParamInfo<CauseCase>& info) { return info.param.name; });
 
 // ---- the file names
 

@@ -76,8 +76,15 @@ std::string OutputWords(int error, const std::string& output, bool replacing) {
             return output + " is a folder, not a file.";
         case EACCES:
         case EPERM:
-            return replacing ? "You may not replace the file " + output + "."
-                             : "You may not write in " + TheFolderOf(output) + ".";
+#ifdef _WIN32
+            // Windows refuses to replace a file that is read-only or that another program holds open.
+            if (replacing) {
+                return "The file " + output +
+                       " cannot be replaced: it is read-only or in use by another program.";
+            }
+#endif
+            // On POSIX systems creating and replacing a file are both a matter of its folder.
+            return "You may not write in " + TheFolderOf(output) + ".";
         case EROFS:
             return Sentence(TheFolderOf(output) + " is on a disk that cannot be written to");
         case ENOSPC:
