@@ -170,8 +170,9 @@ struct CheckCase {
     bool bounds;  // "Set bounds:" ticked
     int west, east, south, north;
     Outcome outcome;
-    // "<input>", "<output>" and "<folder>" in a text stand for the input, the output and the scratch
-    // folder; a text ending in "..." stands for any text that begins with what comes before.
+    // "<input>", "<output>", "<folder>" and "<missing folder>" in a text stand for the input, the output,
+    // the scratch folder and a folder in it that does not exist; a text ending in "..." stands for any text
+    // that begins with what comes before.
     std::vector<std::string> boxes;
     bool busyShown;
     const char* tableAfter;  // "old", "none", "whole", "box"
@@ -388,7 +389,7 @@ const CheckCase kCheckCases[] = {
      0,
      0,
      Outcome::Failed,
-     {kFailure + "<input>\nThe folder <folder>/no folder does not exist."},
+     {kFailure + "<input>\nThe folder <missing folder> does not exist."},
      false,
      "none"},
     {"InputIsNoGrid",
@@ -490,7 +491,8 @@ TEST_P(ConvertCommandChecks, MessagesOutcomeAndFiles) {
         std::string box = c.boxes[i];
         for (const auto& [key, value] : {std::pair<std::string, std::string>{"<input>", input},
                                          {"<output>", output},
-                                         {"<folder>", dir_.Text()}}) {
+                                         {"<folder>", dir_.Text()},
+                                         {"<missing folder>", dir_.Text("no folder")}}) {
             for (std::size_t at; (at = box.find(key)) != std::string::npos;) {
                 box.replace(at, key.size(), value);
             }

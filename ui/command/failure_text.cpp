@@ -48,12 +48,14 @@ std::string InputWords(int error, const std::string& input) {
     if (input.empty()) {
         return "No input file was given.";
     }
+    // Windows refuses to open a folder as a file without saying why.
+    if (platform::InspectPath(input).directory) {
+        return input + " is a folder, not a file.";
+    }
     switch (error) {
         case ENOENT:
         case ENOTDIR:
             return "The file " + input + " does not exist.";
-        case EISDIR:
-            return input + " is a folder, not a file.";
         case EACCES:
         case EPERM:
             return "You may not read the file " + input + ".";
