@@ -77,8 +77,9 @@ void RunConversionPass(const std::string& InputFileName, const std::string& Outp
     // The sink's copy of the name is made first, so that nothing is open when making it fails.
     std::string displayName = CreateOutput(OutputFileName, [&] { return OutputFileName; });
     if (state.special) {
-        // Renaming over a device or a pipe would replace it with a regular file: it is written into.
-        const int fd = platform::OpenExistingForWriting(OutputFileName);
+        // Renaming over a device or a pipe would replace it with a regular file: it is written into, if a
+        // program reads the pipe (the run does not wait for one).
+        const int fd = platform::OpenExistingForWritingNow(OutputFileName);
         if (fd < 0) {
             throw FileFailure("open output file", OutputFileName, errno);
         }

@@ -113,7 +113,8 @@ enum class ExistingOutput {
 // declaration that cannot be read, fails the run).
 // The table is written under a temporary name beside the output and takes the output's name only once it
 // is complete (an existing file's permissions are kept), so that a failed run leaves the file that was
-// there as it was, or none. An output that is a device or a pipe is written into.
+// there as it was, or none. An output that is a device or a pipe is written into (a pipe that no program
+// reads fails the run).
 // Every failure leaves the pass as one exception (a ConversionError, or whatever a notification threw),
 // after both files have been closed, the temporary file removed and the lines released.
 void RunConversionPass(const std::string& InputFileName, const std::string& OutputFileName,

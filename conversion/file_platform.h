@@ -29,6 +29,8 @@ int OpenForReading(const std::string& path);
 int CreateForWriting(const std::string& path);
 // Opens an existing file (a device or a pipe) for writing, emptying it where that applies.
 int OpenExistingForWriting(const std::string& path);
+// The same without waiting for a program to read a pipe: a pipe that none reads fails at once (ENXIO).
+int OpenExistingForWritingNow(const std::string& path);
 
 // One read or write of at most `size` bytes: the count done, or -1 with errno set. Interrupted calls are
 // the caller's to repeat (errno EINTR).

@@ -616,6 +616,20 @@ TEST_F(ConvertCommandTest, AFileThatAppearsDuringARunIsKept) {
 }
 
 #ifndef _WIN32
+// A device or a pipe at the output is written into, never replaced by a file; a pipe that no program reads
+// fails the run at once instead of holding the window.
+TEST_F(ConvertCommandTest, APipeThatNoProgramReadsFailsAtOnceAndStays) {
+    ASSERT_EQ(::mkfifo(output_.c_str(), 0600), 0);
+    window_.input = grid_;
+    window_.output = output_;
+    ASSERT_EQ(command_.Run(), Outcome::Failed);
+    EXPECT_EQ(window_.Boxes(), (std::vector<std::string>{
+                                   "ask:grid.txt exists - replace file?",
+                                   kFailure + grid_ + "\nNo program reads from the pipe " + output_ + "."}));
+    EXPECT_TRUE(std::filesystem::is_fifo(output_));
+    EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "grid.txt"}));
+}
+
 // The table that replaces an old one keeps the old file's permissions; a new one gets those of a new file.
 TEST_F(ConvertCommandTest, AReplacedTableKeepsItsPermissions) {
     namespace fs = std::filesystem;

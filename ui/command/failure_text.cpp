@@ -98,6 +98,8 @@ std::string OutputWords(int error, const std::string& output, bool replacing) {
             return "The file " + output + " is in use by another program.";
         case EEXIST:
             return "A file " + output + " appeared during the conversion; it was kept.";
+        case ENXIO:
+            return "No program reads from the pipe " + output + ".";
         case ENAMETOOLONG:
             return "The name " + output + " is too long.";
         default:
