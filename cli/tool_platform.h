@@ -22,53 +22,14 @@ namespace varnolt::platform {
 // that a table written there keeps its bytes. Call once, first.
 std::vector<std::string> CommandLine(int argc, const char* const* argv);
 
-#ifdef _WIN32
-// Characters that end a folder in a path, and those after which a file's own name begins.
-inline constexpr const char* kFolderSeparators = "\\/";
-inline constexpr const char* kNameBoundaries = "\\/:";
-inline constexpr char kPreferredSeparator = '\\';
-#else
-inline constexpr const char* kFolderSeparators = "/";
-inline constexpr const char* kNameBoundaries = "/";
-inline constexpr char kPreferredSeparator = '/';
-#endif
-
 // The argument is a wildcard pattern that reached the tool as it was typed because no file matched it: on
 // Windows, where the tool expands patterns itself (CommandLine) and no name may hold "*" or "?". Never on
 // POSIX, where the shell expands them and a name may hold any character.
 bool UnmatchedPattern(const std::string& argument);
 
-// What a name leads to now.
-struct PathState {
-    bool exists = false;     // the name exists (a symbolic link that leads nowhere included)
-    bool directory = false;  // the name or what it leads to is a folder
-    bool special = false;    // it leads to something other than a regular file: a device, a pipe
-};
-PathState InspectPath(const std::string& path);
-
-// Both names exist and lead to one file (hard and symbolic links included).
-bool SameExistingFile(const std::string& a, const std::string& b);
-
 // A normalised path in the form in which two names of one file compare equal: the text itself on POSIX,
 // in upper case on Windows, whose names ignore letter case.
 std::string ComparableText(const std::string& normalised);
-
-// Creates a new, empty file named `prefix` and six characters that make the name unique, with
-// permissions `mode`, and sets `path` to its name. The descriptor, or -1 with errno set. On POSIX the name
-// is kept where a second stop request finds it, which removes the file before it ends the process, until
-// ForgetTemporary(path): call that once the file is removed or renamed.
-int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path);
-void ForgetTemporary(const std::string& path);
-
-// Gives the closed file `from` the name `target`. With `replace` an existing target is replaced in one
-// step (a reader sees the old file or the new one, never a mixture); without it an existing target is
-// kept and errno is EEXIST. 0, or -1 with errno set.
-int MoveIntoPlace(const std::string& from, const std::string& target, bool replace);
-int RemoveFile(const std::string& path);
-
-// The permissions a new file gets: 0666 without the process's umask. Reads the umask, so call it before
-// other threads create files.
-mode_t NewFileMode();
 
 // Zero-filled memory of `bytes` (a multiple of the page size), its pages in place at once; nullptr when
 // there is none.

@@ -21,34 +21,6 @@ namespace varnolt::platform {
 
 namespace {
 
-// The names of the temporary files that exist now, where a second stop request finds them: fixed slots,
-// so that the signal handler neither allocates nor takes a lock. A slot is free, being filled (its file
-// being created) or in use (the file exists under the name it holds).
-enum SlotState : int { kFree = 0, kFilling = 1, kInUse = 2 };
-struct TemporarySlot {
-    std::atomic<int> state{kFree};
-    char name[PATH_MAX]{};
-};
-constexpr std::size_t kTemporarySlots = 256;
-// Initialised when the program is built, as zero bytes that no page of memory holds until a slot is
-// used: set at start-up, the megabyte of slots would cost every run a fault on each of its pages.
-constinit TemporarySlot temporarySlots[kTemporarySlots];
-
-// A slot for a name of `length` bytes, now being filled; nullptr when every slot is taken or the name
-// does not fit (the file is then made all the same, and only a second stop request could leave it).
-TemporarySlot* TakeSlot(std::size_t length) {
-    if (length >= PATH_MAX) {
-        return nullptr;
-    }
-    for (TemporarySlot& slot : temporarySlots) {
-        int expected = kFree;
-        if (slot.state.compare_exchange_strong(expected, kFilling)) {
-            return &slot;
-        }
-    }
-    return nullptr;
-}
-
 // The first request asks the run to stop: it removes its temporary files and ends as it does on a
 // failure. A further one ends the process at once, after removing every temporary file that exists.
 extern "C" void OnStopSignal(int signal) {
@@ -58,11 +30,7 @@ extern "C" void OnStopSignal(int signal) {
             return;
         }
     }
-    for (TemporarySlot& slot : temporarySlots) {
-        if (slot.state.load() == kInUse) {
-            ::unlink(slot.name);
-        }
-    }
+    RemoveTemporaryFiles();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -80,103 +48,8 @@ bool UnmatchedPattern(const std::string&) {
     return false;
 }
 
-PathState InspectPath(const std::string& path) {
-    PathState state;
-    struct stat name {};
-    if (::lstat(path.c_str(), &name) == 0) {
-        state.exists = true;
-        struct stat target {};
-        const bool resolved = ::stat(path.c_str(), &target) == 0;
-        state.directory = S_ISDIR(name.st_mode) || (resolved && S_ISDIR(target.st_mode));
-        state.special = resolved && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
-    }
-    return state;
-}
-
-bool SameExistingFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), error) && !error;
-}
-
 std::string ComparableText(const std::string& normalised) {
     return normalised;
-}
-
-int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path) {
-    std::vector<char> buffer(prefix.begin(), prefix.end());
-    buffer.insert(buffer.end(), {'X', 'X', 'X', 'X', 'X', 'X', '\0'});
-    // The name is made in its slot, which a stop request reads once the file exists.
-    TemporarySlot* slot = TakeSlot(buffer.size());
-    char* name = buffer.data();
-    if (slot != nullptr) {
-        std::memcpy(slot->name, buffer.data(), buffer.size());
-        name = slot->name;
-    }
-    const int fd = ::mkostemp(name, O_CLOEXEC);
-    if (fd >= 0 && slot != nullptr) {
-        slot->state.store(kInUse);
-    }
-    if (fd < 0 || ::fchmod(fd, mode) != 0) {
-        const int error = errno;
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(name);
-        }
-        if (slot != nullptr) {
-            slot->state.store(kFree);
-        }
-        errno = error;
-        return -1;
-    }
-    path.assign(name);
-    return fd;
-}
-
-void ForgetTemporary(const std::string& path) {
-    for (TemporarySlot& slot : temporarySlots) {
-        if (slot.state.load() == kInUse && path == slot.name) {
-            slot.state.store(kFree);
-            return;
-        }
-    }
-}
-
-int MoveIntoPlace(const std::string& from, const std::string& target, bool replace) {
-    if (replace) {
-        return ::rename(from.c_str(), target.c_str());
-    }
-    // Without replace, a file that appeared under the target name since it was checked stays untouched.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        return -1;
-    }
-    // The file system cannot rename without replacing: a hard link cannot replace either.
-    if (::link(from.c_str(), target.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return 0;
-    }
-    if (errno == EEXIST) {
-        return -1;
-    }
-    // No links either (a FAT volume): check, then rename.
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::rename(from.c_str(), target.c_str());
-}
-
-int RemoveFile(const std::string& path) {
-    return ::unlink(path.c_str());
-}
-
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
 }
 
 void* AllocatePages(std::size_t bytes) {

@@ -1,5 +1,6 @@
 #include "conversion_error.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "product.h"
@@ -78,7 +79,23 @@ std::string WordedFailure(const std::exception& error, const FrontEndTerms& term
 }
 
 ConversionError FileFailure(const char* what, const std::string& path, int systemError) {
-    return ConversionError(std::string("cannot ") + what + " '" + path + "': " + std::strerror(systemError));
+    const std::string_view action(what);
+    const FileRole role = action.ends_with("input file")    ? FileRole::Input
+                          : action.ends_with("output file") ? FileRole::Output
+                                                            : FileRole::None;
+    return FileFailure(role, std::string("cannot ") + what + " '" + path + "': " + std::strerror(systemError),
+                       systemError);
+}
+
+ConversionError FileFailure(FileRole role, const std::string& message, int systemError) {
+    FailureCause cause{Failure::Other, 0, 0, message};
+    cause.file = role;
+    cause.systemError = systemError;
+    return ConversionError(std::move(cause));
+}
+
+ConversionError OutOfMemory(const std::string& message) {
+    return FileFailure(FileRole::None, message, ENOMEM);
 }
 
 }  // namespace varnolt

@@ -25,6 +25,9 @@ enum class Failure {
                             // (detail: which cells)
 };
 
+// The file that a failure to open, read, write, close or put a file in place concerns.
+enum class FileRole { None, Input, Output };
+
 struct FailureCause {
     Failure what = Failure::Other;
     std::size_t line = 0;    // the file's line, 1-based; 0 when the failure is not on one line
@@ -34,6 +37,11 @@ struct FailureCause {
     // cause speaks of the text as the NUL left it.
     std::size_t nulLine = 0;
     std::size_t nulColumn = 0;
+    // For a failure of a file itself (the detail then says it all): which file, and the system's error (an
+    // errno value: ENOENT for a folder or file that does not exist, EFBIG for an input past the limit,
+    // EEXIST for an output that appeared while it was written). ENOMEM without a file: memory ran out.
+    FileRole file = FileRole::None;
+    int systemError = 0;
 };
 
 // How a front end names the choices its user makes: the tool's options, the GDAL driver's open options.
@@ -64,8 +72,14 @@ class ConversionError : public std::runtime_error {
 };
 
 // "cannot WHAT 'PATH': " and the system's words for `systemError` (an errno value), for the failures of
-// opening, reading, writing and closing files.
+// opening, reading, writing and closing files. WHAT ends in "input file" or "output file", which gives the
+// cause its file.
 ConversionError FileFailure(const char* what, const std::string& path, int systemError);
+// A failure of the file `role` that `message` describes whole, with the system's error behind it.
+ConversionError FileFailure(FileRole role, const std::string& message, int systemError);
+
+// Memory ran out: "not enough memory to ..." as `message` says.
+ConversionError OutOfMemory(const std::string& message);
 
 // The failure of `error` in words, with the front end's terms when it is a ConversionError.
 std::string WordedFailure(const std::exception& error, const FrontEndTerms& terms);

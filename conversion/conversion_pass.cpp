@@ -1,24 +1,28 @@
 #include "conversion_pass.h"
 
+#include <cerrno>
 #include <new>
 
 #include "cell_rows.h"
+#include "file_platform.h"
 #include "grid_reading.h"
 #include "grid_walk.h"
 #include "input_loading.h"
 #include "number_format.h"
+#include "table_file.h"
 
 namespace varnolt {
 
 namespace {
 
 // The output of a run and its writer are its first allocations: running out of memory there is a failure
-// like any other, with the output closed.
-FileSink CreateOutput(const std::string& path) {
+// like any other, with nothing left open or created.
+template <typename Make>
+auto CreateOutput(const std::string& path, Make&& make) {
     try {
-        return FileSink(path);
+        return make();
     } catch (const std::bad_alloc&) {
-        throw ConversionError("not enough memory to create output file '" + path + "'");
+        throw OutOfMemory("not enough memory to create output file '" + path + "'");
     }
 }
 
@@ -27,7 +31,7 @@ PointTableWriter MakeWriter(OutputSink& sink) {
         return PointTableWriter(sink);
     } catch (const std::bad_alloc&) {
         sink.CloseQuietly();
-        throw ConversionError("not enough memory to convert the input");
+        throw OutOfMemory("not enough memory to convert the input");
     }
 }
 
@@ -78,10 +82,35 @@ void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, con
 
 void RunConversionPass(const std::string& InputFileName, const std::string& OutputFileName,
                        const ConversionBounds& bounds, const ConversionFlags& flags,
-                       const NumberFormat& format, ConversionProgress& progress) {
-    FileSink sink = CreateOutput(OutputFileName);
-    RunWithSink(
-        sink, progress, [&] { return ReadWholeFile(InputFileName); }, bounds, flags, format);
+                       const NumberFormat& format, ConversionProgress& progress, ExistingOutput existing) {
+    const auto load = [&] { return ReadWholeFile(InputFileName); };
+    if (OutputFileName.empty()) {
+        throw FileFailure("create output file", OutputFileName, ENOENT);
+    }
+    const platform::PathState state = platform::InspectPath(OutputFileName);
+    if (state.directory) {
+        throw FileFailure("create output file", OutputFileName, EISDIR);
+    }
+    // The sink's copy of the name is made first, so that nothing is open when making it fails.
+    std::string displayName = CreateOutput(OutputFileName, [&] { return OutputFileName; });
+    if (state.special) {
+        // Renaming over a device or a pipe would replace it with a regular file: it is written into, if a
+        // program reads the pipe (the run does not wait for one).
+        const int fd = platform::OpenExistingForWritingNow(OutputFileName);
+        if (fd < 0) {
+            throw FileFailure("open output file", OutputFileName, errno);
+        }
+        DescriptorSink sink(fd, std::move(displayName), true, false);
+        RunWithSink(sink, progress, load, bounds, flags, format);
+        return;
+    }
+    AtomicTableFile file = CreateOutput(
+        OutputFileName, [&] { return AtomicTableFile(OutputFileName, ModeForReplacing(OutputFileName)); });
+    {
+        DescriptorSink sink(file.TakeDescriptor(), std::move(displayName), true, false);
+        RunWithSink(sink, progress, load, bounds, flags, format);
+    }
+    file.Commit(existing == ExistingOutput::Replace);
 }
 
 void RunConversionPass(std::string inputBytes, OutputSink& sink, const ConversionBounds& bounds,

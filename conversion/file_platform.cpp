@@ -99,6 +99,10 @@ int OpenExistingForWriting(const std::string& path) {
     return ::_wopen(SystemName(path).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
 }
 
+int OpenExistingForWritingNow(const std::string& path) {
+    return OpenExistingForWriting(path);  // opening a pipe waits for nothing here
+}
+
 std::ptrdiff_t ReadSome(int fd, char* data, std::size_t size) {
     return ::_read(fd, data, static_cast<unsigned>(size < kMostPerCall ? size : kMostPerCall));
 }
@@ -143,6 +147,21 @@ int CreateForWriting(const std::string& path) {
 
 int OpenExistingForWriting(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+}
+
+int OpenExistingForWritingNow(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        // Writes then wait as ever.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+    }
+    return fd;
 }
 
 std::ptrdiff_t ReadSome(int fd, char* data, std::size_t size) {

@@ -4,11 +4,24 @@
 // Windows converted to wide characters, so that any name opens; "\" and "/" both separate folders there),
 // and files are C runtime descriptors read and written as bytes (binary mode on Windows). Failures return
 // -1 with errno set, as the POSIX calls do, so that messages read alike everywhere.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
 
 namespace varnolt::platform {
+
+#ifdef _WIN32
+// Characters that end a folder in a path, and those after which a file's own name begins.
+inline constexpr const char* kFolderSeparators = "\\/";
+inline constexpr const char* kNameBoundaries = "\\/:";
+inline constexpr char kPreferredSeparator = '\\';
+#else
+inline constexpr const char* kFolderSeparators = "/";
+inline constexpr const char* kNameBoundaries = "/";
+inline constexpr char kPreferredSeparator = '/';
+#endif
 
 // Opens an existing file for reading.
 int OpenForReading(const std::string& path);
@@ -16,6 +29,8 @@ int OpenForReading(const std::string& path);
 int CreateForWriting(const std::string& path);
 // Opens an existing file (a device or a pipe) for writing, emptying it where that applies.
 int OpenExistingForWriting(const std::string& path);
+// The same without waiting for a program to read a pipe: a pipe that none reads fails at once (ENXIO).
+int OpenExistingForWritingNow(const std::string& path);
 
 // One read or write of at most `size` bytes: the count done, or -1 with errno set. Interrupted calls are
 // the caller's to repeat (errno EINTR).
@@ -29,6 +44,37 @@ int CloseFile(int fd);
 // The size of an open regular file that is not empty; 0 for anything else (a pipe, a device, an empty
 // file), which is then read until its end.
 std::size_t RegularFileSize(int fd);
+
+// What a name leads to now.
+struct PathState {
+    bool exists = false;     // the name exists (a symbolic link that leads nowhere included)
+    bool directory = false;  // the name or what it leads to is a folder
+    bool special = false;    // it leads to something other than a regular file: a device, a pipe
+};
+PathState InspectPath(const std::string& path);
+
+// Both names exist and lead to one file (hard and symbolic links included).
+bool SameExistingFile(const std::string& a, const std::string& b);
+
+// Creates a new, empty file named `prefix` and six characters that make the name unique, with
+// permissions `mode`, and sets `path` to its name. The descriptor, or -1 with errno set. On POSIX the name
+// is kept where RemoveTemporaryFiles finds it until ForgetTemporary(path): call that once the file is
+// removed or renamed.
+int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path);
+void ForgetTemporary(const std::string& path);
+// Removes every file of CreateUniqueFile not yet forgotten; safe in a signal handler (POSIX; on Windows,
+// where the files are not tracked, nothing).
+void RemoveTemporaryFiles() noexcept;
+
+// Gives the closed file `from` the name `target`. With `replace` an existing target is replaced in one
+// step (a reader sees the old file or the new one, never a mixture); without it an existing target is
+// kept and errno is EEXIST. 0, or -1 with errno set.
+int MoveIntoPlace(const std::string& from, const std::string& target, bool replace);
+int RemoveFile(const std::string& path);
+
+// The permissions a new file gets: 0666 without the process's umask. Reads the umask, so call it before
+// other threads create files.
+mode_t NewFileMode();
 
 // The path that the UTF-8 text names, and back.
 std::filesystem::path PathFromText(const std::string& text);

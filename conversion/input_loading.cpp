@@ -31,7 +31,8 @@ class Descriptor {
 };
 
 [[noreturn]] void TooLarge(const std::string& path) {
-    throw ConversionError("input file '" + path + "' is " + InputTooLargeText() + "; it was not read");
+    throw FileFailure(FileRole::Input,
+                      "input file '" + path + "' is " + InputTooLargeText() + "; it was not read", EFBIG);
 }
 
 void Reserve(InputBuffer& buffer, std::size_t bytes, std::size_t keep, const std::string& path) {
@@ -41,7 +42,7 @@ void Reserve(InputBuffer& buffer, std::size_t bytes, std::size_t keep, const std
     } catch (const std::bad_alloc&) {
     }
     if (!grown) {
-        throw ConversionError("not enough memory to load input file '" + path + "'");
+        throw OutOfMemory("not enough memory to load input file '" + path + "'");
     }
 }
 

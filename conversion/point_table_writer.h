@@ -283,7 +283,7 @@ void WriteTable(PointTableWriter& writer, Write&& write) {
         writer.Close();
     } catch (const std::bad_alloc&) {
         writer.Abandon();
-        throw ConversionError("not enough memory to convert the input");
+        throw OutOfMemory("not enough memory to convert the input");
     } catch (...) {
         writer.Abandon();
         throw;

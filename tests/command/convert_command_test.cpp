@@ -1,17 +1,29 @@
 // The Convert command without a toolkit, through a fake window that records what the command asks of it:
 // every check and its message in their order, the replacement question answered each way, the busy and
-// idle states in the order they are switched, a run that fails part way, the flags acting on a running pass.
+// idle states in the order they are switched, a run that fails part way, the flags acting on a running pass,
+// and the output after a failed run: the old file as it was, or none, and the cause in the message.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <deque>
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "conversion_error.h"
 #include "convert_command.h"
+#include "failure_text.h"
 #include "file_names.h"
 #include "grid_generator.h"
 #include "window_test_support.h"
@@ -174,16 +186,19 @@ class ConvertCommandTest : public ::testing::Test {
 
 struct CheckCase {
     const char* name;
-    const char* input;   // "grid", "missing", "", or a name in the folder
+    const char* input;   // "grid", "missing", "text" (a file that is no grid), "", or a name in the folder
     const char* output;  // "table", "", "folder", or a name in the folder
     bool oldTable;       // an old table at the output first
     std::optional<ConfirmAnswer> answer;
     bool bounds;  // "Set bounds:" ticked
     int west, east, south, north;
     Outcome outcome;
-    std::vector<std::string> boxes;  // "<input>" in a text stands for the input path
+    // "<input>", "<output>", "<folder>" and "<missing folder>" in a text stand for the input, the output,
+    // the scratch folder and a folder in it that does not exist; a text ending in "..." stands for any text
+    // that begins with what comes before.
+    std::vector<std::string> boxes;
     bool busyShown;
-    const char* tableAfter;  // "old", "none", "empty", "whole", "box"
+    const char* tableAfter;  // "old", "none", "whole", "box"
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) {
@@ -333,6 +348,7 @@ const CheckCase kCheckCases[] = {
      {kSuccess},
      true,
      "box"},
+    // A failed run leaves no file where there was none, and the message gives the cause on a line of its own.
     {"MissingInput",
      "missing",
      "table",
@@ -344,9 +360,9 @@ const CheckCase kCheckCases[] = {
      0,
      0,
      Outcome::Failed,
-     {kFailure + "<input>"},
+     {kFailure + "<input>\nThe file <input> does not exist."},
      true,
-     "empty"},
+     "none"},
     {"EmptyOutput",
      "grid",
      "",
@@ -358,10 +374,23 @@ const CheckCase kCheckCases[] = {
      0,
      0,
      Outcome::Failed,
-     {kFailure + "<input>"},
+     {kFailure + "<input>\nNo output file was given."},
      false,
      "none"},
-    {"EmptyInput", "", "table", false, {}, false, 0, 0, 0, 0, Outcome::Failed, {kFailure}, true, "empty"},
+    {"EmptyInput",
+     "",
+     "table",
+     false,
+     {},
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {kFailure + "\nNo input file was given."},
+     true,
+     "none"},
     {"FolderAtOutputIsNotAskedAbout",
      "grid",
      "folder",
@@ -373,9 +402,80 @@ const CheckCase kCheckCases[] = {
      0,
      0,
      Outcome::Failed,
-     {kFailure + "<input>"},
+     {kFailure + "<input>\n<folder> is a folder, not a file."},
      false,
      "none"},
+    {"OutputFolderMissing",
+     "grid",
+     "no folder/grid.txt",
+     false,
+     {},
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {kFailure + "<input>\nThe folder <missing folder> does not exist."},
+     false,
+     "none"},
+    {"InputIsNoGrid",
+     "text",
+     "table",
+     false,
+     {},
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {kFailure + "<input>\nThe file is not a grid: ..."},
+     true,
+     "none"},
+    // "&Yes" keeps the old table until the new one is complete: a run that fails leaves it as it was.
+    {"ReplaceYesInputMissing",
+     "missing",
+     "table",
+     true,
+     ConfirmAnswer::Yes,
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {"ask:grid.txt exists - replace file?", kFailure + "<input>\nThe file <input> does not exist."},
+     true,
+     "old"},
+    {"ReplaceYesInputIsNoGrid",
+     "text",
+     "table",
+     true,
+     ConfirmAnswer::Yes,
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {"ask:grid.txt exists - replace file?", kFailure + "<input>\nThe file is not a grid: ..."},
+     true,
+     "old"},
+    {"ReplaceYesInputIsAFolder",
+     "folder",
+     "table",
+     true,
+     ConfirmAnswer::Yes,
+     false,
+     0,
+     0,
+     0,
+     0,
+     Outcome::Failed,
+     {"ask:grid.txt exists - replace file?", kFailure + "<input>\n<input> is a folder, not a file."},
+     true,
+     "old"},
 };
 
 class ConvertCommandChecks : public ConvertCommandTest, public ::testing::WithParamInterface<CheckCase> {};
@@ -384,6 +484,8 @@ TEST_P(ConvertCommandChecks, MessagesOutcomeAndFiles) {
     const CheckCase& c = GetParam();
     const std::string input = std::string(c.input) == "grid"      ? grid_
                               : std::string(c.input) == "missing" ? dir_.Text("none.epr")
+                              : std::string(c.input) == "text"    ? dir_.Text("notes.epr")
+                              : std::string(c.input) == "folder"  ? dir_.Text()
                                                                   : std::string(c.input);
     const std::string output = std::string(c.output) == "table"    ? output_
                                : std::string(c.output) == "folder" ? dir_.Text()
@@ -392,6 +494,10 @@ TEST_P(ConvertCommandChecks, MessagesOutcomeAndFiles) {
     if (c.oldTable) {
         WriteBytes(output_, "old table");
     }
+    if (std::string(c.input) == "text") {
+        WriteBytes(input, "Notes on the day's ozone\r\nnothing else\r\n");
+    }
+    const std::set<std::string> namesBefore = dir_.Names();
     const std::string gridBefore = ReadBytes(grid_);
     window_.input = input;
     window_.output = output;
@@ -406,14 +512,25 @@ TEST_P(ConvertCommandChecks, MessagesOutcomeAndFiles) {
 
     EXPECT_EQ(command_.Run(), c.outcome);
 
-    std::vector<std::string> expected;
-    for (std::string box : c.boxes) {
-        if (const std::size_t at = box.find("<input>"); at != std::string::npos) {
-            box.replace(at, 7, input);
+    const std::vector<std::string> boxes = window_.Boxes();
+    ASSERT_EQ(boxes.size(), c.boxes.size()) << ::testing::PrintToString(boxes);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        std::string box = c.boxes[i];
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"<input>", input},
+                                         {"<output>", output},
+                                         {"<folder>", dir_.Text()},
+                                         {"<missing folder>", dir_.Text("no folder")}}) {
+            for (std::size_t at; (at = box.find(key)) != std::string::npos;) {
+                box.replace(at, key.size(), value);
+            }
         }
-        expected.push_back(box);
+        if (box.ends_with("...")) {
+            box.resize(box.size() - 3);
+            EXPECT_TRUE(boxes[i].starts_with(box)) << boxes[i];
+        } else {
+            EXPECT_EQ(boxes[i], box);
+        }
     }
-    EXPECT_EQ(window_.Boxes(), expected);
     const bool busy = std::find(window_.log.begin(), window_.log.end(), "converting:1") != window_.log.end();
     EXPECT_EQ(busy, c.busyShown);
     if (!c.bounds) {
@@ -425,12 +542,10 @@ TEST_P(ConvertCommandChecks, MessagesOutcomeAndFiles) {
     EXPECT_FALSE(command_.Running());
 
     const std::string after = c.tableAfter;
-    if (after == "old") {
-        EXPECT_EQ(ReadBytes(output_), "old table");
-    } else if (after == "none") {
-        EXPECT_EQ(ReadBytes(output_), "(missing)");
-    } else if (after == "empty") {
-        EXPECT_EQ(ReadBytes(output_), "");
+    if (after == "old" || after == "none") {
+        EXPECT_EQ(ReadBytes(output_), after == "old" ? "old table" : "(missing)");
+        // Nothing else was left behind either: no temporary file, no table of another name.
+        EXPECT_EQ(dir_.Names(), namesBefore);
     } else if (after == "whole") {
         EXPECT_EQ(Rows(output_).size(), varnolt::test::kRegularRows + 1);
     } else {
@@ -476,13 +591,16 @@ TEST_F(ConvertCommandTest, FailurePartWayKeepsTheProgressAndTheBusyCursorUntilTh
     window_.input = shortGrid;
     window_.output = output_;
     ASSERT_EQ(command_.Run(), Outcome::Failed);
+    std::vector<std::string> log = window_.Squeezed();
+    ASSERT_EQ(log.size(), 14u);
+    EXPECT_TRUE(log[8].starts_with(kFailure + shortGrid + "\nThe file is not a grid: ")) << log[8];
+    log[8] = "failure";
     const std::vector<std::string> expected = {
-        "select:0",     "converting:1", "buttons:0",  "cursor:1",           "events",
-        "maximum:100",  "events",       "lines:3-99", kFailure + shortGrid, "select:1",
-        "converting:0", "buttons:1",    "events",     "cursor:0",
+        "select:0",   "converting:1", "buttons:0", "cursor:1",     "events",    "maximum:100", "events",
+        "lines:3-99", "failure",      "select:1",  "converting:0", "buttons:1", "events",      "cursor:0",
     };
-    EXPECT_EQ(window_.Squeezed(), expected);
-    EXPECT_GT(Rows(output_).size(), 1u);  // the rows written before the failure stay on disk
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(ReadBytes(output_), "(missing)");  // the rows written before the failure went with the run
 }
 
 // Between data lines the events are handled, and the bar moved, only once the spacing has passed since the
@@ -537,7 +655,14 @@ TEST_P(ConvertCommandSpacing, RoundsOfEventsDuringARun) {
             entry = entry.substr(0, entry.size() - 7) + window_.input;
         }
     }
-    EXPECT_EQ(window_.Squeezed(), expected);
+    // The failure's cause, on the line after the input, is another test's matter.
+    std::vector<std::string> log = window_.Squeezed();
+    for (std::string& entry : log) {
+        if (entry.starts_with(kFailure)) {
+            entry = entry.substr(0, entry.find('\n'));
+        }
+    }
+    EXPECT_EQ(log, expected);
     if (c.lines == 0) {
         EXPECT_EQ(Rows(output_).size(), varnolt::test::kRegularRows + 1);  // every row, however few rounds
     }
@@ -554,10 +679,69 @@ TEST_F(ConvertCommandTest, FailureFromTheWindowDuringARunEndsInTheFailureMessage
             throw std::runtime_error("a handler failed");
         }
     };
+    WriteBytes(output_, "old table");
     ASSERT_EQ(command_.Run(), Outcome::Failed);
-    EXPECT_EQ(window_.Boxes(), std::vector<std::string>{kFailure + grid_});
+    EXPECT_EQ(window_.Boxes(), (std::vector<std::string>{"ask:grid.txt exists - replace file?",
+                                                         kFailure + grid_ + "\nA handler failed."}));
     EXPECT_FALSE(command_.Running());
+    EXPECT_EQ(ReadBytes(output_), "old table");
 }
+
+// Without the question nothing may be replaced: a file that appears at the output's name during the run
+// is kept, and the run fails.
+TEST_F(ConvertCommandTest, AFileThatAppearsDuringARunIsKept) {
+    window_.input = grid_;
+    window_.output = output_;
+    window_.atPosition = [this](std::size_t position) {
+        if (position == 1000) {
+            WriteBytes(output_, "written meanwhile");
+        }
+    };
+    ASSERT_EQ(command_.Run(), Outcome::Failed);
+    EXPECT_EQ(window_.Boxes(), std::vector<std::string>{kFailure + grid_ + "\nA file " + output_ +
+                                                        " appeared during the conversion; it was kept."});
+    EXPECT_EQ(ReadBytes(output_), "written meanwhile");
+    EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "grid.txt"}));
+}
+
+#ifndef _WIN32
+// A device or a pipe at the output is written into, never replaced by a file; a pipe that no program reads
+// fails the run at once instead of holding the window.
+TEST_F(ConvertCommandTest, APipeThatNoProgramReadsFailsAtOnceAndStays) {
+    ASSERT_EQ(::mkfifo(output_.c_str(), 0600), 0);
+    window_.input = grid_;
+    window_.output = output_;
+    ASSERT_EQ(command_.Run(), Outcome::Failed);
+    EXPECT_EQ(window_.Boxes(), (std::vector<std::string>{
+                                   "ask:grid.txt exists - replace file?",
+                                   kFailure + grid_ + "\nNo program reads from the pipe " + output_ + "."}));
+    EXPECT_TRUE(std::filesystem::is_fifo(output_));
+    EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "grid.txt"}));
+}
+
+// The table that replaces an old one keeps the old file's permissions; a new one gets those of a new file.
+TEST_F(ConvertCommandTest, AReplacedTableKeepsItsPermissions) {
+    namespace fs = std::filesystem;
+    WriteBytes(output_, "old table");
+    fs::permissions(output_, fs::perms::owner_read | fs::perms::owner_write);
+    window_.input = grid_;
+    window_.output = output_;
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    EXPECT_EQ(Rows(output_).size(), varnolt::test::kRegularRows + 1);
+    EXPECT_EQ(fs::status(output_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const std::string fresh = dir_.Text("fresh.txt");
+    const mode_t mask = ::umask(022);
+    window_.output = fresh;
+    const Outcome outcome = command_.Run();
+    ::umask(mask);
+    ASSERT_EQ(outcome, Outcome::Succeeded);
+    EXPECT_EQ(
+        fs::status(fresh).permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+#endif
 
 // ---- the flags and the shared state during a run
 
@@ -618,6 +802,81 @@ TEST_F(ConvertCommandTest, DecimalSeparatorChangedDuringARun) {
     EXPECT_TRUE(rows[1].starts_with("1\t-179.375\t-89.500\t"));
     EXPECT_TRUE(rows.back().starts_with("51840\t179,375\t89,500\t"));
 }
+
+// ---- the cause of a failure in the user's words, for failures a test run cannot easily bring about
+
+struct CauseCase {
+    const char* name;
+    std::function<std::exception_ptr()> error;
+    const char* input;
+    const char* output;
+    bool replacing;
+    const char* words;
+};
+
+template <typename E>
+std::function<std::exception_ptr()> Throwing(E error) {
+    return [error] { return std::make_exception_ptr(error); };
+}
+
+class FailureWords : public ::testing::TestWithParam<CauseCase> {};
+
+TEST_P(FailureWords, SayWhatFailedInTheUsersWords) {
+    const CauseCase& c = GetParam();
+    try {
+        std::rethrow_exception(c.error());
+    } catch (const std::exception& error) {
+        EXPECT_EQ(varnolt::ui::FailureCauseText(error, c.input, c.output, c.replacing), c.words);
+    }
+}
+
+#ifdef _WIN32
+#define VARNOLT_FOLDER "C:\\out"
+#define VARNOLT_SEPARATOR "\\"
+#else
+#define VARNOLT_FOLDER "/out"
+#define VARNOLT_SEPARATOR "/"
+#endif
+constexpr const char* kIn = VARNOLT_FOLDER VARNOLT_SEPARATOR "day.epr";
+constexpr const char* kOut = VARNOLT_FOLDER VARNOLT_SEPARATOR "day.txt";
+
+const CauseCase kCauseCases[] = {
+    {"OutputFolderMissing", Throwing(varnolt::FileFailure("create output file", kOut, ENOENT)), kIn, kOut,
+     false, "The folder " VARNOLT_FOLDER " does not exist."},
+    {"OutputFolderReadOnly", Throwing(varnolt::FileFailure("create output file", kOut, EACCES)), kIn, kOut,
+     false, "You may not write in the folder " VARNOLT_FOLDER "."},
+    {"OldTableReadOnly", Throwing(varnolt::FileFailure("write output file", kOut, EACCES)), kIn, kOut, true,
+#ifdef _WIN32
+     "The file " VARNOLT_FOLDER VARNOLT_SEPARATOR
+     "day.txt cannot be replaced: it is read-only or in use by another program."},
+#else
+     "You may not write in the folder " VARNOLT_FOLDER "."},
+#endif
+    {"BareOutputNameInAFolderGone", Throwing(varnolt::FileFailure("create output file", "day.txt", ENOENT)),
+     kIn, "day.txt", false, "The current folder does not exist."},
+    {"DiskFull", Throwing(varnolt::FileFailure("write output file", kOut, ENOSPC)), kIn, kOut, false,
+     "There is no room left on the disk for " VARNOLT_FOLDER VARNOLT_SEPARATOR "day.txt."},
+    {"TableInUse", Throwing(varnolt::FileFailure("write output file", kOut, EBUSY)), kIn, kOut, true,
+     "The file " VARNOLT_FOLDER VARNOLT_SEPARATOR "day.txt is in use by another program."},
+    {"InputUnreadable", Throwing(varnolt::FileFailure("open input file", kIn, EACCES)), kIn, kOut, false,
+     "You may not read the file " VARNOLT_FOLDER VARNOLT_SEPARATOR "day.epr."},
+    {"InputTooLarge",
+     Throwing(varnolt::FileFailure(varnolt::FileRole::Input, "input file is larger than the limit", EFBIG)),
+     kIn, kOut, false,
+     "The file " VARNOLT_FOLDER VARNOLT_SEPARATOR
+     "day.epr is larger than 256 MiB, the most a grid file is read at."},
+    {"OutOfMemory", Throwing(varnolt::OutOfMemory("not enough memory to convert the input")), kIn, kOut,
+     false, "There is not enough memory for the conversion."},
+    {"NoMemoryForAnException", Throwing(std::bad_alloc()), kIn, kOut, false,
+     "There is not enough memory for the conversion."},
+    {"LineOfTheFile",
+     Throwing(
+         varnolt::ConversionError(varnolt::FailureCause{varnolt::Failure::LineShort, 2, 7, "it ends early"})),
+     kIn, kOut, false, "The file is not a grid: line 2 is short: it ends early."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FailureWords, ::testing::ValuesIn(kCauseCases),
+                         [](const ::testing::TestParamInfo<CauseCase>& info) { return info.param.name; });
 
 // ---- the file names
 

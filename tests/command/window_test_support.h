@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class ScratchDir {
     std::string Text(const std::string& name = {}) const {
         return platform::TextFromPath(name.empty() ? dir_.Path() : dir_ / name);
     }
+    // The names in the folder, to show what was left behind.
+    std::set<std::string> Names() const { return dir_.Names(); }
 
   private:
     varnolt::testing::TempDir dir_;

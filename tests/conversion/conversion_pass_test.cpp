@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,7 +207,8 @@ TEST_F(ConversionPassTest, ALineThatWouldNotGiveTheWholeGridEndsTheRunWithTheRow
     // 179.375, is written.
     std::vector<std::string> lines = examples::SplitLines(examples::MakeGridText());
     lines.insert(lines.begin() + 14, lines[3]);
-    const std::string input = dir.Write("in.epr", examples::JoinLines(lines));
+    const std::string text = examples::JoinLines(lines);
+    const std::string input = dir.Write("in.epr", text);
     const std::string output = (dir / "out.txt").string();
     try {
         RunConversionPass(input, output, {}, flags, format, progress);
@@ -214,11 +217,16 @@ TEST_F(ConversionPassTest, ALineThatWouldNotGiveTheWholeGridEndsTheRunWithTheRow
         EXPECT_EQ(e.Cause().what, Failure::NotTomsGrid);
         EXPECT_EQ(e.Cause().line, 15u);
     }
-    const std::vector<Row> rows = Rows(Slurp(output));
+    EXPECT_EQ(progress.done.back(), 13u);
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"in.epr"}) << "a failed run left a file";
+    // In memory, the rows of the lines before the fault have reached the sink.
+    MemorySink sink;
+    Recorder quiet;
+    EXPECT_THROW(RunConversionPass(text, sink, {}, flags, format, quiet), ConversionError);
+    const std::vector<Row> rows = Rows(sink.bytes);
     ASSERT_EQ(rows.size(), 1u + 275u);
     ExpectGapFreeIds(rows);
     EXPECT_EQ(rows.back().lon, "163.125");
-    EXPECT_EQ(progress.done.back(), 13u);
 }
 
 TEST_F(ConversionPassTest, LinesAfterTheGridChangeNothing) {
@@ -229,7 +237,7 @@ TEST_F(ConversionPassTest, LinesAfterTheGridChangeNothing) {
     EXPECT_EQ(progress.loaded, (std::vector<std::size_t>{2163, 2165}));
 }
 
-TEST_F(ConversionPassTest, MissingInputLeavesAnEmptyOutput) {
+TEST_F(ConversionPassTest, MissingInputLeavesTheOldOutputAsItWas) {
     const std::string output = dir.Write("out.txt", "old table");
     try {
         RunConversionPass((dir / "missing.epa").string(), output, {}, flags, format, progress);
@@ -237,11 +245,50 @@ TEST_F(ConversionPassTest, MissingInputLeavesAnEmptyOutput) {
     } catch (const ConversionError& e) {
         EXPECT_EQ(std::string(e.what()), "cannot open input file '" + (dir / "missing.epa").string() +
                                              "': No such file or directory");
+        EXPECT_EQ(e.Cause().file, FileRole::Input);
+        EXPECT_EQ(e.Cause().systemError, ENOENT);
     }
-    EXPECT_TRUE(fs::exists(output));
-    EXPECT_EQ(Slurp(output), "");
+    EXPECT_EQ(Slurp(output), "old table");
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"out.txt"}) << "a temporary file was left behind";
     EXPECT_EQ(progress.started, 1);
     EXPECT_TRUE(progress.loaded.empty());
+}
+
+// The table is written beside the output under another name and takes the output's name only once it is
+// complete: during the run the old file is whole, and a file that appears without being asked to be
+// replaced is kept.
+TEST_F(ConversionPassTest, TheOutputIsReplacedOnlyWhenTheTableIsComplete) {
+    const std::string input = dir.Write("in.epr", examples::MakeGridText());
+    const std::string output = dir.Write("out.txt", "old table");
+    std::string duringRun;
+    std::set<std::string> namesDuringRun;
+    progress.onLineDone = [&](std::size_t index) {
+        if (index == 2162) {
+            duringRun = Slurp(output);
+            namesDuringRun = dir.Names();
+        }
+    };
+    RunConversionPass(input, output, {}, flags, format, progress, ExistingOutput::Replace);
+    EXPECT_EQ(duringRun, "old table");
+    ASSERT_EQ(namesDuringRun.size(), 3u);
+    EXPECT_TRUE(std::any_of(namesDuringRun.begin(), namesDuringRun.end(),
+                            [](const std::string& name) { return name.starts_with(".out.txt."); }));
+    EXPECT_EQ(Rows(Slurp(output)).size(), 1u + 288 * 180);
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"in.epr", "out.txt"}));
+
+    progress.onLineDone = {};
+    dir.Write("out.txt", "another program's file");
+    try {
+        RunConversionPass(input, output, {}, flags, format, progress, ExistingOutput::Keep);
+        FAIL() << "no exception";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "output file '" + output + "' appeared during the conversion; it was kept");
+        EXPECT_EQ(e.Cause().file, FileRole::Output);
+        EXPECT_EQ(e.Cause().systemError, EEXIST);
+    }
+    EXPECT_EQ(Slurp(output), "another program's file");
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"in.epr", "out.txt"}));
 }
 
 TEST_F(ConversionPassTest, OutputThatCannotBeCreatedFailsBeforeStarted) {
@@ -260,7 +307,7 @@ struct ShortInputCase {
 
 class ShortInputTest : public ConversionPassTest, public ::testing::WithParamInterface<ShortInputCase> {};
 
-TEST_P(ShortInputTest, FailsAtTheFirstMissingLineWithTheRowsBeforeItOnDisk) {
+TEST_P(ShortInputTest, FailsAtTheFirstMissingLineAndLeavesNoTable) {
     // The first lines of a regular grid, or of one whose lines all hold 25 cells.
     const ShortInputCase& c = GetParam();
     std::vector<std::string> lines = examples::SplitLines(examples::MakeGridText());
@@ -279,7 +326,12 @@ TEST_P(ShortInputTest, FailsAtTheFirstMissingLineWithTheRowsBeforeItOnDisk) {
                   "input has " + std::to_string(c.lines) + " lines; a grid needs 2163");
     }
     EXPECT_EQ(progress.loaded, std::vector<std::size_t>{c.lines});
-    const std::vector<Row> rows = Rows(Slurp(output));
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"in.epr"}) << "a failed run left a file";
+    // In memory, the rows of the lines before the failure have reached the sink.
+    MemorySink sink;
+    Recorder quiet;
+    EXPECT_THROW(RunConversionPass(text, sink, {}, flags, format, quiet), ConversionError);
+    const std::vector<Row> rows = Rows(sink.bytes);
     EXPECT_EQ(rows.size(), 1 + c.expectedRows);
     ExpectGapFreeIds(rows);
 }
@@ -311,7 +363,7 @@ TEST_F(ConversionPassTest, ANotificationThatThrowsEndsTheRunAndPassesThrough) {
     } catch (const Interrupted& e) {
         EXPECT_EQ(e.index, 4u);
     }
-    EXPECT_EQ(Rows(Slurp(output)).size(), 1u + 50u);
+    EXPECT_EQ(dir.Names(), std::set<std::string>{"in.epr"});
 }
 
 TEST_F(ConversionPassTest, AFullDeviceIsAWriteError) {

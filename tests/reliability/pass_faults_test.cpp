@@ -1,7 +1,8 @@
 // Faults injected into whole conversion runs: files that cannot be created, opened or read, output that
 // fails at its first write, in the middle of the rows and at close, notifications that throw, allocations
 // that fail, and an input of several hundred megabytes. For each: the caller gets one exception with the
-// cause, no descriptor stays open, and whatever rows were written are on disk as whole rows.
+// cause and no descriptor stays open; a run into a file leaves the file that was there as it was, or none,
+// and no temporary file; a sink of the caller's holds whatever rows were written as whole rows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,13 @@ std::string FirstRows(const std::string& table, std::size_t rows) {
     return table.substr(0, pos);
 }
 
+// No file of a run's own (named ".NAME.XXXXXX") is left in the folder.
+void ExpectNoTemporaryFile(const TempDir& dir) {
+    for (const std::string& name : dir.Names()) {
+        EXPECT_NE(name[0], '.') << name << " was left behind";
+    }
+}
+
 class PassFaultTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { RegularGridAndTable(); }
@@ -117,7 +125,7 @@ class PassFaultTest : public ::testing::Test {
 // ---------------------------------------------------------------------------------------------------
 // Files that cannot be created, opened, read or written.
 
-enum class OutputAfter { Absent, Empty, Folder, NotChecked };
+enum class OutputAfter { Absent, Old, Folder, NotChecked };
 
 struct FileFault {
     const char* name;
@@ -163,9 +171,8 @@ TEST_P(FileFaultTest, FailsWithItsCauseAndLeavesNoDescriptorOpen) {
         case OutputAfter::Absent:
             EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
             break;
-        case OutputAfter::Empty:
-            EXPECT_TRUE(fs::is_regular_file(out));
-            EXPECT_EQ(fs::file_size(out), 0u);
+        case OutputAfter::Old:
+            EXPECT_EQ(ReadFile(out), "old table");
             break;
         case OutputAfter::Folder:
             EXPECT_TRUE(fs::is_directory(out));
@@ -175,6 +182,7 @@ TEST_P(FileFaultTest, FailsWithItsCauseAndLeavesNoDescriptorOpen) {
             break;
     }
     EXPECT_EQ(ReadFile(input_), Grid()) << "the input was changed";
+    ExpectNoTemporaryFile(dir_);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,19 +205,25 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::pair{dir / "missing.epr", output};
                   },
                   "cannot open input file '{in}': No such file or directory", true, false,
-                  OutputAfter::Empty},
+                  OutputAfter::Absent},
+        FileFault{"InputMissingWithAnOldOutput",
+                  [](const TempDir& dir, const std::string&, const std::string& output) {
+                      WriteFile(output, "old table");
+                      return std::pair{dir / "missing.epr", output};
+                  },
+                  "cannot open input file '{in}': No such file or directory", true, false, OutputAfter::Old},
         FileFault{"InputIsAFolder",
                   [](const TempDir& dir, const std::string&, const std::string& output) {
                       fs::create_directory(dir / "folder.epr");
                       return std::pair{dir / "folder.epr", output};
                   },
-                  "cannot read input file '{in}': Is a directory", true, false, OutputAfter::Empty},
+                  "cannot read input file '{in}': Is a directory", true, false, OutputAfter::Absent},
         // Opens but cannot be read, whatever the permissions: the process's memory at address 0.
         FileFault{"InputUnreadable",
                   [](const TempDir&, const std::string&, const std::string& output) {
                       return std::pair{std::string("/proc/self/mem"), output};
                   },
-                  "cannot read input file '{in}': Input/output error", true, false, OutputAfter::Empty},
+                  "cannot read input file '{in}': Input/output error", true, false, OutputAfter::Absent},
         // The first buffer of rows that reaches the device fails: the header and the first rows.
         FileFault{"OutputOnAFullDevice",
                   [](const TempDir&, const std::string& grid, const std::string&) {
@@ -231,7 +245,8 @@ TEST_F(PassFaultTest, InputWithoutReadPermission) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "cannot open input file '" + input_ + "': Permission denied");
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_);
-    EXPECT_EQ(fs::file_size(output_), 0u);
+    EXPECT_FALSE(fs::exists(output_));
+    ExpectNoTemporaryFile(dir_);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -363,31 +378,43 @@ void PrintTo(const NotificationFault& fault, std::ostream* os) {
 class NotificationFaultTest : public PassFaultTest,
                               public ::testing::WithParamInterface<NotificationFault> {};
 
-TEST_P(NotificationFaultTest, PassesThroughUnchangedWithTheRowsSoFarOnDisk) {
+// Into a file that was there before (which stays as it was) and into a sink of the caller's (which holds
+// the rows written so far).
+TEST_P(NotificationFaultTest, PassesThroughUnchangedAndLeavesTheOldFileAsItWas) {
     const NotificationFault& fault = GetParam();
-    Progress progress(fault.where, fault.line);
     const ConversionFlags flags;
     const NumberFormat format;
-    int caught = 0;
-
-    try {
-        RunConversionPass(input_, output_, ConversionBounds::WholeWorld(), flags, format, progress);
-    } catch (const InjectedFailure& e) {
-        ++caught;
-        EXPECT_EQ(e.index, fault.where == Progress::Where::LineDone ? fault.line : 0u);
-    } catch (...) {
-        ADD_FAILURE() << "another exception left the pass";
+    WriteFile(output_, "old table");
+    MemorySink sink;
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "into a file");
+        Progress progress(fault.where, fault.line);
+        int caught = 0;
+        try {
+            if (inMemory) {
+                RunConversionPass(Grid(), sink, ConversionBounds::WholeWorld(), flags, format, progress);
+            } else {
+                RunConversionPass(input_, output_, ConversionBounds::WholeWorld(), flags, format, progress);
+            }
+        } catch (const InjectedFailure& e) {
+            ++caught;
+            EXPECT_EQ(e.index, fault.where == Progress::Where::LineDone ? fault.line : 0u);
+        } catch (...) {
+            ADD_FAILURE() << "another exception left the pass";
+        }
+        EXPECT_EQ(caught, 1);
+        if (fault.where == Progress::Where::LineDone) {
+            EXPECT_EQ(progress.lastLine, fault.line);
+        }
     }
 
-    EXPECT_EQ(caught, 1);
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_);
-    const std::string onDisk = ReadFile(output_);
-    if (fault.where == Progress::Where::LineDone) {
-        EXPECT_EQ(progress.lastLine, fault.line);
-        EXPECT_EQ(onDisk, FirstRows(Table(), RegularRowsThrough(fault.line)));
-    } else {
-        EXPECT_EQ(onDisk, "");
-    }
+    EXPECT_EQ(ReadFile(output_), "old table");
+    ExpectNoTemporaryFile(dir_);
+    EXPECT_TRUE(sink.closed);
+    EXPECT_EQ(sink.bytes, fault.where == Progress::Where::LineDone
+                              ? FirstRows(Table(), RegularRowsThrough(fault.line))
+                              : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -440,22 +467,22 @@ void FailEveryAllocationInTurn(MakeAttempt&& makeAttempt) {
 }
 
 // Every allocation that a whole run makes fails in turn: each time the run ends in one ConversionError
-// that says memory ran out, nothing stays open and the output holds whole rows only.
+// that says memory ran out, nothing stays open, and the table of the first, whole run stays as it was.
 TEST_F(PassFaultTest, EveryAllocationOfARunFailingInTurn) {
     struct Attempt {
         std::string input;
         std::string output;
         int descriptorsBefore;
+        const TempDir* dir;
         Progress progress;
         void Run() { RunConversionPass(input, output, ConversionBounds::WholeWorld(), {}, {}, progress); }
         void Check() const {
             EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-            if (fs::exists(output)) {
-                EXPECT_TRUE(IsWholeRowPrefix(ReadFile(output), Table()));
-            }
+            EXPECT_TRUE(ReadFile(output) == Table()) << "the table of the whole run changed";
+            ExpectNoTemporaryFile(*dir);
         }
     };
-    FailEveryAllocationInTurn([this] { return Attempt{input_, output_, descriptorsBefore_, {}}; });
+    FailEveryAllocationInTurn([this] { return Attempt{input_, output_, descriptorsBefore_, &dir_, {}}; });
 }
 
 // The same over bytes in memory and a sink of the caller's, which the pass closes however it ends.
@@ -520,7 +547,7 @@ TEST_F(PassFaultTest, AnInputOfSeveralHundredMegabytes) {
         EXPECT_TRUE(progress.started);
         EXPECT_FALSE(progress.lineCount.has_value());
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_);
-        EXPECT_EQ(fs::file_size(output_), 0u);
+        EXPECT_TRUE(ReadFile(output_) == Table()) << "the table of the run before changed";
     }
     {
         SCOPED_TRACE("past the limit");
@@ -532,7 +559,8 @@ TEST_F(PassFaultTest, AnInputOfSeveralHundredMegabytes) {
                               "' is larger than 256 MiB, the most a grid file is read at; it was not read");
         EXPECT_FALSE(progress.lineCount.has_value());
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_);
-        EXPECT_EQ(fs::file_size(output_), 0u);
+        EXPECT_TRUE(ReadFile(output_) == Table()) << "the table of the run before changed";
+        ExpectNoTemporaryFile(dir_);
     }
 }
 

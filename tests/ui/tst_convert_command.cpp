@@ -89,6 +89,11 @@ class TestConvertCommand : public QObject {
     }
     std::vector<ShownBox>& Shown() const { return m_window->boxes->shown; }
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    // The names in the scratch folder, hidden ones included.
+    QStringList Names() const {
+        return QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
 
     void SetPaths(const QString& input, const QString& output) {
         Get<QLineEdit>("EditInputFile")->setText(input);
@@ -281,7 +286,47 @@ class TestConvertCommand : public QObject {
         SetPaths(m_grid, m_dir.path());
         Convert();
         QCOMPARE(Shown().size(), std::size_t(1));
-        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: ") + m_grid);
+        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: ") + m_grid +
+                                      QStringLiteral("\n") + m_dir.path() +
+                                      QStringLiteral(" is a folder, not a file."));
+    }
+
+    // "&Yes" lets the new table replace the old one once it is complete: a run that fails leaves the old
+    // table as it was, and no other file.
+    void replacementAnsweredYesWithAFailingRunKeepsTheOldTable_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QByteArray>("inputBytes");  // none: the input is missing
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing input") << "none.epr" << QByteArray() << "The file {in} does not exist.";
+        QTest::newRow("no grid") << "notes.epr" << QByteArray("Notes\r\nnothing else\r\n")
+                                 << "The file is not a grid: ";
+        QTest::newRow("cut grid") << "cut.epr"
+                                  << QByteArray::fromStdString(varnolt::examples::MakeGridText()).left(60000)
+                                  << "The file is not a grid: ";
+    }
+    void replacementAnsweredYesWithAFailingRunKeepsTheOldTable() {
+        QFETCH(QString, input);
+        QFETCH(QByteArray, inputBytes);
+        QFETCH(QString, cause);
+        const QString inputPath = Path(input.toLatin1().constData());
+        if (!inputBytes.isEmpty()) {
+            WriteAll(inputPath, inputBytes);
+        }
+        WriteAll(m_output, "old table");
+        const QStringList namesBefore = Names();
+        SetPaths(inputPath, m_output);
+        Convert();
+        QCOMPARE(Shown().size(), std::size_t(2));
+        QCOMPARE(Shown()[0].text, QStringLiteral("grid.txt exists - replace file?"));
+        QCOMPARE(Shown()[1].kind, ShownBox::Error);
+        const QString expected = QStringLiteral("Unable to process EPA file: ") + inputPath +
+                                 QStringLiteral("\n") +
+                                 QString(cause).replace(QStringLiteral("{in}"), inputPath);
+        QVERIFY2(Shown()[1].text.startsWith(expected), qPrintable(Shown()[1].text));
+        QCOMPARE(ReadAll(m_output), QByteArray("old table"));
+        QCOMPARE(Names(), namesBefore);
+        VerifyIdle();
+        QFile::remove(inputPath);
     }
 
     // The bounds are checked before the replacement question, so no file is touched.
@@ -417,13 +462,14 @@ class TestConvertCommand : public QObject {
         Convert();
         QCOMPARE(Shown().size(), std::size_t(1));
         QCOMPARE(Shown()[0].kind, ShownBox::Error);
-        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: ") + missing);
+        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: ") + missing +
+                                      QStringLiteral("\nThe file ") + missing +
+                                      QStringLiteral(" does not exist."));
         // The busy state was shown, and the hourglass turned into the arrow while the box was up.
         QVERIFY(atMessage.converting);
         QVERIFY(!atMessage.buttonsEnabled);
         QCOMPARE(Shown()[0].cursor, std::optional<Qt::CursorShape>(Qt::ArrowCursor));
-        QVERIFY(QFile::exists(m_output));
-        QCOMPARE(ReadAll(m_output), QByteArray());
+        QVERIFY(!QFile::exists(m_output));  // a failed run leaves no file where there was none
         QCOMPARE(Get<TProgressBar>("ProgressBarConvert")->maximum(), 100);
         QCOMPARE(Get<TProgressBar>("ProgressBarConvert")->value(), 0);
         VerifyIdle();
@@ -435,7 +481,8 @@ class TestConvertCommand : public QObject {
         m_window->boxes->onShow = [&](const ShownBox&) { atMessage = Look(); };
         Convert();
         QCOMPARE(Shown().size(), std::size_t(1));
-        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: ") + m_grid);
+        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: ") + m_grid +
+                                      QStringLiteral("\nNo output file was given."));
         QVERIFY(!atMessage.converting);
         QVERIFY(atMessage.buttonsEnabled);
         QVERIFY(!Shown()[0].cursor.has_value());
@@ -448,9 +495,9 @@ class TestConvertCommand : public QObject {
         m_window->boxes->onShow = [&](const ShownBox&) { atMessage = Look(); };
         Convert();
         QCOMPARE(Shown().size(), std::size_t(1));
-        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: "));
+        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: \nNo input file was given."));
         QVERIFY(atMessage.converting);
-        QCOMPARE(ReadAll(m_output), QByteArray());
+        QVERIFY(!QFile::exists(m_output));
         VerifyIdle();
     }
 
@@ -462,12 +509,13 @@ class TestConvertCommand : public QObject {
         SetPaths(shortGrid, m_output);
         Convert();
         QCOMPARE(Shown().size(), std::size_t(1));
-        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: ") + shortGrid);
+        QVERIFY(Shown()[0].text.startsWith(QStringLiteral("Unable to process EPA file: ") + shortGrid +
+                                           QStringLiteral("\nThe file is not a grid: ")));
         QCOMPARE(Get<TProgressBar>("ProgressBarConvert")->maximum(), 100);
         QCOMPARE(Get<TProgressBar>("ProgressBarConvert")->value(), 99);
         QCOMPARE(Get<QLabel>("LabelConverting")->pos(), QPoint(15, 10));
         VerifyIdle();
-        QVERIFY(Rows(m_output).size() > 1);
+        QVERIFY(!QFile::exists(m_output));  // the rows written before the failure went with the run
         QFile::remove(shortGrid);
     }
 
@@ -502,7 +550,9 @@ class TestConvertCommand : public QObject {
         Convert();
         QCOMPARE(Shown().size(), std::size_t(1));
         QCOMPARE(Shown()[0].kind, ShownBox::Error);
-        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: ") + grid);
+        QCOMPARE(Shown()[0].text, QStringLiteral("Unable to process EPA file: ") + grid +
+                                      QStringLiteral("\nThe file is not a grid: line 41 is short: it holds 6 "
+                                                     "characters where 25 values need 76."));
         VerifyIdle();
         QFile::remove(grid);
     }

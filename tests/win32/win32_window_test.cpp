@@ -14,7 +14,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid_generator.h"
@@ -486,6 +488,85 @@ INSTANTIATE_TEST_SUITE_P(Answers, Win32WindowReplace,
                                            ReplaceCase{"Closed", ConfirmAnswer::Closed, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A run that fails leaves the old table as it was after "&Yes", or no file where there was none, and no
+// other file; the message gives the cause on a line of its own, the paths as typed.
+struct FailingRunCase {
+    const char* name;
+    const char* input;   // a name in the folder; "grid" for the regular grid
+    const char* bytes;   // what the input holds; nullptr: the input is missing
+    const char* output;  // a name in the folder
+    bool oldTable;       // an old table at the output first
+    const char* cause;  // "{in}", "{folder}" stand for the input's path and the folder's; "..." ends a prefix
+};
+
+class Win32WindowFailingRun : public Win32Window, public ::testing::WithParamInterface<FailingRunCase> {};
+
+TEST_P(Win32WindowFailingRun, LeavesTheOldTableOrNone) {
+    const FailingRunCase& c = GetParam();
+    const std::string input = std::string(c.input) == "grid" ? grid_ : dir_.Text(c.input);
+    if (c.bytes != nullptr) {
+        WriteBytes(input, c.bytes);
+    }
+    const std::string output = dir_.Text(c.output);
+    if (c.oldTable) {
+        WriteBytes(output_, "old table");
+    }
+    const std::set<std::string> namesBefore = dir_.Names();
+    Convert(input, output);
+    ASSERT_EQ(Boxes().size(), c.oldTable ? 2u : 1u);
+    if (c.oldTable) {
+        EXPECT_EQ(Boxes()[0].text, "grid.txt exists - replace file?");
+    }
+    EXPECT_EQ(Boxes().back().kind, "error");
+    std::string cause = c.cause;
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"{in}", input}, {"{folder}", dir_.Text()}}) {
+        for (std::size_t at; (at = cause.find(key)) != std::string::npos;) {
+            cause.replace(at, key.size(), value);
+        }
+    }
+    const std::string expected = "Unable to process EPA file: " + input + "\n" + cause;
+    if (expected.ends_with("...")) {
+        EXPECT_TRUE(Boxes().back().text.starts_with(expected.substr(0, expected.size() - 3)))
+            << Boxes().back().text;
+    } else {
+        EXPECT_EQ(Boxes().back().text, expected);
+    }
+    EXPECT_EQ(ReadBytes(output_), c.oldTable ? "old table" : "(missing)");
+    EXPECT_EQ(dir_.Names(), namesBefore) << "a failed run left a file behind";
+    EXPECT_TRUE(Idle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Win32WindowFailingRun,
+    ::testing::Values(FailingRunCase{"MissingInputOverAnOldTable", "none.epr", nullptr, "grid.txt", true,
+                                     "The file {in} does not exist."},
+                      FailingRunCase{"NoGridOverAnOldTable", "notes.epr", "Notes\r\nnothing else\r\n",
+                                     "grid.txt", true, "The file is not a grid: ..."},
+                      FailingRunCase{"MissingInputWithoutATable", "none.epr", nullptr, "grid.txt", false,
+                                     "The file {in} does not exist."},
+                      FailingRunCase{"OutputFolderMissing", "grid", nullptr, "no folder\\grid.txt", false,
+                                     "The folder {folder}\\no folder does not exist."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A table held open by another program without leave to delete it cannot be replaced: the run fails at the
+// end and the old table stays.
+TEST_F(Win32Window, ATableInUseIsKept) {
+    WriteBytes(output_, "old table");
+    const HANDLE held =
+        ::CreateFileW(varnolt::platform::SystemName(output_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Convert(grid_, output_);
+    ::CloseHandle(held);
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].text, "Unable to process EPA file: " + grid_ + "\nThe file " + output_ +
+                                   " cannot be replaced: it is read-only or in use by another program.");
+    EXPECT_EQ(ReadBytes(output_), "old table");
+    EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "grid.txt"}));
+    EXPECT_TRUE(Idle());
+}
+
 struct BoundsCase {
     const char* name;
     const char *west, *east, *south, *north;  // the texts of the fields
@@ -593,8 +674,9 @@ TEST_F(Win32Window, FailedRunKeepsTheProgressAndNamesTheInput) {
     Convert(missing, output_);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].kind, "error");
-    EXPECT_EQ(Boxes()[0].text, "Unable to process EPA file: " + missing);
-    EXPECT_EQ(ReadBytes(output_), "");
+    EXPECT_EQ(Boxes()[0].text,
+              "Unable to process EPA file: " + missing + "\nThe file " + missing + " does not exist.");
+    EXPECT_EQ(ReadBytes(output_), "(missing)");
     EXPECT_TRUE(Idle());
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "failure_text.h"
 #include "file_names.h"
 
 namespace varnolt::ui {
@@ -96,24 +97,37 @@ ConvertCommand::Outcome ConvertCommand::Run() {
         bounds.West = m_window.BoundValue(BoundField::West);
     }
 
+    // "&Yes" lets the new table replace the old file once it is complete: until then the old file stays,
+    // and a run that fails leaves it as it was.
+    bool replacing = false;
     if (FileExists(m_outputFileName)) {
         if (m_window.Ask(LastPathComponent(m_outputFileName) + " exists - replace file?") !=
             ConfirmAnswer::Yes) {
             return Outcome::Declined;
         }
-        DeleteFileQuietly(m_outputFileName);  // a failure shows when the pass creates the file
+        replacing = true;
     }
 
     m_flags.Ignore999 = m_window.Ignore999Ticked();
 
     m_running = true;
     bool succeeded = true;
+    std::string cause;
     Progress progress(m_window, m_clock);
     try {
-        RunConversionPass(m_inputFileName, m_outputFileName, bounds, m_flags, m_format, progress);
+        // Without the question, a file that appears at the output's name during the run is kept.
+        RunConversionPass(m_inputFileName, m_outputFileName, bounds, m_flags, m_format, progress,
+                          replacing ? ExistingOutput::Replace : ExistingOutput::Keep);
         progress.ShowLastLine();
+    } catch (const std::exception& error) {
+        succeeded = false;  // every failure ends in the one message that names the input, with its cause
+        try {
+            cause = FailureCauseText(error, m_inputFileName, m_outputFileName, replacing);
+        } catch (...) {
+            cause.clear();  // no memory to word it: the message names the input alone
+        }
     } catch (...) {
-        succeeded = false;  // every failure ends in the one message that names the input
+        succeeded = false;
     }
     if (!succeeded) {
         try {
@@ -125,7 +139,7 @@ ConvertCommand::Outcome ConvertCommand::Run() {
     if (succeeded) {
         AfterSuccess();
     } else {
-        AfterFailure();
+        AfterFailure(cause);
     }
     m_running = false;
     return succeeded ? Outcome::Succeeded : Outcome::Failed;
@@ -143,8 +157,10 @@ void ConvertCommand::AfterSuccess() {
 }
 
 // The busy cursor lasts until the message has been closed; the bar keeps the range and position reached.
-void ConvertCommand::AfterFailure() {
-    m_window.ShowError("Unable to process EPA file: " + m_inputFileName);
+// The message names the input, and the cause on a line of its own when it is known.
+void ConvertCommand::AfterFailure(const std::string& cause) {
+    m_window.ShowError("Unable to process EPA file: " + m_inputFileName +
+                       (cause.empty() ? "" : "\n" + cause));
     m_window.ShowSelectLabel(true);
     m_window.ShowConvertingLabel(false);
     m_window.EnableFileButtons(true);

@@ -77,7 +77,7 @@ class ConvertCommand {
         Refused,         // a check failed and its message was shown; no file touched
         Declined,        // the replacement question was not answered "&Yes"
         Succeeded,
-        Failed,
+        Failed,  // the failure message was shown; the output is as it was before the click
     };
 
     // An empty clock reads std::chrono::steady_clock.
@@ -86,8 +86,9 @@ class ConvertCommand {
     ConvertCommand& operator=(const ConvertCommand&) = delete;
 
     // One click of "&Convert": the paths from the fields, the same-file check, the bounds checks, the
-    // replacement question (a "&Yes" deletes the old file at once), the 999 option from its box, the run
-    // with its busy state and progress, and the message that ends it.
+    // replacement question (after "&Yes" the new table takes the old file's place once it is complete; a
+    // failed run leaves the old file as it was, or no file), the 999 option from its box, the run with its
+    // busy state and progress, and the message that ends it.
     Outcome Run();
 
     // True while Run converts.
@@ -108,7 +109,7 @@ class ConvertCommand {
     class Progress;
 
     void AfterSuccess();
-    void AfterFailure();
+    void AfterFailure(const std::string& cause);
 
     CommandWindow& m_window;
     EventClock m_clock;

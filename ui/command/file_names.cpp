@@ -123,11 +123,6 @@ bool FileExists(const std::string& path) {
     return !ec && fs::exists(status) && !fs::is_directory(status);
 }
 
-void DeleteFileQuietly(const std::string& path) {
-    std::error_code ignored;
-    fs::remove(PathFromText(path), ignored);
-}
-
 std::string RecognisedGridPatterns() {
     std::string patterns;
     const auto add = [&patterns](std::string_view pattern) {

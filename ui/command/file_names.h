@@ -35,7 +35,4 @@ std::string RecognisedGridPatterns();
 // Whether a file that is not a folder exists at `path` (links followed).
 bool FileExists(const std::string& path);
 
-// Deletes the file at `path`; a failure is not reported.
-void DeleteFileQuietly(const std::string& path);
-
 }  // namespace varnolt::ui

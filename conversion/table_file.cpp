@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "conversion_error.h"
-#include "tool_platform.h"
+#include "file_platform.h"
 
-namespace varnolt::cli {
+namespace varnolt {
 
 namespace {
 
@@ -57,7 +59,9 @@ void AtomicTableFile::Commit(bool replace) {
     }
     const int error = errno;
     if (error == EEXIST && !replace) {
-        throw ConversionError("output file '" + target_ + "' appeared during the conversion; it was kept");
+        throw FileFailure(FileRole::Output,
+                          "output file '" + target_ + "' appeared during the conversion; it was kept",
+                          EEXIST);
     }
     throw FileFailure("write output file", target_, error);
 }
@@ -66,4 +70,14 @@ mode_t NewFileMode() {
     return platform::NewFileMode();
 }
 
-}  // namespace varnolt::cli
+mode_t ModeForReplacing(const std::string& target) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(platform::SystemPath(target), error);
+    if (error || !fs::is_regular_file(status)) {
+        return NewFileMode();
+    }
+    return static_cast<mode_t>(status.permissions() & fs::perms::all);
+}
+
+}  // namespace varnolt

@@ -8,7 +8,7 @@
 
 #include "point_table_writer.h"
 
-namespace varnolt::cli {
+namespace varnolt {
 
 // A table written under a unique temporary name beside its target and put in its place only when it is
 // complete, so that the target name never holds a partial table. The temporary file is removed when this
@@ -41,4 +41,8 @@ class AtomicTableFile {
 // other threads create files.
 mode_t NewFileMode();
 
-}  // namespace varnolt::cli
+// The permissions for a table that replaces `target`: the permission bits of the regular file there now,
+// so that a table of mode 600 stays so; NewFileMode() when there is none.
+mode_t ModeForReplacing(const std::string& target);
+
+}  // namespace varnolt
