@@ -17,33 +17,38 @@ struct ConversionBounds {
     double East = 180.0;
     double South = -90.0;
     double North = 90.0;
-    // How the longitude edges are compared. The window compares them as plain numbers. Round the globe (the
-    // command-line tool), a west edge east of the east edge takes the cells across the date line, and edges
-    // from 0 to 360 degrees (or beyond 180) take the cells they name on the other side of the date line; a
-    // box inside -180 to 180 with its west edge first still keeps exactly the cells the window keeps.
+    // How the longitude edges are compared. The window compares them as numbers, a box from west to east.
+    // Round the globe (the command-line tool), a west edge east of the east edge also takes the cells
+    // across the date line. Either way a longitude is a place on the globe, matched modulo 360 degrees:
+    // edges from 0 to 360 (or beyond 180) take the cells they name on the other side of the date line, and
+    // a box from -10 to 10 takes the cells of a grid declared from 0 to 360 at 350.5 to 359.5 as well as
+    // those at 0.5 to 9.5. A box inside -180 to 180 with its west edge first keeps the same cells of a grid
+    // inside -180 to 180 in both.
     bool RoundTheGlobe = false;
 
     static constexpr ConversionBounds WholeWorld() { return {}; }
 };
 
-// True when `longitude` lies between the west and east edges (both included) as `bounds` compares them.
+// True when `longitude`, or the same place given a whole turn east or west, lies between the west and
+// east edges (both included) as `bounds` compares them.
 inline bool LongitudeInside(double longitude, const ConversionBounds& bounds) {
     const double west = bounds.West;
-    const double east = bounds.East;
-    if (!bounds.RoundTheGlobe || (west <= east && -180.0 <= west && east <= 180.0)) {
-        return west <= longitude && longitude <= east;
+    double east = bounds.East;
+    if (west <= longitude && longitude <= east) {
+        return true;
     }
-    double span = east - west;
-    if (span < 0.0) {
-        span += 360.0;
+    if (east < west) {
+        if (!bounds.RoundTheGlobe) {
+            return false;
+        }
+        east += 360.0;  // across the date line
     }
+    const double span = east - west;
     if (span >= 360.0) {
         return true;
     }
-    double offset = std::fmod(longitude - west, 360.0);
-    if (offset < 0.0) {
-        offset += 360.0;
-    }
+    // How far east of the west edge the place lies, from 0 to under 360 degrees.
+    const double offset = (longitude - west) - 360.0 * std::floor((longitude - west) / 360.0);
     return offset <= span;
 }
 

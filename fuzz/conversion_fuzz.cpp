@@ -200,8 +200,16 @@ void ModelTable(const std::vector<std::string>& lines, Run run, std::size_t last
             const std::string_view value =
                 start < line.size() ? std::string_view(line).substr(start, 3) : std::string_view();
             const bool suffix = value.find('.') == std::string_view::npos;
-            const bool inBox = run.bounds.West <= lon && lon <= run.bounds.East && run.bounds.South <= lat &&
-                               lat <= run.bounds.North;
+            // A longitude is a place: the box takes it when a whole number of turns brings it inside.
+            double place = lon;
+            while (place > run.bounds.East) {
+                place -= 360.0;
+            }
+            while (place + 360.0 <= run.bounds.East) {
+                place += 360.0;
+            }
+            const bool inBox = run.bounds.West <= place && place <= run.bounds.East &&
+                               run.bounds.South <= lat && lat <= run.bounds.North;
             if (run.flags.BoundsEnabled && !inBox) {
                 continue;
             }
