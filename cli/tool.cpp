@@ -39,7 +39,21 @@ std::string Explain(const FileJob& job, const FileResult& result) {
     return Prefixed(InputFailure("convert", job.input, result.cause));
 }
 
-// --info: describes every input on standard output; status 1 when one cannot be read or converted.
+// Writes a report (--info, --help, --version) to standard output: false, after saying why on standard
+// error, when it could not all be written (a full disk, a closed device), which must not pass for success.
+bool Report(const std::string& text) {
+    if (platform::WriteAll(platform::kStandardOutputFd, text)) {
+        return true;
+    }
+    const int error = errno;
+    platform::WriteAll(
+        platform::kStandardErrorFd,
+        Prefixed("cannot write to standard output: " + std::string(std::strerror(error))) + "\n");
+    return false;
+}
+
+// --info: describes every input on standard output; status 1 when one cannot be read or converted, or the
+// description cannot be written.
 int DescribeInputs(const CliOptions& options) {
     bool anyProblem = false;
     bool first = true;
@@ -55,10 +69,11 @@ int DescribeInputs(const CliOptions& options) {
         }
         const GridFileInfo info = ExamineGridBytes(bytes, input, options.settings);
         anyProblem = anyProblem || !info.problem.empty();
-        if (!first) {
-            platform::WriteAll(platform::kStandardOutputFd, "\n");
+        std::string text(first ? 0 : 1, '\n');  // a blank line between two files
+        text += FormatGridFileInfo(input, info);
+        if (!Report(text)) {
+            return kExitFailed;
         }
-        platform::WriteAll(platform::kStandardOutputFd, FormatGridFileInfo(input, info));
         first = false;
     }
     return anyProblem ? kExitFailed : kExitConverted;
@@ -70,11 +85,9 @@ int RunTool(int argc, const char* const* argv) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     switch (parsed.action) {
         case CliAction::Help:
-            platform::WriteAll(platform::kStandardOutputFd, HelpText());
-            return kExitConverted;
+            return Report(HelpText()) ? kExitConverted : kExitFailed;
         case CliAction::Version:
-            platform::WriteAll(platform::kStandardOutputFd, VersionText());
-            return kExitConverted;
+            return Report(VersionText()) ? kExitConverted : kExitFailed;
         case CliAction::UsageError:
             platform::WriteAll(
                 platform::kStandardErrorFd,

@@ -173,6 +173,43 @@ int RemoveFile(const std::string& path) {
     return ::unlink(path.c_str());
 }
 
+mode_t NarrowedMode(const std::string& existing, mode_t mode) {
+    struct stat old {};
+    if (::lstat(existing.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        return mode;
+    }
+    return mode & (old.st_mode | S_IRWXU);
+}
+
+int TakePermissionsOf(const std::string& existing, const std::string& path) {
+    struct stat old {};
+    if (::lstat(existing.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        return 0;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    mode_t mode = old.st_mode & 07777;
+    struct stat now {};
+    int result = ::fstat(fd, &now);
+    // Owner and group together where allowed (as root), else the group alone (one the user belongs to).
+    if (result == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        mode &= ~static_cast<mode_t>(S_ISUID);
+        if (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            mode &= ~static_cast<mode_t>(S_ISGID);
+        }
+    }
+    if (result == 0) {
+        result = ::fchmod(fd, mode);
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return result;
+}
+
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -231,8 +268,8 @@ int TerminalWidth() {
     return 80;
 }
 
-void WriteAll(int fd, const std::string& text) {
-    WriteFully(fd, text.data(), text.size());
+bool WriteAll(int fd, const std::string& text) {
+    return WriteFully(fd, text.data(), text.size());
 }
 
 std::tm UtcTime(std::time_t time) {

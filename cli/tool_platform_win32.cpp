@@ -284,6 +284,15 @@ int RemoveFile(const std::string& path) {
 // remove files: temporary files are not tracked here.
 void ForgetTemporary(const std::string&) {}
 
+// A Windows file has no permission bits to keep beyond read-only, which a replaced file cannot have.
+mode_t NarrowedMode(const std::string&, mode_t mode) {
+    return mode;
+}
+
+int TakePermissionsOf(const std::string&, const std::string&) {
+    return 0;
+}
+
 mode_t NewFileMode() {
     return 0666;  // a Windows file has no permission bits to set beyond read-only
 }
@@ -337,7 +346,7 @@ int TerminalWidth() {
     return 80;
 }
 
-void WriteAll(int fd, const std::string& text) {
+bool WriteAll(int fd, const std::string& text) {
     // A console shows UTF-8 text whole only when given its wide characters.
     if (const HANDLE console = ConsoleOf(fd)) {
         const std::wstring wide = WideFromText(text);
@@ -347,14 +356,15 @@ void WriteAll(int fd, const std::string& text) {
             DWORD done = 0;
             const DWORD chunk = left < 16384 ? static_cast<DWORD>(left) : 16384;
             if (!::WriteConsoleW(console, p, chunk, &done, nullptr) || done == 0) {
-                return;
+                errno = ErrnoOfLastError();
+                return false;
             }
             p += done;
             left -= done;
         }
-        return;
+        return true;
     }
-    WriteFully(fd, text.data(), text.size());
+    return WriteFully(fd, text.data(), text.size());
 }
 
 std::tm UtcTime(std::time_t time) {
