@@ -12,6 +12,7 @@
 #include "file_conversion.h"
 #include "file_info.h"
 #include "grid_lines.h"
+#include "input_bytes.h"
 #include "input_loading.h"
 #include "options.h"
 #include "output_naming.h"
@@ -57,10 +58,11 @@ bool Report(const std::string& text) {
 int DescribeInputs(const CliOptions& options) {
     bool anyProblem = false;
     bool first = true;
+    InputReader reader;  // an endless input costs no more than the limit
     for (const std::string& input : options.inputs) {
-        std::string bytes;
+        std::string_view bytes;
         try {
-            bytes = ReadWholeFile(input);
+            bytes = reader.Read(input);
         } catch (const ConversionError& error) {
             platform::WriteAll(platform::kStandardErrorFd,
                                Prefixed(InputFailure("describe", input, error.what())) + "\n");

@@ -86,6 +86,11 @@ mode_t NewFileMode();
 // there is none.
 void* AllocatePages(std::size_t bytes);
 void FreePages(void* memory, std::size_t bytes);
+// The memory of AllocatePages(bytes) made `larger` bytes long, its contents kept, without a second copy
+// of them in memory (the pages are moved, not copied; the new ones are zero and put in place as they are
+// first written): where it now lies, or nullptr when that cannot be done (always on Windows), the memory
+// then as it was.
+void* GrowPages(void* memory, std::size_t bytes, std::size_t larger);
 
 // Ctrl+C, a termination and a hang-up (on Windows: Ctrl+C, Ctrl+Break and the closing of the console)
 // set StopRequest() instead of ending the process; a second one ends it at once (on POSIX after removing

@@ -222,6 +222,11 @@ void* AllocatePages(std::size_t bytes) {
     return memory == MAP_FAILED ? nullptr : memory;
 }
 
+void* GrowPages(void* memory, std::size_t bytes, std::size_t larger) {
+    void* moved = ::mremap(memory, bytes, larger, MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+}
+
 void FreePages(void* memory, std::size_t bytes) {
     ::munmap(memory, bytes);
 }

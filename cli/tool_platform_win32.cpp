@@ -305,6 +305,10 @@ void FreePages(void* memory, std::size_t) {
     ::VirtualFree(memory, 0, MEM_RELEASE);
 }
 
+void* GrowPages(void*, std::size_t, std::size_t) {
+    return nullptr;  // the caller copies into new memory
+}
+
 void CatchStopRequests() {
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }

@@ -14,9 +14,10 @@
 namespace varnolt::cli::testing {
 
 struct ToolRun {
-    int status = -1;  // the exit status, or 128 + the signal that ended the process
-    std::string out;  // standard output
-    std::string err;  // standard error
+    int status = -1;         // the exit status, or 128 + the signal that ended the process
+    std::string out;         // standard output
+    std::string err;         // standard error
+    long peakKilobytes = 0;  // on POSIX the most memory the process held at once (its peak resident size)
 };
 
 // A started process whose output goes to files in `captureDir`; its standard error goes to `errorPath`
