@@ -471,6 +471,9 @@ TEST(Tool, DeviceOrPipeIsWrittenIntoWithoutForce) {
     EXPECT_EQ(piped, RegularTable());
     const ToolRun toNull = RunTool({"-o", "/dev/null", "day001.epr"}, dir.Path());
     EXPECT_EQ(toNull.status, 0) << toNull.err;
+    const ToolRun sitesToNull =
+        RunTool({"--site", "0,0", "--date", "2005-01-01", "-o", "/dev/null", "day001.epr"}, dir.Path());
+    EXPECT_EQ(sitesToNull.status, 0) << sitesToNull.err;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "pipe"}));
 }
