@@ -200,16 +200,14 @@ void ModelTable(const std::vector<std::string>& lines, Run run, std::size_t last
             const std::string_view value =
                 start < line.size() ? std::string_view(line).substr(start, 3) : std::string_view();
             const bool suffix = value.find('.') == std::string_view::npos;
-            // A longitude is a place: the box takes it when a whole number of turns brings it inside.
+            // A longitude past the date line (a band that runs on) is also the place a whole turn back.
             double place = lon;
-            while (place > run.bounds.East) {
+            while (place > 180.0) {
                 place -= 360.0;
             }
-            while (place + 360.0 <= run.bounds.East) {
-                place += 360.0;
-            }
-            const bool inBox = run.bounds.West <= place && place <= run.bounds.East &&
-                               run.bounds.South <= lat && lat <= run.bounds.North;
+            const bool lonInBox = (run.bounds.West <= lon && lon <= run.bounds.East) ||
+                                  (run.bounds.West <= place && place <= run.bounds.East);
+            const bool inBox = lonInBox && run.bounds.South <= lat && lat <= run.bounds.North;
             if (run.flags.BoundsEnabled && !inBox) {
                 continue;
             }

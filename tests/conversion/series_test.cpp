@@ -195,8 +195,8 @@ TEST(SeriesWindow, From0To360StartsEastOfZeroAndStaysMonotonic) {
     EXPECT_EQ(across.columnCount, 16);
 }
 
-// A grid declared from 0 to 360 degrees: a box is matched against its cells as places, as the tool and
-// the window both match it, so that its window runs on past 360 from 350.5 to 369.5 (9.5) degrees.
+// A grid declared from 0 to 360 degrees: a box is matched against its cells as places, by the tool and
+// the window alike, so that its window runs on past 360 from 350.5 to 369.5 (9.5) degrees.
 TEST(SeriesWindow, BoxOnAGridFrom0To360TakesBothSidesOf0) {
     const GridGeometry east{360, 180, 0.5, -89.5, 1.0, 1.0};
     for (const ConversionBounds& box :
@@ -211,9 +211,9 @@ TEST(SeriesWindow, BoxOnAGridFrom0To360TakesBothSidesOf0) {
     EXPECT_EQ(WindowInside(east, RoundBox(-180, 180, 0, 90)).firstColumn, 0);
 }
 
-// Longitudes are places, matched modulo 360 degrees by the tool and the window alike; a west edge east of
-// the east edge crosses the date line in the tool only.
-TEST(BoundsRule, LongitudesArePlacesAndOnlyTheToolCrossesTheDateLine) {
+// The tool compares longitudes round the globe, the window as plain numbers; both match a cell past the
+// date line (a grid from 0 to 360 degrees) as the place it is.
+TEST(BoundsRule, LongitudesRoundTheGlobeInTheToolCellsPastTheDateLineInBoth) {
     struct Case {
         double west, east, longitude;
         bool plain, round;
@@ -224,7 +224,7 @@ TEST(BoundsRule, LongitudesArePlacesAndOnlyTheToolCrossesTheDateLine) {
                                            {170, -170, -170.625, false, true},
                                            {170, -170, -169.375, false, false},
                                            {170, -170, 0.625, false, false},
-                                           {170, 190, -170.625, true, true},
+                                           {170, 190, -170.625, false, true},
                                            {350, 10, -9.375, false, true},
                                            {350, 10, 9.375, false, true},
                                            {350, 10, 10.625, false, false},
@@ -237,7 +237,9 @@ TEST(BoundsRule, LongitudesArePlacesAndOnlyTheToolCrossesTheDateLine) {
                                            {-180, -170, 180.625, true, true},
                                            {-180, 180, 359.5, true, true},
                                            {170, -170, 185.5, false, true},
-                                           {350, 355, -5.5, true, true}}) {
+                                           {350, 355, -5.5, false, true},
+                                           // Typed past its limit in the window: as it is.
+                                           {-10, 500, -100.625, false, true}}) {
         ConversionBounds box{c.west, c.east, -90, 90};
         EXPECT_EQ(LongitudeInside(c.longitude, box), c.plain)
             << c.west << " " << c.east << " " << c.longitude;
