@@ -24,8 +24,14 @@ BatchPlan PlanBatch(const std::vector<std::string>& inputs, const OutputChoice& 
             job.output = *choice.file;
         } else if (choice.directory) {
             job.output = DerivedOutputNameIn(*choice.directory, input);
-        } else {
+        } else if (DerivableInPlace(input)) {
             job.output = DerivedOutputName(input);
+        } else {
+            // Replacing the last three characters would reach into the folder's name.
+            plan.error = "the table's name cannot be derived from '" + input +
+                         "', whose own name has three characters or fewer; name the table with -o FILE or "
+                         "put it in a folder with -d DIR";
+            return plan;
         }
         plan.jobs.push_back(std::move(job));
     }

@@ -64,11 +64,11 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
             if (existing.directory) {
                 return Refusal("the output '" + job.output + "' is a directory");
             }
-            if (!force) {
-                return Refusal("the output file '" + job.output + "' exists; --force replaces it");
-            }
+            // A device or a pipe is written into without asking, as cp does: nothing in it is replaced.
             if (existing.special) {
                 destination = Destination::DeviceOrPipe;
+            } else if (!force) {
+                return Refusal("the output file '" + job.output + "' exists; --force replaces it");
             }
         }
     }

@@ -219,15 +219,18 @@ Output:
   -o, --output FILE      Write the table of the single INPUT to FILE; "-"
                          writes it to standard output.
   -d, --output-dir DIR   Write every table into DIR (created if missing) under
-                         the name derived from its input. Two inputs that would
-                         land on one output refuse the whole batch before
-                         anything is written.
+                         the name derived from its input's own name. Two
+                         inputs that would land on one output refuse the whole
+                         batch before anything is written.
                          Without -o and -d each table goes beside its INPUT,
                          named by INPUT with its last three characters
-                         replaced by "txt".
-  -f, --force            Replace existing output files. Without it an existing
-                         output is refused; with several inputs that file
-                         counts as failed.
+                         replaced by "txt"; an INPUT whose own name has three
+                         characters or fewer needs -o or -d.
+  -f, --force            Replace existing output files, keeping their
+                         permissions (and owner, where allowed). Without it an
+                         existing output is refused; with several inputs that
+                         file counts as failed. A device or a pipe
+                         (/dev/null) is written into without it.
 
 Filters (row numbers stay without gaps):
   --west W, --east E, --south S, --north N
@@ -237,7 +240,10 @@ Filters (row numbers stay without gaps):
                          may run from -180 to 360: a W east of E (--west 170
                          --east -170), or an E past 180 (170 to 190), takes
                          the cells across the date line, the rows in file
-                         order. S must be less than N.
+                         order. On a grid whose longitudes run from 0 to 360
+                         the box takes the cells it covers on the globe:
+                         -10 to 10 holds 350.5 to 359.5 and 0.5 to 9.5.
+                         S must be less than N.
   --ignore-999           Drop the cells whose field is "999" (the fill of
                          reflectivity, aerosol and UV files).
   --drop-value V         Drop the cells whose field, blanks removed, equals V;

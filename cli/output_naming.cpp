@@ -17,10 +17,17 @@ std::string DerivedOutputName(const std::string& input) {
     return input.substr(0, input.size() - 3) + "txt";
 }
 
+std::string BaseName(const std::string& input) {
+    const std::size_t slash = input.find_last_of(platform::kNameBoundaries);
+    return slash == std::string::npos ? input : input.substr(slash + 1);
+}
+
+bool DerivableInPlace(const std::string& input) {
+    return BaseName(input).size() > 3;
+}
+
 std::string DerivedOutputNameIn(const std::string& directory, const std::string& input) {
-    const std::string derived = DerivedOutputName(input);
-    const std::size_t slash = derived.find_last_of(platform::kNameBoundaries);
-    const std::string base = slash == std::string::npos ? derived : derived.substr(slash + 1);
+    const std::string base = DerivedOutputName(BaseName(input));
     if (directory.empty() || std::strchr(platform::kNameBoundaries, directory.back()) != nullptr) {
         return directory + base;
     }

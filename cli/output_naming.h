@@ -8,8 +8,16 @@ namespace varnolt::cli {
 // replaced by "txt" (no extension is looked for), or "txt" alone for a path of one to three characters.
 std::string DerivedOutputName(const std::string& input);
 
-// The derived name's last component, placed in `directory`. Folders are separated by "/", and on Windows
-// also by "\\" (the one put between) and a drive's ":".
+// The input's own name: what follows its last folder separator (on Windows also a drive's ":").
+std::string BaseName(const std::string& input);
+
+// True when the table's name may be derived from the input's in place: its own name has more than three
+// characters, so that the three replaced stay within it (from "sub/x", the text rule would make "sutxt",
+// a name in another folder).
+bool DerivableInPlace(const std::string& input);
+
+// The name derived from the input's own name, placed in `directory`. Folders are separated by "/", and on
+// Windows also by "\\" (the one put between) and a drive's ":".
 std::string DerivedOutputNameIn(const std::string& directory, const std::string& input);
 
 // The path made absolute and normalised, links resolved as far as the path exists; the text itself when

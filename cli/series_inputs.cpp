@@ -59,13 +59,18 @@ std::string RefuseSeriesOutput(const std::string& output, const CliOptions& opti
     if (existing.directory) {
         return "the output '" + output + "' is a directory";
     }
+    // A site series is written into a device or pipe where it is, without asking (nothing in it is
+    // replaced); a cube is put in place by renaming, which would replace the device node or pipe with a
+    // regular file.
+    if (existing.special) {
+        if (options.cube) {
+            return "the output '" + output +
+                   "' is a device or a pipe; a cube is written only to a regular file";
+        }
+        return {};
+    }
     if (existing.exists && !options.force) {
         return "the output file '" + output + "' exists; --force replaces it";
-    }
-    // A site series is written into a device or pipe where it is; a cube is put in place by renaming,
-    // which would replace the device node or pipe with a regular file.
-    if (existing.special && options.cube) {
-        return "the output '" + output + "' is a device or a pipe; a cube is written only to a regular file";
     }
     return {};
 }

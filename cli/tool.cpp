@@ -12,6 +12,7 @@
 #include "file_conversion.h"
 #include "file_info.h"
 #include "grid_lines.h"
+#include "input_bytes.h"
 #include "input_loading.h"
 #include "options.h"
 #include "output_naming.h"
@@ -36,14 +37,29 @@ std::string Explain(const FileJob& job, const FileResult& result) {
     return ToolMessage(InputFailure("convert", job.input, result.cause));
 }
 
-// --info: describes every input on standard output; status 1 when one cannot be read or converted.
+// Writes a report (--info, --help, --version) to standard output: false, after saying why on standard
+// error, when it could not all be written (a full disk, a closed device), which must not pass for success.
+bool Report(const std::string& text) {
+    if (platform::WriteAll(platform::kStandardOutputFd, text)) {
+        return true;
+    }
+    const int error = errno;
+    platform::WriteAll(
+        platform::kStandardErrorFd,
+        ToolMessage("cannot write to standard output: " + std::string(std::strerror(error))) + "\n");
+    return false;
+}
+
+// --info: describes every input on standard output; status 1 when one cannot be read or converted, or the
+// description cannot be written.
 int DescribeInputs(const CliOptions& options) {
     bool anyProblem = false;
     bool first = true;
+    InputReader reader;  // an endless input costs no more than the limit
     for (const std::string& input : options.inputs) {
-        std::string bytes;
+        std::string_view bytes;
         try {
-            bytes = ReadWholeFile(input);
+            bytes = reader.Read(input);
         } catch (const ConversionError& error) {
             platform::WriteAll(platform::kStandardErrorFd,
                                ToolMessage(InputFailure("describe", input, error.what())) + "\n");
@@ -52,10 +68,11 @@ int DescribeInputs(const CliOptions& options) {
         }
         const GridFileInfo info = ExamineGridBytes(bytes, input, options.settings);
         anyProblem = anyProblem || !info.problem.empty();
-        if (!first) {
-            platform::WriteAll(platform::kStandardOutputFd, "\n");
+        std::string text(first ? 0 : 1, '\n');  // a blank line between two files
+        text += FormatGridFileInfo(input, info);
+        if (!Report(text)) {
+            return kExitFailed;
         }
-        platform::WriteAll(platform::kStandardOutputFd, FormatGridFileInfo(input, info));
         first = false;
     }
     return anyProblem ? kExitFailed : kExitDone;
@@ -67,11 +84,9 @@ int RunTool(int argc, const char* const* argv) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     switch (parsed.action) {
         case CliAction::Help:
-            platform::WriteAll(platform::kStandardOutputFd, HelpText());
-            return kExitDone;
+            return Report(HelpText()) ? kExitDone : kExitFailed;
         case CliAction::Version:
-            platform::WriteAll(platform::kStandardOutputFd, VersionText());
-            return kExitDone;
+            return Report(VersionText()) ? kExitDone : kExitFailed;
         case CliAction::UsageError:
             platform::WriteAll(
                 platform::kStandardErrorFd,

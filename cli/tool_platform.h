@@ -35,6 +35,11 @@ std::string ComparableText(const std::string& normalised);
 // there is none.
 void* AllocatePages(std::size_t bytes);
 void FreePages(void* memory, std::size_t bytes);
+// The memory of AllocatePages(bytes) made `larger` bytes long, its contents kept, without a second copy
+// of them in memory (the pages are moved, not copied; the new ones are zero and put in place as they are
+// first written): where it now lies, or nullptr when that cannot be done (always on Windows), the memory
+// then as it was.
+void* GrowPages(void* memory, std::size_t bytes, std::size_t larger);
 
 // Ctrl+C, a termination and a hang-up (on Windows: Ctrl+C, Ctrl+Break and the closing of the console)
 // set StopRequest() instead of ending the process; a second one ends it at once (on POSIX after removing
@@ -73,10 +78,10 @@ bool StandardErrorIsTerminal();
 // Columns of the terminal on standard error; 80 when unknown.
 int TerminalWidth();
 
-// Writes the whole text to the descriptor, going on after interrupted writes; a failure is dropped, since
-// there is nowhere left to report it. On Windows a console is given the text as wide characters, so that
-// it shows UTF-8 text whole.
-void WriteAll(int fd, const std::string& text);
+// Writes the whole text to the descriptor, going on after interrupted writes: true when all of it went
+// out, false with errno set when a write failed (callers with nowhere left to report that drop it). On
+// Windows a console is given the text as wide characters, so that it shows UTF-8 text whole.
+bool WriteAll(int fd, const std::string& text);
 
 // The calendar time `time` in UTC.
 std::tm UtcTime(std::time_t time);

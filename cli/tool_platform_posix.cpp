@@ -58,6 +58,11 @@ void* AllocatePages(std::size_t bytes) {
     return memory == MAP_FAILED ? nullptr : memory;
 }
 
+void* GrowPages(void* memory, std::size_t bytes, std::size_t larger) {
+    void* moved = ::mremap(memory, bytes, larger, MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+}
+
 void FreePages(void* memory, std::size_t bytes) {
     ::munmap(memory, bytes);
 }
@@ -104,8 +109,8 @@ int TerminalWidth() {
     return 80;
 }
 
-void WriteAll(int fd, const std::string& text) {
-    WriteFully(fd, text.data(), text.size());
+bool WriteAll(int fd, const std::string& text) {
+    return WriteFully(fd, text.data(), text.size());
 }
 
 std::tm UtcTime(std::time_t time) {

@@ -167,6 +167,10 @@ void FreePages(void* memory, std::size_t) {
     ::VirtualFree(memory, 0, MEM_RELEASE);
 }
 
+void* GrowPages(void*, std::size_t, std::size_t) {
+    return nullptr;  // the caller copies into new memory
+}
+
 void CatchStopRequests() {
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
@@ -208,7 +212,7 @@ int TerminalWidth() {
     return 80;
 }
 
-void WriteAll(int fd, const std::string& text) {
+bool WriteAll(int fd, const std::string& text) {
     // A console shows UTF-8 text whole only when given its wide characters.
     if (const HANDLE console = ConsoleOf(fd)) {
         const std::wstring wide = WideFromText(text);
@@ -218,14 +222,15 @@ void WriteAll(int fd, const std::string& text) {
             DWORD done = 0;
             const DWORD chunk = left < 16384 ? static_cast<DWORD>(left) : 16384;
             if (!::WriteConsoleW(console, p, chunk, &done, nullptr) || done == 0) {
-                return;
+                errno = ErrnoOfLastError();
+                return false;
             }
             p += done;
             left -= done;
         }
-        return;
+        return true;
     }
-    WriteFully(fd, text.data(), text.size());
+    return WriteFully(fd, text.data(), text.size());
 }
 
 std::tm UtcTime(std::time_t time) {

@@ -21,7 +21,10 @@ struct ConversionBounds {
     // How the longitude edges are compared. The window compares them as plain numbers. Round the globe (the
     // command-line tool), a west edge east of the east edge takes the cells across the date line, and edges
     // from 0 to 360 degrees (or beyond 180) take the cells they name on the other side of the date line; a
-    // box inside -180 to 180 with its west edge first still keeps exactly the cells the window keeps.
+    // box inside -180 to 180 with its west edge first still keeps exactly the cells the window keeps. In
+    // both, a cell past the date line (on a grid declared from 0 to 360 degrees) is also matched as the
+    // place it is a whole turn back, so that a box from -10 to 10 takes the cells at 350.5 to 359.5 as
+    // well as those at 0.5 to 9.5.
     bool RoundTheGlobe = false;
 
     static constexpr ConversionBounds WholeWorld() { return {}; }
@@ -30,21 +33,27 @@ struct ConversionBounds {
 // True when `longitude` lies between the west and east edges (both included) as `bounds` compares them.
 inline bool LongitudeInside(double longitude, const ConversionBounds& bounds) {
     const double west = bounds.West;
-    const double east = bounds.East;
+    double east = bounds.East;
+    if (west <= longitude && longitude <= east) {
+        return true;
+    }
     if (!bounds.RoundTheGlobe || (west <= east && -180.0 <= west && east <= 180.0)) {
-        return west <= longitude && longitude <= east;
+        if (-180.0 <= longitude && longitude <= 180.0) {
+            return false;
+        }
+        // Past the date line: the same place from -180 to 180 degrees (355.5 is -4.5).
+        const double place = longitude - 360.0 * std::ceil((longitude - 180.0) / 360.0);
+        return west <= place && place <= east;
     }
-    double span = east - west;
-    if (span < 0.0) {
-        span += 360.0;
+    if (east < west) {
+        east += 360.0;  // across the date line
     }
+    const double span = east - west;
     if (span >= 360.0) {
         return true;
     }
-    double offset = std::fmod(longitude - west, 360.0);
-    if (offset < 0.0) {
-        offset += 360.0;
-    }
+    // How far east of the west edge the place lies, from 0 to under 360 degrees.
+    const double offset = (longitude - west) - 360.0 * std::floor((longitude - west) / 360.0);
     return offset <= span;
 }
 

@@ -72,6 +72,18 @@ void RemoveTemporaryFiles() noexcept;
 int MoveIntoPlace(const std::string& from, const std::string& target, bool replace);
 int RemoveFile(const std::string& path);
 
+// The permissions for a new file written to replace `existing`, made from `mode`: without the bits for
+// group and others that a regular file `existing` lacks, so that a table others may not read is not
+// readable under its temporary name either. `mode` itself when `existing` is no regular file; on Windows.
+mode_t NarrowedMode(const std::string& existing, mode_t mode);
+
+// Gives the closed file `path` the permission bits of the regular file `existing`, and its owner and
+// group as far as the process may set them, so that a file replaced by it keeps them, as `sed -i` keeps
+// them (set-user and set-group bits only with the owner or group they belong to). Nothing when `existing`
+// is not a regular file: a symbolic link is replaced, not followed. 0, or -1 with errno set when the bits
+// cannot be set. On Windows, whose files carry no such bits, nothing.
+int TakePermissionsOf(const std::string& existing, const std::string& path);
+
 // The permissions a new file gets: 0666 without the process's umask. Reads the umask, so call it before
 // other threads create files.
 mode_t NewFileMode();

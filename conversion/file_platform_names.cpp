@@ -158,6 +158,14 @@ int RemoveFile(const std::string& path) {
 void ForgetTemporary(const std::string&) {}
 void RemoveTemporaryFiles() noexcept {}
 
+mode_t NarrowedMode(const std::string&, mode_t mode) {
+    return mode;
+}
+
+int TakePermissionsOf(const std::string&, const std::string&) {
+    return 0;
+}
+
 mode_t NewFileMode() {
     return 0666;  // a Windows file has no permission bits to set beyond read-only
 }
@@ -292,6 +300,43 @@ int MoveIntoPlace(const std::string& from, const std::string& target, bool repla
 
 int RemoveFile(const std::string& path) {
     return ::unlink(path.c_str());
+}
+
+mode_t NarrowedMode(const std::string& existing, mode_t mode) {
+    struct stat old {};
+    if (::lstat(existing.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        return mode;
+    }
+    return mode & (old.st_mode | S_IRWXU);
+}
+
+int TakePermissionsOf(const std::string& existing, const std::string& path) {
+    struct stat old {};
+    if (::lstat(existing.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        return 0;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    mode_t mode = old.st_mode & 07777;
+    struct stat now {};
+    int result = ::fstat(fd, &now);
+    // Owner and group together where allowed (as root), else the group alone (one the user belongs to).
+    if (result == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        mode &= ~static_cast<mode_t>(S_ISUID);
+        if (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            mode &= ~static_cast<mode_t>(S_ISGID);
+        }
+    }
+    if (result == 0) {
+        result = ::fchmod(fd, mode);
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return result;
 }
 
 mode_t NewFileMode() {

@@ -1,5 +1,6 @@
 #include "input_loading.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <utility>
@@ -84,8 +85,10 @@ std::string_view LoadInput(const std::string& path, InputBuffer& buffer) {
             if (size > kMaxInputBytes) {
                 TooLarge(path);
             }
+            // Doubling, but straight to one byte past the limit once that is reached: a step beyond it
+            // would hold a stream at the limit twice over.
             const std::size_t twice = size * 2;
-            Reserve(buffer, twice > kMaxInputBytes + 1 ? kMaxInputBytes + 1 : twice, size, path);
+            Reserve(buffer, twice >= kMaxInputBytes ? kMaxInputBytes + 1 : twice, size, path);
         }
         const std::size_t room = buffer.Capacity() - size;
         const std::ptrdiff_t got = platform::ReadSome(fd.Get(), buffer.Data() + size, room);
@@ -114,10 +117,17 @@ std::string LoadHead(const std::string& path) {
     if (fd.Get() < 0) {
         throw ConversionError("it cannot be opened");
     }
-    // Reads that double, so that a long first line costs splitting it a few times at most.
+    // Reads that double, so that a long first line costs splitting it a few times at most, up to one
+    // byte past the limit. Past a few megabytes (already no grid's lines) the room for the limit is taken
+    // at once, which costs no memory until it is read into, so that the bytes are not copied again.
+    constexpr std::size_t kLongHead = std::size_t{4} << 20;
     std::string head;
     std::size_t size = 0;
     for (std::size_t block = 4096;; block *= 2) {
+        block = std::min(block, kMaxInputBytes + 1 - size);
+        if (size + block > kLongHead && head.capacity() < kMaxInputBytes + 1) {
+            head.reserve(kMaxInputBytes + 1);
+        }
         head.resize(size + block);
         std::size_t got = 0;
         while (got < block) {

@@ -22,8 +22,9 @@ AtomicTableFile::AtomicTableFile(std::string target, mode_t mode) : target_(std:
     const std::size_t slash = target_.find_last_of(platform::kNameBoundaries);
     const std::string directory = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    fd_ = platform::CreateUniqueFile(directory + "." + name.substr(0, kMaxNameInTemporary) + ".", mode,
-                                     temporary_);
+    // Never more open to others than a file it may replace while it is written.
+    fd_ = platform::CreateUniqueFile(directory + "." + name.substr(0, kMaxNameInTemporary) + ".",
+                                     platform::NarrowedMode(target_, mode), temporary_);
     if (fd_ < 0) {
         throw FileFailure("create output file", target_, errno);
     }
@@ -51,6 +52,10 @@ void AtomicTableFile::Commit(bool replace) {
     if (replace && platform::InspectPath(target_).special) {
         throw ConversionError("the output '" + target_ +
                               "' is a device or a pipe now; it was kept, and nothing was written to it");
+    }
+    // A file that is replaced keeps its permissions and owner, as one written in place would.
+    if (replace && platform::TakePermissionsOf(target_, temporary_) != 0) {
+        throw FileFailure("write output file", target_, errno);
     }
     if (platform::MoveIntoPlace(temporary_, target_, replace) == 0) {
         committed_ = true;

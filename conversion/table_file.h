@@ -15,8 +15,8 @@ namespace varnolt {
 // object goes away without a commit.
 class AtomicTableFile {
   public:
-    // Creates the temporary file (new, empty, unique; permissions `mode`). Throws ConversionError naming
-    // `target` when it cannot be created.
+    // Creates the temporary file (new, empty, unique; permissions `mode`, less what an existing `target`
+    // denies group and others). Throws ConversionError naming `target` when it cannot be created.
     AtomicTableFile(std::string target, mode_t mode);
     ~AtomicTableFile();
     AtomicTableFile(const AtomicTableFile&) = delete;
@@ -27,7 +27,8 @@ class AtomicTableFile {
     const std::string& TemporaryPath() const { return temporary_; }
 
     // Gives the temporary file the target's name. Without `replace`, an existing target is kept and this
-    // throws. The descriptor must have been closed.
+    // throws; with it, a regular file replaced passes its permissions and owner (where allowed) on. The
+    // descriptor must have been closed.
     void Commit(bool replace);
 
   private:

@@ -211,8 +211,14 @@ std::size_t ModelTable(const std::vector<std::string>& lines, Run run, std::size
             const std::size_t start = origin + 3 * static_cast<std::size_t>(k);
             const std::string_view value = std::string_view(line).substr(start, 3);
             const bool suffix = value.find('.') == std::string_view::npos;
-            const bool inBox = run.bounds.West <= lon && lon <= run.bounds.East && run.bounds.South <= lat &&
-                               lat <= run.bounds.North;
+            // A longitude past the date line (a band that runs on) is also the place a whole turn back.
+            double place = lon;
+            while (place > 180.0) {
+                place -= 360.0;
+            }
+            const bool lonInBox = (run.bounds.West <= lon && lon <= run.bounds.East) ||
+                                  (run.bounds.West <= place && place <= run.bounds.East);
+            const bool inBox = lonInBox && run.bounds.South <= lat && lat <= run.bounds.North;
             if (run.flags.BoundsEnabled && !inBox) {
                 continue;
             }

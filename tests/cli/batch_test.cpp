@@ -62,19 +62,23 @@ TEST_P(Planning, OutputsOrRefusal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Planning,
-    ::testing::Values(PlanCase{"beside", {"a/x.epr", "b/y.ept"}, {}, {"a/x.txt", "b/y.txt"}},
-                      PlanCase{"directory",
-                               {"a/x.epr", "b/y.ept"},
-                               {std::nullopt, "out"},
-                               {In("out", "x.txt"), In("out", "y.txt")}},
-                      PlanCase{"single to standard output", {"x.epr"}, {"-", std::nullopt}, {"-"}},
-                      PlanCase{
-                          "same name from two folders", {"a/x.epr", "b/x.ept"}, {std::nullopt, "out"}, {}},
-                      PlanCase{"same name by two spellings", {"x.epr", "./x.ept"}, {}, {}},
-                      PlanCase{"one input twice", {"x.epr", "x.epr"}, {}, {}},
-                      PlanCase{"a table over another input", {"x.epr", "x.txt"}, {}, {}},
-                      // A file that is its own table is refused on its own when converted, not as a batch.
-                      PlanCase{"own table", {"x.txt", "y.epr"}, {}, {"x.txt", "y.txt"}}),
+    ::testing::Values(
+        PlanCase{"beside", {"a/x.epr", "b/y.ept"}, {}, {"a/x.txt", "b/y.txt"}},
+        PlanCase{"directory",
+                 {"a/x.epr", "b/y.ept"},
+                 {std::nullopt, "out"},
+                 {In("out", "x.txt"), In("out", "y.txt")}},
+        PlanCase{"single to standard output", {"x.epr"}, {"-", std::nullopt}, {"-"}},
+        PlanCase{"same name from two folders", {"a/x.epr", "b/x.ept"}, {std::nullopt, "out"}, {}},
+        PlanCase{"same name by two spellings", {"x.epr", "./x.ept"}, {}, {}},
+        PlanCase{"one input twice", {"x.epr", "x.epr"}, {}, {}},
+        PlanCase{"a table over another input", {"x.epr", "x.txt"}, {}, {}},
+        // An own name of three characters or fewer: beside it the name would reach into the
+        // folder's; in a folder of its own the name is "txt".
+        PlanCase{"short own name", {"a/x.epr", "sub/abc"}, {}, {}},
+        PlanCase{"short own name into a folder", {"sub/abc"}, {std::nullopt, "out"}, {In("out", "txt")}},
+        // A file that is its own table is refused on its own when converted, not as a batch.
+        PlanCase{"own table", {"x.txt", "y.epr"}, {}, {"x.txt", "y.txt"}}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');

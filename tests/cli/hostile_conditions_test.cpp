@@ -88,6 +88,24 @@ TEST(HugeInput, RefusedPastTheLimitWithItsSize) {
     }
 }
 
+// An endless input costs no more memory than the limit and a little, whatever reads it: a table, --info,
+// and the head and the whole of a file of a site series (the peak as the system measured it).
+TEST(HugeInput, EndlessInputHoldsNoMoreThanTheLimit) {
+    TempDir dir;
+    constexpr long kBoundKilobytes = (256 + 32) * 1024;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-o", "z.txt", "/dev/zero"},
+          {"--info", "/dev/zero"},
+          {"--site", "0,0", "--date", "2005-01-01", "-o", "s.csv", "/dev/zero"}}) {
+        const ToolRun run = RunTool(args, dir.Path());
+        EXPECT_EQ(run.status, 1) << args[0] << ": " << run.err;
+        EXPECT_TRUE(Has(run.err, "larger than 256 MiB")) << run.err;
+        EXPECT_GT(run.peakKilobytes, 0);
+        EXPECT_LT(run.peakKilobytes, kBoundKilobytes) << args[0];
+    }
+    EXPECT_TRUE(Listing(dir.Path()).empty());
+}
+
 // A first line of 5,000 characters: the series read the whole line before they read the file.
 TEST(LongFirstLine, SitesReadEveryFile) {
     TempDir dir;

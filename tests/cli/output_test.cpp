@@ -49,6 +49,12 @@ TEST(DerivedName, InADirectoryKeepsTheLastComponent) {
     EXPECT_EQ(DerivedOutputNameIn("out", "data/2005/day001.epr"), "out/day001.txt");
     EXPECT_EQ(DerivedOutputNameIn("out/", "day001.epr"), "out/day001.txt");
     EXPECT_EQ(DerivedOutputNameIn("/abs", "../x.ept"), "/abs/x.txt");
+    // From the own name alone, never from the folder's: "sub/x" gives "txt".
+    EXPECT_EQ(DerivedOutputNameIn("out", "sub/x"), "out/txt");
+    EXPECT_EQ(DerivedOutputNameIn("out", "sub/abcd"), "out/atxt");
+    EXPECT_FALSE(DerivableInPlace("sub/abc"));
+    EXPECT_FALSE(DerivableInPlace("sub/"));
+    EXPECT_TRUE(DerivableInPlace("sub/abcd"));
 }
 
 TEST(SameFile, TextNormalFormAndIdentity) {

@@ -23,6 +23,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +36,9 @@ namespace varnolt::cli::testing {
 namespace fs = std::filesystem;
 
 ToolRun ToolProcess::Collected(ToolRun run) {
-    run.out = ReadBytes(out_);
+    if (!out_.empty()) {
+        run.out = ReadBytes(out_);
+    }
     if (!err_.empty()) {
         run.err = ReadBytes(err_);
     }
@@ -87,7 +90,8 @@ std::wstring ToolProgram() {
 }  // namespace
 
 ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& workDir,
-                         const fs::path& captureDir, const std::string& errorPath) {
+                         const fs::path& captureDir, const std::string& errorPath,
+                         const std::string& outputPath) {
     static int counter = 0;
     const std::string tag = std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++counter);
     out_ = captureDir / ("stdout-" + tag);
@@ -99,7 +103,13 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& w
         commandLine += Quoted(platform::WideFromText(arg));
     }
     const HANDLE in = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    const HANDLE out = InheritableFile(out_, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE out = INVALID_HANDLE_VALUE;
+    if (outputPath.empty()) {
+        out = InheritableFile(out_, GENERIC_WRITE, CREATE_ALWAYS);
+    } else {
+        out_.clear();
+        out = InheritableFile(platform::PathFromText(outputPath), GENERIC_WRITE, OPEN_EXISTING);
+    }
     HANDLE err = INVALID_HANDLE_VALUE;
     if (errorPath.empty()) {
         err = InheritableFile(err_, GENERIC_WRITE, CREATE_ALWAYS);
@@ -158,7 +168,8 @@ ToolRun ToolProcess::Wait(double timeoutSeconds) {
 #else
 
 ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& workDir,
-                         const fs::path& captureDir, const std::string& errorPath) {
+                         const fs::path& captureDir, const std::string& errorPath,
+                         const std::string& outputPath) {
     static int counter = 0;
     const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++counter);
     out_ = captureDir / ("stdout-" + tag);
@@ -176,8 +187,13 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& w
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    if (outputPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    } else {
+        out_.clear();
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_NOCTTY, 0);
+    }
     if (errorPath.empty()) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
@@ -230,8 +246,10 @@ ToolRun ToolProcess::Wait(double timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     int status = 0;
     for (;;) {
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        struct rusage usage {};
+        const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
         if (done == pid_) {
+            run.peakKilobytes = usage.ru_maxrss;
             break;
         }
         if (std::chrono::steady_clock::now() > deadline) {

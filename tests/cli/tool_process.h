@@ -14,17 +14,20 @@
 namespace varnolt::cli::testing {
 
 struct ToolRun {
-    int status = -1;  // the exit status, or 128 + the signal that ended the process
-    std::string out;  // standard output
-    std::string err;  // standard error
+    int status = -1;         // the exit status, or 128 + the signal that ended the process
+    std::string out;         // standard output
+    std::string err;         // standard error
+    long peakKilobytes = 0;  // on POSIX the most memory the process held at once (its peak resident size)
 };
 
 // A started process whose output goes to files in `captureDir`; its standard error goes to `errorPath`
-// instead when that is given (a terminal, say; ToolRun::err then stays empty).
+// instead when that is given (a terminal, say; ToolRun::err then stays empty), and its standard output to
+// the existing `outputPath` when that is given (a device, say; ToolRun::out then stays empty).
 class ToolProcess {
   public:
     ToolProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                const std::filesystem::path& captureDir, const std::string& errorPath = {});
+                const std::filesystem::path& captureDir, const std::string& errorPath = {},
+                const std::string& outputPath = {});
     ~ToolProcess();
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;

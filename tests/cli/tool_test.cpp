@@ -1,6 +1,10 @@
 // The built varnolt-convert, run as a user runs it: tables, exit statuses, refusals, atomic output.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +13,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion_pass.h"
@@ -187,6 +192,44 @@ TEST(Tool, DateLineBoxesAndLongitudesFrom0To360) {
         expected([](double lon, double lat) { return -10.0 <= lon && lon <= 10.0 && lat <= -80.0; }, true));
 }
 
+// A grid declared from 0 to 360 degrees: a box is matched against its cells as places on the globe, so
+// that -10 to 10 (or 350 to 10) takes the cells at 350.5 to 359.5 as well as those at 0.5 to 9.5, and a
+// box of latitudes alone keeps every longitude; the rows in file order, their longitudes as the file has
+// them.
+TEST(Tool, BoxOnAGridFrom0To360TakesThePlacesItCovers) {
+    TempDir dir;
+    const examples::GridShape shape = examples::ShapeOf(360, 0.5, 1.0, 4, -1.5, 1.0);
+    WriteBytes(dir / "east.txt",
+               examples::MakeGridText(shape, [](int i, int j) { return std::to_string((i * 7 + j) % 500); }));
+    const ToolRun whole = RunTool({"-o", "-", "east.txt"}, dir.Path());
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<Row> all = ColumnsOfRows(whole.out);
+    ASSERT_EQ(all.size(), 4u * 360u);
+    const auto expected = [&](const std::function<bool(double, double)>& keep) {
+        std::string table = "ID\tLon\tLat\tValue\r\n";
+        int id = 0;
+        for (const Row& row : all) {
+            if (keep(std::stod(row.lon), std::stod(row.lat))) {
+                table += std::to_string(++id) + "\t" + row.lon + "\t" + row.lat + "\t" + row.value + "\r\n";
+            }
+        }
+        return table;
+    };
+    const auto nearZero = [](double lon, double) { return lon <= 10.0 || lon >= 350.0; };
+    for (const std::vector<std::string>& box :
+         {std::vector<std::string>{"--west", "-10", "--east", "10"}, {"--west", "350", "--east", "10"}}) {
+        std::vector<std::string> args = box;
+        args.insert(args.end(), {"-o", "-", "east.txt"});
+        const ToolRun run = RunTool(args, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected(nearZero)) << box[1] << " to " << box[3];
+        EXPECT_EQ(ColumnsOfRows(run.out).size(), 4u * 20u);
+    }
+    const ToolRun north = RunTool({"--south", "0", "-o", "-", "east.txt"}, dir.Path());
+    ASSERT_EQ(north.status, 0) << north.err;
+    EXPECT_EQ(north.out, expected([](double, double lat) { return lat >= 0.0; }));
+}
+
 // A case of a run that must not produce a table: what is there before, the arguments, what must follow.
 struct RefusalCase {
     const char* name;
@@ -253,6 +296,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "--output-dir"},
         RefusalCase{"jobs not a number", nullptr, {"-j", "two", "day001.epr"}, 2, "'two'"},
         RefusalCase{"output exists", nullptr, {"-o", "old.txt", "day001.epr"}, 2, "--force"},
+        // The last three characters of "sub/abc" would reach into the folder's name ("./sutxt").
+        RefusalCase{"own name of three characters in a folder",
+                    [](const fs::path& d) {
+                        fs::create_directory(d / "sub");
+                        WriteBytes(d / "sub" / "abc", RegularGrid());
+                    },
+                    {"-f", "sub/abc"},
+                    2,
+                    "name the table with -o FILE or put it in a folder with -d DIR"},
+        RefusalCase{"own name of one character",
+                    [](const fs::path& d) { WriteBytes(d / "x", RegularGrid()); },
+                    {"x"},
+                    2,
+                    "'x', whose own name has three characters or fewer"},
         RefusalCase{
             "output is the input", nullptr, {"-o", "day001.epr", "day001.epr"}, 2, "input file itself"},
         RefusalCase{
@@ -315,20 +372,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 #ifndef _WIN32
 // On Windows: windows_test.cpp (names in UTF-8, no permission bits, no /dev/full).
-TEST(Tool, ForceReplacesAnExistingTableWithAFileOfTheUsualPermissions) {
+// A new table gets the usual permissions; one that replaces a table keeps that table's permissions, and
+// its owner and group where the process may set them (as root), as `sed -i` keeps them.
+TEST(Tool, ForceKeepsThePermissionsAndOwnerOfTheReplacedTable) {
     TempDir dir;
     WriteBytes(dir / "day001.epr", RegularGrid());
-    WriteBytes(dir / "day001.txt", "old");
-    fs::permissions(dir / "day001.txt", fs::perms::owner_read | fs::perms::owner_write);
+    WriteBytes(dir / "private.txt", "old");
+    WriteBytes(dir / "shared.txt", "old");
+    ASSERT_EQ(::chmod((dir / "private.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod((dir / "shared.txt").c_str(), 0664), 0);
+    const bool root = ::geteuid() == 0;
+    const uid_t otherUser = 65534;  // nobody
+    const gid_t otherGroup = 65534;
+    if (root) {
+        ASSERT_EQ(::chown((dir / "private.txt").c_str(), otherUser, otherGroup), 0);
+    }
     const mode_t mask = ::umask(022);
-    const ToolRun run = RunTool({"--force", "day001.epr"}, dir.Path());
+    std::vector<ToolRun> runs;
+    for (const char* output : {"private.txt", "shared.txt", "new.txt"}) {
+        runs.push_back(RunTool({"--force", "-o", output, "day001.epr"}, dir.Path()));
+    }
     ::umask(mask);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Rows(ReadBytes(dir / "day001.txt")), 51840u);
-    EXPECT_EQ(fs::status(dir / "day001.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write |
-                                                                fs::perms::group_read |
-                                                                fs::perms::others_read);
-    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "day001.txt"}));
+    for (const ToolRun& run : runs) {
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const auto mode = [&](const char* name) {
+        struct stat info {};
+        EXPECT_EQ(::stat((dir / name).c_str(), &info), 0) << name;
+        return info;
+    };
+    EXPECT_EQ(mode("private.txt").st_mode & 07777, 0600u);
+    EXPECT_EQ(mode("shared.txt").st_mode & 07777, 0664u);
+    EXPECT_EQ(mode("new.txt").st_mode & 07777, 0644u);
+    if (root) {
+        EXPECT_EQ(mode("private.txt").st_uid, otherUser);
+        EXPECT_EQ(mode("private.txt").st_gid, otherGroup);
+    }
+    EXPECT_EQ(Rows(ReadBytes(dir / "private.txt")), 51840u);
+    EXPECT_EQ(Listing(dir.Path()),
+              (std::vector<std::string>{"day001.epr", "new.txt", "private.txt", "shared.txt"}));
 }
 
 TEST(Tool, NamesWithBlanksLeadingDashesAndOtherBytes) {
@@ -354,6 +436,46 @@ TEST(Tool, WriteErrorOfADeviceIsAFailure) {
     EXPECT_NE(run.err.find("day001.epr"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("No space left"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A report that cannot be written is no success: a full disk (here /dev/full) fails it with a message.
+TEST(Tool, ReportsThatCannotBeWrittenFail) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"--info", "day001.epr"}}) {
+        ToolProcess process(args, dir.Path(), fs::temp_directory_path(), {}, "/dev/full");
+        const ToolRun run = process.Wait();
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_NE(run.err.find("cannot write to standard output: No space left on device"), std::string::npos)
+            << args[0] << ": " << run.err;
+    }
+}
+
+// A device or a pipe takes the table where it is, without --force, as cp writes into one: nothing in it
+// is replaced.
+TEST(Tool, DeviceOrPipeIsWrittenIntoWithoutForce) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::string piped;
+    std::thread reader([&] { piped = ReadBytes(dir / "pipe"); });
+    const ToolRun toPipe = RunTool({"-o", "pipe", "day001.epr"}, dir.Path());
+    // A run that never opened the pipe leaves the reader waiting for a writer: one that writes nothing.
+    const int release = ::open((dir / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+    if (release >= 0) {
+        ::close(release);
+    }
+    reader.join();
+    EXPECT_EQ(toPipe.status, 0) << toPipe.err;
+    EXPECT_EQ(piped, RegularTable());
+    const ToolRun toNull = RunTool({"-o", "/dev/null", "day001.epr"}, dir.Path());
+    EXPECT_EQ(toNull.status, 0) << toNull.err;
+    const ToolRun sitesToNull =
+        RunTool({"--site", "0,0", "--date", "2005-01-01", "-o", "/dev/null", "day001.epr"}, dir.Path());
+    EXPECT_EQ(sitesToNull.status, 0) << sitesToNull.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "pipe"}));
 }
 #endif
 

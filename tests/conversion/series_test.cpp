@@ -195,7 +195,25 @@ TEST(SeriesWindow, From0To360StartsEastOfZeroAndStaysMonotonic) {
     EXPECT_EQ(across.columnCount, 16);
 }
 
-TEST(BoundsRule, LongitudesRoundTheGlobeOnlyInTheTool) {
+// A grid declared from 0 to 360 degrees: a box is matched against its cells as places, by the tool and
+// the window alike, so that its window runs on past 360 from 350.5 to 369.5 (9.5) degrees.
+TEST(SeriesWindow, BoxOnAGridFrom0To360TakesBothSidesOf0) {
+    const GridGeometry east{360, 180, 0.5, -89.5, 1.0, 1.0};
+    for (const ConversionBounds& box :
+         {RoundBox(-10, 10), RoundBox(350, 10), ConversionBounds{-10, 10, -90, 90}}) {
+        const GridWindow window = WindowInside(east, box);
+        EXPECT_EQ(window.firstColumn, 350) << box.West << " " << box.East;
+        EXPECT_EQ(window.columnCount, 20);
+        EXPECT_EQ(window.firstLongitude, 350.5);
+    }
+    // The whole world by default: every column, from the first.
+    EXPECT_EQ(WindowInside(east, RoundBox(-180, 180, 0, 90)).columnCount, 360);
+    EXPECT_EQ(WindowInside(east, RoundBox(-180, 180, 0, 90)).firstColumn, 0);
+}
+
+// The tool compares longitudes round the globe, the window as plain numbers; both match a cell past the
+// date line (a grid from 0 to 360 degrees) as the place it is.
+TEST(BoundsRule, LongitudesRoundTheGlobeInTheToolCellsPastTheDateLineInBoth) {
     struct Case {
         double west, east, longitude;
         bool plain, round;
@@ -211,9 +229,17 @@ TEST(BoundsRule, LongitudesRoundTheGlobeOnlyInTheTool) {
                                            {350, 10, 9.375, false, true},
                                            {350, 10, 10.625, false, false},
                                            {-180, 360, 0.625, true, true},
-                                           // Inside -180 to 180 the tool keeps the window's rule, also
-                                           // for the odd longitude of a band with more than 288 cells.
-                                           {-180, -170, 180.625, false, false}}) {
+                                           // A longitude past 180 (a grid from 0 to 360) is the place a
+                                           // turn west in both: 355.5 is -4.5, 180.625 is -179.375.
+                                           {-10, 10, 355.5, true, true},
+                                           {-10, 10, 349.5, false, false},
+                                           {-10, 10, 369.5, true, true},
+                                           {-180, -170, 180.625, true, true},
+                                           {-180, 180, 359.5, true, true},
+                                           {170, -170, 185.5, false, true},
+                                           {350, 355, -5.5, false, true},
+                                           // Typed past its limit in the window: as it is.
+                                           {-10, 500, -100.625, false, true}}) {
         ConversionBounds box{c.west, c.east, -90, 90};
         EXPECT_EQ(LongitudeInside(c.longitude, box), c.plain)
             << c.west << " " << c.east << " " << c.longitude;

@@ -257,6 +257,26 @@ TEST(Cube, BoxKeepsTheCellsInside) {
     EXPECT_FALSE(fs::exists(dir / "none.nc"));
 }
 
+// The grid declared from 0 to 360 degrees (centres 22.5 ... 337.5): a box from -50 to 50 holds the cells
+// on both sides of 0, its axis running on past 360 from the first of them.
+TEST(Cube, BoxOnAGridFrom0To360TakesBothSidesOf0) {
+    TempDir dir;
+    GridShape east = examples::ShapeOf(8, 22.5, 45.0, 6, -75.0, 30.0);
+    east.dateLine = examples::SmallOzoneShape(1).dateLine;
+    WriteDay(dir / "day1.ept", 1, east);
+    const ToolRun run =
+        RunTool({"--west", "-50", "--east", "50", "--cube", "box.nc", "day1.ept"}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    Cube cube(dir / "box.nc");
+    ASSERT_TRUE(cube.Open());
+    ASSERT_EQ(cube.Dimension("lon"), 2u);
+    EXPECT_EQ(cube.Doubles("lon", 2), (std::vector<double>{337.5, 382.5}));
+    const std::vector<float> values = cube.Floats("total_ozone", 6 * 2);
+    EXPECT_EQ(values[0], 100.0f + 7 + 1);  // band 0, column 7 (337.5)
+    EXPECT_EQ(values[1], 100.0f + 0 + 1);  // band 0, column 0 (22.5)
+    EXPECT_EQ(values[5 * 2 + 1], 100.0f + 50 + 0 + 1);
+}
+
 TEST(Cube, MonthlyTimeIsTheMiddleOfTheMonthWithItsBounds) {
     TempDir dir;
     GridShape january = examples::SmallOzoneShape(0);
@@ -627,7 +647,11 @@ TEST(Cube, DeviceOrPipeAsOutputRefused) {
         outputs.push_back("null");
     }
     for (const std::string& output : outputs) {
-        const ToolRun run = RunTool({"-f", "--cube", output, "day1.ept"}, dir.Path());
+        ToolRun run = RunTool({"-f", "--cube", output, "day1.ept"}, dir.Path());
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("'" + output + "' is a device or a pipe"), std::string::npos) << run.err;
+        // Without --force the same refusal: a device or a pipe is no file that exists to be replaced.
+        run = RunTool({"--cube", output, "day1.ept"}, dir.Path());
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.err.find("'" + output + "' is a device or a pipe"), std::string::npos) << run.err;
         struct stat info {};

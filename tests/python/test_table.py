@@ -1,6 +1,7 @@
 """varnolt.read_table: the tool's point table as a pandas DataFrame, row for row, without a file between."""
 import numpy as np
 import pytest
+import xarray as xr
 
 from conftest import FAMILY, as_numbers, make_grid, tool_table
 
@@ -82,3 +83,17 @@ def test_a_bad_file_raises_value_error(tmp_path, family_files):
         varnolt.read_table(str(path))
     with pytest.raises(ValueError, match="unknown product"):
         varnolt.read_table(family_files["toms_288x180"], product="snow")
+
+
+def test_a_box_on_a_grid_from_0_to_360_takes_both_sides_of_0(tmp_path):
+    # Centres 0.5 to 359.5: the box from -10 to 10 holds 350.5 ... 359.5 as well as 0.5 ... 9.5, as the
+    # tool's table and the xarray engine hold them.
+    path = make_grid(str(tmp_path), "east.txt", columns=360, bands=180, west=0.5, lonstep=1, south=-89.5,
+                     latstep=1, dateline=FAMILY["omi_360x180"]["dateline"])
+    frame = varnolt.read_table(path, west=-10, east=10, south=-5, north=5)
+    assert_same_table(frame, tool_table(path, "--decode", "--west", "-10", "--east", "10", "--south", "-5",
+                                        "--north", "5"))
+    assert sorted(set(frame["Lon"])) == [x + 0.5 for x in range(10)] + [x + 0.5 for x in range(350, 360)]
+    with xr.open_dataset(path, engine="tomsgrid", west=-10, east=10, south=-5, north=5) as box:
+        assert box["lon"].values.tolist() == [x + 0.5 for x in range(350, 370)]
+        assert box["aerosol_index"].size == len(frame)
