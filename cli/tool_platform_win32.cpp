@@ -222,7 +222,7 @@ bool WriteAll(int fd, const std::string& text) {
             DWORD done = 0;
             const DWORD chunk = left < 16384 ? static_cast<DWORD>(left) : 16384;
             if (!::WriteConsoleW(console, p, chunk, &done, nullptr) || done == 0) {
-                errno = ErrnoOfLastError();
+                errno = EIO;  // the console refused the text
                 return false;
             }
             p += done;
