@@ -98,6 +98,33 @@ class ConversionPassTest : public ::testing::Test {
         return Slurp(output);
     }
 
+    // What a run that must fail gave: its cause and message, and the rows that the same run into memory
+    // wrote before it failed.
+    struct Failed {
+        FailureCause cause;
+        std::string message;
+        std::vector<Row> inMemory;
+    };
+
+    // Runs `inputBytes` from a file, which must fail; afterwards no table is left.
+    Failed FailedRun(const std::string& inputBytes) {
+        const std::string input = dir.Write("in.epr", inputBytes);
+        Failed failed;
+        try {
+            RunConversionPass(input, (dir / "out.txt").string(), {}, flags, format, progress);
+            ADD_FAILURE() << "no exception";
+        } catch (const ConversionError& e) {
+            failed.cause = e.Cause();
+            failed.message = e.what();
+        }
+        EXPECT_EQ(dir.Names(), std::set<std::string>{"in.epr"}) << "a failed run left a file";
+        MemorySink sink;
+        Recorder quiet;
+        EXPECT_THROW(RunConversionPass(inputBytes, sink, {}, flags, format, quiet), ConversionError);
+        failed.inMemory = Rows(sink.bytes);
+        return failed;
+    }
+
     TempDir dir;
     ConversionFlags flags;
     NumberFormat format;
@@ -207,23 +234,12 @@ TEST_F(ConversionPassTest, ALineThatWouldNotGiveTheWholeGridEndsTheRunWithTheRow
     // 179.375, is written.
     std::vector<std::string> lines = examples::SplitLines(examples::MakeGridText());
     lines.insert(lines.begin() + 14, lines[3]);
-    const std::string text = examples::JoinLines(lines);
-    const std::string input = dir.Write("in.epr", text);
-    const std::string output = (dir / "out.txt").string();
-    try {
-        RunConversionPass(input, output, {}, flags, format, progress);
-        FAIL() << "no exception";
-    } catch (const ConversionError& e) {
-        EXPECT_EQ(e.Cause().what, Failure::NotTomsGrid);
-        EXPECT_EQ(e.Cause().line, 15u);
-    }
+    const Failed failed = FailedRun(examples::JoinLines(lines));
+    EXPECT_EQ(failed.cause.what, Failure::NotTomsGrid);
+    EXPECT_EQ(failed.cause.line, 15u);
     EXPECT_EQ(progress.done.back(), 13u);
-    EXPECT_EQ(dir.Names(), std::set<std::string>{"in.epr"}) << "a failed run left a file";
     // In memory, the rows of the lines before the fault have reached the sink.
-    MemorySink sink;
-    Recorder quiet;
-    EXPECT_THROW(RunConversionPass(text, sink, {}, flags, format, quiet), ConversionError);
-    const std::vector<Row> rows = Rows(sink.bytes);
+    const std::vector<Row>& rows = failed.inMemory;
     ASSERT_EQ(rows.size(), 1u + 275u);
     ExpectGapFreeIds(rows);
     EXPECT_EQ(rows.back().lon, "163.125");
@@ -315,23 +331,11 @@ TEST_P(ShortInputTest, FailsAtTheFirstMissingLineAndLeavesNoTable) {
         std::fill(lines.begin() + 3, lines.end(), " " + std::string(75, '1'));
     }
     lines.resize(c.lines);
-    const std::string text = examples::JoinLines(lines);
-    const std::string input = dir.Write("in.epr", text);
-    const std::string output = (dir / "out.txt").string();
-    try {
-        RunConversionPass(input, output, {}, flags, format, progress);
-        FAIL() << "no exception";
-    } catch (const ConversionError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "input has " + std::to_string(c.lines) + " lines; a grid needs 2163");
-    }
+    const Failed failed = FailedRun(examples::JoinLines(lines));
+    EXPECT_EQ(failed.message, "input has " + std::to_string(c.lines) + " lines; a grid needs 2163");
     EXPECT_EQ(progress.loaded, std::vector<std::size_t>{c.lines});
-    EXPECT_EQ(dir.Names(), std::set<std::string>{"in.epr"}) << "a failed run left a file";
     // In memory, the rows of the lines before the failure have reached the sink.
-    MemorySink sink;
-    Recorder quiet;
-    EXPECT_THROW(RunConversionPass(text, sink, {}, flags, format, quiet), ConversionError);
-    const std::vector<Row> rows = Rows(sink.bytes);
+    const std::vector<Row>& rows = failed.inMemory;
     EXPECT_EQ(rows.size(), 1 + c.expectedRows);
     ExpectGapFreeIds(rows);
 }
