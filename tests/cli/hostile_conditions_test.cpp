@@ -93,6 +93,13 @@ TEST(HugeInput, RefusedPastTheLimitWithItsSize) {
 TEST(HugeInput, EndlessInputHoldsNoMoreThanTheLimit) {
     TempDir dir;
     constexpr long kBoundKilobytes = (256 + 32) * 1024;
+    // AddressSanitizer's allocator keeps freed memory in quarantine and adds its own to every block: the
+    // peak is the ordinary build's matter, the refusal every build's.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kPeakMeasured = false;
+#else
+    constexpr bool kPeakMeasured = true;
+#endif
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"-o", "z.txt", "/dev/zero"},
           {"--info", "/dev/zero"},
@@ -101,7 +108,9 @@ TEST(HugeInput, EndlessInputHoldsNoMoreThanTheLimit) {
         EXPECT_EQ(run.status, 1) << args[0] << ": " << run.err;
         EXPECT_TRUE(Has(run.err, "larger than 256 MiB")) << run.err;
         EXPECT_GT(run.peakKilobytes, 0);
-        EXPECT_LT(run.peakKilobytes, kBoundKilobytes) << args[0];
+        if (kPeakMeasured) {
+            EXPECT_LT(run.peakKilobytes, kBoundKilobytes) << args[0];
+        }
     }
     EXPECT_TRUE(Listing(dir.Path()).empty());
 }
