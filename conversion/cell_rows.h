@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "conversion_pass.h"
+#include "cell_filter.h"
 #include "grid_walk.h"
 #include "number_format.h"
 #include "point_columns.h"

@@ -8,6 +8,7 @@
 #include "conversion_error.h"
 #include "grid_contents.h"
 #include "grid_lines.h"
+#include "product.h"
 
 namespace varnolt {
 
