@@ -1,23 +1,16 @@
-#include "file_platform.h"
-
-#include <cerrno>
-#include <climits>
-#include <cwchar>
-
-#ifdef _WIN32
+// The calls of file_platform.h on Windows: UTF-8 paths as wide characters, descriptors of the C runtime
+// in binary mode.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+
+#include <cerrno>
+#include <cwchar>
+
+#include "file_platform.h"
 
 namespace varnolt::platform {
-
-#ifdef _WIN32
 
 std::wstring WideFromText(const std::string& text) {
     if (text.empty()) {
@@ -133,84 +126,6 @@ std::string TextFromPath(const std::filesystem::path& path) {
 
 std::filesystem::path SystemPath(const std::string& text) {
     return std::filesystem::path(SystemName(text));
-}
-
-#else
-
-int OpenForReading(const std::string& path) {
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-}
-
-int CreateForWriting(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-
-int OpenExistingForWriting(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-}
-
-int OpenExistingForWritingNow(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0) {
-        // Writes then wait as ever.
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return -1;
-        }
-    }
-    return fd;
-}
-
-std::ptrdiff_t ReadSome(int fd, char* data, std::size_t size) {
-    return ::read(fd, data, size);
-}
-
-std::ptrdiff_t WriteSome(int fd, const char* data, std::size_t size) {
-    return ::write(fd, data, size);
-}
-
-int CloseFile(int fd) {
-    return ::close(fd);
-}
-
-std::size_t RegularFileSize(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        return static_cast<std::size_t>(info.st_size);
-    }
-    return 0;
-}
-
-std::filesystem::path PathFromText(const std::string& text) {
-    return std::filesystem::path(text);
-}
-
-std::string TextFromPath(const std::filesystem::path& path) {
-    return path.string();
-}
-
-std::filesystem::path SystemPath(const std::string& text) {
-    return std::filesystem::path(text);
-}
-
-#endif
-
-bool WriteFully(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const std::ptrdiff_t done = WriteSome(fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
-    }
-    return true;
 }
 
 }  // namespace varnolt::platform
