@@ -62,8 +62,8 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
     try {
         WriteTable(writer, [&] {
             progress.Started();
-            ConvertGridBytes(bytes, run->choice, settings.bounds, run->flags, run->rules, run->format, writer,
-                             progress);
+            ConvertChosenGrid(bytes, run->choice, settings.bounds, run->flags, run->rules, run->format,
+                              writer, progress);
         });
     } catch (const ConversionError& error) {
         throw WithNulByte(bytes, error);
@@ -80,8 +80,8 @@ PointColumns ConvertGridColumns(std::string_view bytes, const TableSettings& set
         const auto cells = static_cast<std::size_t>(std::max(0LL, GeometryOf(run.choice).CellCount()));
         columns.Reserve(std::min(cells, bytes.size() / 3));
         ConversionProgress quiet;
-        ConvertGridBytes(bytes, run.choice, settings.bounds, run.flags, run.rules, run.format, columns,
-                         quiet);
+        ConvertChosenGrid(bytes, run.choice, settings.bounds, run.flags, run.rules, run.format, columns,
+                          quiet);
         return columns;
     } catch (const ConversionError& error) {
         throw WithNulByte(bytes, error);
