@@ -18,7 +18,7 @@ struct ConversionBounds {
     // both, a cell past the date line (on a grid declared from 0 to 360 degrees) is also matched as the
     // place it is a whole turn back, so that a box from -10 to 10 takes the cells at 350.5 to 359.5 as
     // well as those at 0.5 to 9.5.
-    bool RoundTheGlobe = false;
+    bool roundTheGlobe = false;
 
     static constexpr ConversionBounds WholeWorld() { return {}; }
 };
@@ -30,7 +30,7 @@ inline bool LongitudeInside(double longitude, const ConversionBounds& bounds) {
     if (west <= longitude && longitude <= east) {
         return true;
     }
-    if (!bounds.RoundTheGlobe || (west <= east && -180.0 <= west && east <= 180.0)) {
+    if (!bounds.roundTheGlobe || (west <= east && -180.0 <= west && east <= 180.0)) {
         if (-180.0 <= longitude && longitude <= 180.0) {
             return false;
         }
@@ -60,13 +60,13 @@ struct ConversionFlags {
 // The decimal separator of the coordinates, read anew for every data line, and whether longitudes
 // west of 0 are written from 0 to 360 degrees (the command-line tool's --lon-0-360; fixed for a run).
 struct NumberFormat {
-    char DecimalSeparator = '.';
-    bool LongitudesFrom0To360 = false;
+    char decimalSeparator = '.';
+    bool longitudesFrom0To360 = false;
 };
 
 // The longitude as a table writes it.
 inline double ShownLongitude(double longitude, const NumberFormat& format) {
-    return format.LongitudesFrom0To360 && longitude < 0.0 ? longitude + 360.0 : longitude;
+    return format.longitudesFrom0To360 && longitude < 0.0 ? longitude + 360.0 : longitude;
 }
 
 // True when the cell passes both filters as they stand at this moment.

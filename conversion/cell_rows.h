@@ -53,7 +53,7 @@ class CellRows {
 
     // Starts a line of at most `cells` cells, which lie at `latitude`.
     void StartLine(double latitude, int cells) {
-        const char separator = format_.DecimalSeparator;
+        const char separator = format_.decimalSeparator;
         if (separator != separator_) {
             separator_ = separator;
             FormLongitudes(0);

@@ -33,8 +33,8 @@ struct TableRun {
     TableRun(std::string_view bytes, const TableSettings& settings, std::string_view fileName) {
         flags.BoundsEnabled = settings.boundsEnabled;
         flags.Ignore999 = settings.ignore999;
-        format.DecimalSeparator = settings.decimalSeparator;
-        format.LongitudesFrom0To360 = settings.longitudesFrom0To360;
+        format.decimalSeparator = settings.decimalSeparator;
+        format.longitudesFrom0To360 = settings.longitudesFrom0To360;
         rules.drops = settings.drops;
         rules.dropFill = settings.dropFill;
         choice = ChooseGrid(bytes, settings.grid);
@@ -95,7 +95,7 @@ std::string SetTableBox(TableSettings& settings, const std::array<BoxSide, 4>& s
     };
     ConversionBounds& bounds = settings.bounds;
     bounds = ConversionBounds::WholeWorld();
-    bounds.RoundTheGlobe = true;
+    bounds.roundTheGlobe = true;
     double* values[4] = {&bounds.West, &bounds.East, &bounds.South, &bounds.North};
     settings.boundsEnabled = false;
     for (std::size_t side = 0; side < 4; ++side) {
