@@ -79,8 +79,8 @@ void ConvertTable(benchmark::State& state, bool decode) {
         const varnolt::GridChoice choice = varnolt::ChooseGrid(bytes, varnolt::GridMode::Auto);
         varnolt::FileSink sink(files.output);
         varnolt::PointTableWriter writer(sink);
-        varnolt::ConvertGridBytes(bytes, choice, varnolt::ConversionBounds::WholeWorld(), {}, rules, {},
-                                  writer, quiet);
+        varnolt::ConvertChosenGrid(bytes, choice, varnolt::ConversionBounds::WholeWorld(), {}, rules, {},
+                                   writer, quiet);
         writer.Close();
     }
 }

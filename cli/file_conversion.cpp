@@ -5,9 +5,10 @@
 
 #include "conversion_error.h"
 #include "file_info.h"
-#include "grid_contents.h"
 #include "input_bytes.h"
 #include "output_naming.h"
+#include "output_sink.h"
+#include "product.h"
 #include "table_file.h"
 #include "tool_platform.h"
 #include "tool_wording.h"

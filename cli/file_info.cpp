@@ -9,6 +9,7 @@
 #include "grid_walk.h"
 #include "header_grid.h"
 #include "number_format.h"
+#include "product.h"
 #include "progress_display.h"
 #include "tool_wording.h"
 #include "zero_fill.h"

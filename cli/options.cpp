@@ -2,7 +2,7 @@
 
 #include "file_conversion.h"
 
-#include "grid_contents.h"
+#include "grid_date.h"
 #include "product.h"
 
 #include <CLI/CLI.hpp>

@@ -6,6 +6,7 @@
 
 #include "conversion_error.h"
 #include "file_conversion.h"
+#include "output_sink.h"
 #include "progress_display.h"
 #include "series_run.h"
 #include "site_series.h"

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "conversion_pass.h"
+#include "cell_filter.h"
 #include "grid_walk.h"
 #include "number_format.h"
 #include "point_columns.h"
@@ -53,7 +53,7 @@ class CellRows {
 
     // Starts a line of at most `cells` cells, which lie at `latitude`.
     void StartLine(double latitude, int cells) {
-        const char separator = format_.DecimalSeparator;
+        const char separator = format_.decimalSeparator;
         if (separator != separator_) {
             separator_ = separator;
             FormLongitudes(0);

@@ -42,8 +42,8 @@ void RunWithSink(OutputSink& sink, ConversionProgress& progress, Load&& load, co
     WriteTable(writer, [&] {
         progress.Started();
         std::string bytes = load();
-        ConvertGridBytes(bytes, ChooseGrid(bytes, GridMode::Auto), bounds, flags, TableRules{}, format,
-                         writer, progress);
+        ConvertChosenGrid(bytes, ChooseGrid(bytes, GridMode::Auto), bounds, flags, TableRules{}, format,
+                          writer, progress);
     });
 }
 

@@ -26,19 +26,6 @@ const CodeDecoder& DecoderFor(Product product) {
     return row < decoders.size() ? decoders[row] : decoders[static_cast<std::size_t>(Product::Unknown)];
 }
 
-ProductInfo ProductOfFile(std::string_view bytes, std::string_view fileName,
-                          const std::optional<std::string>& productKey) {
-    const std::vector<std::string_view> first = LeadingLines(bytes, 1);
-    const std::string_view firstLine = first.empty() ? std::string_view() : first[0];
-    if (productKey) {
-        if (auto info = ProductByKey(*productKey, firstLine)) {
-            return *info;
-        }
-        throw ConversionError(FailureCause{Failure::UnknownProduct, 0, 0, *productKey});
-    }
-    return RecogniseProduct(firstLine, fileName);
-}
-
 namespace {
 
 GridContents ReadContents(std::string_view bytes, std::string_view fileName, const GridReadOptions& options) {
@@ -91,34 +78,6 @@ DateReading DateOfFile(std::string_view firstLine, std::string_view fileName,
         return reading;
     }
     return RecogniseDate(firstLine, fileName);
-}
-
-std::optional<GridDate> ParseGivenDate(std::string_view text) {
-    const auto digits = [&](std::size_t at, std::size_t count) {
-        int value = 0;
-        for (std::size_t i = at; i < at + count; ++i) {
-            if (i >= text.size() || text[i] < '0' || text[i] > '9') {
-                return -1;
-            }
-            value = value * 10 + (text[i] - '0');
-        }
-        return value;
-    };
-    if ((text.size() != 7 && text.size() != 10) || text[4] != '-' || (text.size() == 10 && text[7] != '-')) {
-        return std::nullopt;
-    }
-    GridDate date;
-    date.year = digits(0, 4);
-    date.month = digits(5, 2);
-    date.day = text.size() == 10 ? digits(8, 2) : 0;
-    if (date.year < 0 || date.month < 1 || date.month > 12 || date.day < 0 ||
-        (text.size() == 10 && date.day < 1)) {
-        return std::nullopt;
-    }
-    if (date.year < kFirstDateYear || date.year > kLastDateYear || date.day > date.DaysInMonth()) {
-        return std::nullopt;
-    }
-    return date;
 }
 
 GridContents ReadGridContents(std::string_view bytes, std::string_view fileName,

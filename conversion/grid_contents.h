@@ -17,11 +17,6 @@ namespace varnolt {
 // The decoder of each product, made once per process (thread-safe).
 const CodeDecoder& DecoderFor(Product product);
 
-// The product of a file: by --product KEY when given (ConversionError when KEY names none), else by its
-// first line and name.
-ProductInfo ProductOfFile(std::string_view bytes, std::string_view fileName,
-                          const std::optional<std::string>& productKey);
-
 struct GridReadOptions {
     GridMode mode = GridMode::Auto;
     std::optional<std::string> productKey;  // --product
@@ -31,10 +26,6 @@ struct GridReadOptions {
 // The date of a file: `given` when there is one, else as its first line or name tells it.
 DateReading DateOfFile(std::string_view firstLine, std::string_view fileName,
                        const std::optional<GridDate>& given);
-
-// A date as the user gives it: "YYYY-MM-DD" (a day) or "YYYY-MM" (a month), of a year the reader accepts.
-// Nothing when the text is no such date.
-std::optional<GridDate> ParseGivenDate(std::string_view text);
 
 // A whole grid file read into memory: what the writers of rasters, cubes and site series consume.
 struct GridContents {

@@ -389,4 +389,32 @@ std::string_view DateReading::SourceText(const FrontEndTerms& terms) const {
     return "none";
 }
 
+std::optional<GridDate> ParseGivenDate(std::string_view text) {
+    const auto digits = [&](std::size_t at, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (i >= text.size() || text[i] < '0' || text[i] > '9') {
+                return -1;
+            }
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if ((text.size() != 7 && text.size() != 10) || text[4] != '-' || (text.size() == 10 && text[7] != '-')) {
+        return std::nullopt;
+    }
+    GridDate date;
+    date.year = digits(0, 4);
+    date.month = digits(5, 2);
+    date.day = text.size() == 10 ? digits(8, 2) : 0;
+    if (date.year < 0 || date.month < 1 || date.month > 12 || date.day < 0 ||
+        (text.size() == 10 && date.day < 1)) {
+        return std::nullopt;
+    }
+    if (date.year < kFirstDateYear || date.year > kLastDateYear || date.day > date.DaysInMonth()) {
+        return std::nullopt;
+    }
+    return date;
+}
+
 }  // namespace varnolt

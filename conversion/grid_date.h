@@ -56,4 +56,8 @@ std::optional<GridDate> DateFromFileName(std::string_view fileName);
 // Both together: the first line wins, the name is the fallback.
 DateReading RecogniseDate(std::string_view firstLine, std::string_view fileName);
 
+// A date as the user gives it: "YYYY-MM-DD" (a day) or "YYYY-MM" (a month), of a year the reader accepts.
+// Nothing when the text is no such date.
+std::optional<GridDate> ParseGivenDate(std::string_view text);
+
 }  // namespace varnolt

@@ -207,15 +207,15 @@ void ConvertByChoice(std::string_view bytes, const GridChoice& choice, const Con
 
 }  // namespace
 
-void ConvertGridBytes(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
-                      const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                      PointTableWriter& writer, ConversionProgress& progress) {
+void ConvertChosenGrid(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
+                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
+                       PointTableWriter& writer, ConversionProgress& progress) {
     ConvertByChoice(bytes, choice, bounds, flags, rules, format, writer, progress);
 }
 
-void ConvertGridBytes(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
-                      const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                      PointColumns& columns, ConversionProgress& progress) {
+void ConvertChosenGrid(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
+                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
+                       PointColumns& columns, ConversionProgress& progress) {
     ConvertByChoice(bytes, choice, bounds, flags, rules, format, columns, progress);
 }
 

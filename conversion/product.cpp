@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "grid_reading.h"
 #include "name_text.h"
 
 namespace varnolt {
@@ -153,6 +154,19 @@ std::optional<ProductInfo> ProductByKey(std::string_view key, std::string_view f
         }
     }
     return std::nullopt;
+}
+
+ProductInfo ProductOfFile(std::string_view bytes, std::string_view fileName,
+                          const std::optional<std::string>& productKey) {
+    const std::vector<std::string_view> first = LeadingLines(bytes, 1);
+    const std::string_view firstLine = first.empty() ? std::string_view() : first[0];
+    if (productKey) {
+        if (auto info = ProductByKey(*productKey, firstLine)) {
+            return *info;
+        }
+        throw ConversionError(FailureCause{Failure::UnknownProduct, 0, 0, *productKey});
+    }
+    return RecogniseProduct(firstLine, fileName);
 }
 
 std::string_view ProductKeys() {

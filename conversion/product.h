@@ -60,6 +60,11 @@ bool HasGridExtension(std::string_view fileName);
 // OMI file's name ("L3_ozone_omi_"), in any letter case. `fileName` may be a whole path.
 bool IsGridFileName(std::string_view fileName);
 
+// The product of a file: by --product KEY when given (ConversionError when KEY names none), else by its
+// first line and name.
+ProductInfo ProductOfFile(std::string_view bytes, std::string_view fileName,
+                          const std::optional<std::string>& productKey);
+
 // The keys --product accepts, for messages: "ozone, aerosol, reflectivity, erythemal, unknown".
 std::string_view ProductKeys();
 

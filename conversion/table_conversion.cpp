@@ -8,6 +8,7 @@
 #include "conversion_error.h"
 #include "grid_contents.h"
 #include "grid_lines.h"
+#include "product.h"
 
 namespace varnolt {
 
@@ -32,8 +33,8 @@ struct TableRun {
     TableRun(std::string_view bytes, const TableSettings& settings, std::string_view fileName) {
         flags.BoundsEnabled = settings.boundsEnabled;
         flags.Ignore999 = settings.ignore999;
-        format.DecimalSeparator = settings.decimalSeparator;
-        format.LongitudesFrom0To360 = settings.longitudesFrom0To360;
+        format.decimalSeparator = settings.decimalSeparator;
+        format.longitudesFrom0To360 = settings.longitudesFrom0To360;
         rules.drops = settings.drops;
         rules.dropFill = settings.dropFill;
         choice = ChooseGrid(bytes, settings.grid);
@@ -61,8 +62,8 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
     try {
         WriteTable(writer, [&] {
             progress.Started();
-            ConvertGridBytes(bytes, run->choice, settings.bounds, run->flags, run->rules, run->format, writer,
-                             progress);
+            ConvertChosenGrid(bytes, run->choice, settings.bounds, run->flags, run->rules, run->format,
+                              writer, progress);
         });
     } catch (const ConversionError& error) {
         throw WithNulByte(bytes, error);
@@ -79,8 +80,8 @@ PointColumns ConvertGridColumns(std::string_view bytes, const TableSettings& set
         const auto cells = static_cast<std::size_t>(std::max(0LL, GeometryOf(run.choice).CellCount()));
         columns.Reserve(std::min(cells, bytes.size() / 3));
         ConversionProgress quiet;
-        ConvertGridBytes(bytes, run.choice, settings.bounds, run.flags, run.rules, run.format, columns,
-                         quiet);
+        ConvertChosenGrid(bytes, run.choice, settings.bounds, run.flags, run.rules, run.format, columns,
+                          quiet);
         return columns;
     } catch (const ConversionError& error) {
         throw WithNulByte(bytes, error);
@@ -94,7 +95,7 @@ std::string SetTableBox(TableSettings& settings, const std::array<BoxSide, 4>& s
     };
     ConversionBounds& bounds = settings.bounds;
     bounds = ConversionBounds::WholeWorld();
-    bounds.RoundTheGlobe = true;
+    bounds.roundTheGlobe = true;
     double* values[4] = {&bounds.West, &bounds.East, &bounds.South, &bounds.North};
     settings.boundsEnabled = false;
     for (std::size_t side = 0; side < 4; ++side) {

@@ -2,11 +2,7 @@
 
 #include <sys/types.h>
 
-#include <atomic>
-#include <cstdint>
 #include <string>
-
-#include "point_table_writer.h"
 
 namespace varnolt {
 

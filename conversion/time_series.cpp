@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "conversion_error.h"
+#include "product.h"
 
 namespace varnolt {
 

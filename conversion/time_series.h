@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_pass.h"
+#include "cell_filter.h"
 #include "grid_contents.h"
 
 namespace varnolt {

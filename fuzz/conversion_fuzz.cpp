@@ -126,7 +126,7 @@ class Progress final : public varnolt::ConversionProgress {
                 flags_.Ignore999 = !flags_.Ignore999;
                 break;
             case Flip::Separator:
-                format_.DecimalSeparator = format_.DecimalSeparator == '.' ? ',' : '.';
+                format_.decimalSeparator = format_.decimalSeparator == '.' ? ',' : '.';
                 break;
             case Flip::None:
                 break;

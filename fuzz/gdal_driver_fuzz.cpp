@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "band_reading.h"
 #include "conversion_error.h"
 #include "fuzz_check.h"
 #include "grid_contents.h"
@@ -71,11 +72,8 @@ GDALDatasetUniquePtr Open(const char* path, bool raw) {
 
 template <typename T>
 std::vector<T> ReadAll(GDALDataset& dataset, GDALDataType type) {
-    std::vector<T> values(static_cast<std::size_t>(dataset.GetRasterXSize()) *
-                          static_cast<std::size_t>(dataset.GetRasterYSize()));
-    const CPLErr status = dataset.GetRasterBand(1)->RasterIO(
-        GF_Read, 0, 0, dataset.GetRasterXSize(), dataset.GetRasterYSize(), values.data(),
-        dataset.GetRasterXSize(), dataset.GetRasterYSize(), type, 0, 0, nullptr);
+    CPLErr status = CE_None;
+    std::vector<T> values = varnolt::testing::ReadWholeBand<T>(dataset, type, status);
     Check(status == CE_None && errors.failures == 0, "the band reads", errors.message);
     return values;
 }

@@ -4,7 +4,7 @@
 // must agree with one another:
 //   - ReadGridContents fails exactly when FindLayoutDepartures finds a departure, and then with the message
 //     of one of them (each names its line);
-//   - when it succeeds, the table ConvertGridBytes writes by the same grid has one row per cell, in the
+//   - when it succeeds, the table ConvertChosenGrid writes by the same grid has one row per cell, in the
 //     order of the contents (bands from the south, each from the west), at the cell's centre, holding the
 //     value the contents decode for that cell.
 // A file without a declaration, or with one that cannot be read, is refused by ChooseGrid alone.
@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rules.decoder = &contents.Decoder();
     varnolt::ConversionProgress quiet;
     try {
-        varnolt::ConvertGridBytes(bytes, choice, varnolt::ConversionBounds::WholeWorld(), {}, rules, {},
-                                  writer, quiet);
+        varnolt::ConvertChosenGrid(bytes, choice, varnolt::ConversionBounds::WholeWorld(), {}, rules, {},
+                                   writer, quiet);
         writer.Close();
     } catch (const varnolt::ConversionError& error) {
         Fail("the table of a grid that reads fails", error.what());

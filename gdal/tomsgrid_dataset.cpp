@@ -27,6 +27,7 @@
 
 #include "conversion_error.h"
 #include "grid_contents.h"
+#include "grid_date.h"
 #include "grid_declaration.h"
 #include "grid_reading.h"
 #include "grid_walk.h"

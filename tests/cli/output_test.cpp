@@ -11,6 +11,7 @@
 #include "conversion_error.h"
 #include "input_bytes.h"
 #include "output_naming.h"
+#include "output_sink.h"
 #include "table_file.h"
 #include "tool_platform.h"
 #include "tool_process.h"

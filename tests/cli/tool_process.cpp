@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "file_platform.h"
@@ -286,19 +284,6 @@ const std::string& RegularTable() {
 ToolRun RunTool(const std::vector<std::string>& args, const fs::path& workDir) {
     ToolProcess process(args, workDir, fs::temp_directory_path());
     return process.Wait();
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
 std::vector<std::string> Listing(const fs::path& dir) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "temp_dir.h"
 
 namespace varnolt::cli::testing {
@@ -63,8 +64,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
 
 using varnolt::testing::TempDir;
 
-std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+using varnolt::testing::ReadBytes;
+using varnolt::testing::WriteBytes;
 // Names in a directory (UTF-8 text), sorted.
 std::vector<std::string> Listing(const std::filesystem::path& dir);
 

@@ -31,7 +31,7 @@ std::string PassTable(const fs::path& input, const ConversionBounds& bounds, con
                       char separator) {
     const fs::path output = input.string() + ".pass";
     NumberFormat format;
-    format.DecimalSeparator = separator;
+    format.decimalSeparator = separator;
     ConversionProgress quiet;
     RunConversionPass(input.string(), output.string(), bounds, flags, format, quiet);
     std::string bytes = ReadBytes(output);

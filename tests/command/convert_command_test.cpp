@@ -794,7 +794,7 @@ TEST_F(ConvertCommandTest, DecimalSeparatorChangedDuringARun) {
     window_.output = output_;
     window_.atPosition = [this](std::size_t position) {
         if (position == 1000) {
-            command_.Format().DecimalSeparator = ',';
+            command_.Format().decimalSeparator = ',';
         }
     };
     ASSERT_EQ(command_.Run(), Outcome::Succeeded);

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "file_platform.h"
 #include "temp_dir.h"
 
@@ -30,20 +30,13 @@ class ScratchDir {
     varnolt::testing::TempDir dir_;
 };
 
+// The windows name files by UTF-8 text: the bytes of one, "(missing)" when there is none.
 inline std::string ReadBytes(const std::string& pathText) {
-    std::ifstream in(platform::PathFromText(pathText), std::ios::binary);
-    if (!in) {
-        return "(missing)";
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return varnolt::testing::ReadFileBytes(platform::PathFromText(pathText)).value_or("(missing)");
 }
 
 inline void WriteBytes(const std::string& pathText, const std::string& bytes) {
-    std::ofstream out(platform::PathFromText(pathText), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << pathText;
+    varnolt::testing::WriteBytes(platform::PathFromText(pathText), bytes);
 }
 
 // The rows of a table, line ends (CR LF) cut off.

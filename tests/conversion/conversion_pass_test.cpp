@@ -162,7 +162,7 @@ TEST_F(ConversionPassTest, FirstBandMatchesTheGoldenTable) {
     }
     lines[14] = "   7  8  9" + std::string(10 * 3, '4') + " text after";
     lines.push_back(" 1 1 1 never read");
-    format.DecimalSeparator = '.';
+    format.decimalSeparator = '.';
     const std::string table = Run(examples::JoinLines(lines));
     const std::string golden = Slurp(std::string(VARNOLT_TEST_DATA) + "/small_run.golden");
     ASSERT_FALSE(golden.empty());
@@ -217,7 +217,7 @@ TEST_F(ConversionPassTest, FlagsSwitchedDuringARunApplyFromTheNextLine) {
 TEST_F(ConversionPassTest, SeparatorSwitchedDuringARunAppliesToTheNextNumber) {
     progress.onLineDone = [&](std::size_t index) {
         if (index == 3) {
-            format.DecimalSeparator = ',';
+            format.decimalSeparator = ',';
         }
     };
     const std::vector<Row> rows = Rows(Run(examples::MakeGridText()));

@@ -235,7 +235,7 @@ TEST(DeclaredGrid, RegularTomsFileGivesThePassBytesInEveryMode) {
         flags.BoundsEnabled = true;
         flags.Ignore999 = true;
         NumberFormat comma;
-        comma.DecimalSeparator = ',';
+        comma.decimalSeparator = ',';
         MemorySink filtered;
         RunConversionPass(bytes, filtered, settings.bounds, flags, comma, quiet);
         EXPECT_EQ(TableOf(bytes, settings), filtered.bytes) << static_cast<int>(mode);

@@ -155,7 +155,7 @@ TEST(SeriesWindow, CellsWhoseCentresLieInTheBox) {
 // A box as the tool gives it: longitudes compared round the globe.
 ConversionBounds RoundBox(double west, double east, double south = -90.0, double north = 90.0) {
     ConversionBounds box{west, east, south, north};
-    box.RoundTheGlobe = true;
+    box.roundTheGlobe = true;
     return box;
 }
 
@@ -243,7 +243,7 @@ TEST(BoundsRule, LongitudesRoundTheGlobeInTheToolCellsPastTheDateLineInBoth) {
         ConversionBounds box{c.west, c.east, -90, 90};
         EXPECT_EQ(LongitudeInside(c.longitude, box), c.plain)
             << c.west << " " << c.east << " " << c.longitude;
-        box.RoundTheGlobe = true;
+        box.roundTheGlobe = true;
         EXPECT_EQ(LongitudeInside(c.longitude, box), c.round)
             << c.west << " " << c.east << " " << c.longitude;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "band_reading.h"
 #include "temp_dir.h"
 
 namespace varnolt::gdal_test {
@@ -28,11 +29,8 @@ Opened OpenRaster(const std::string& path, const std::vector<std::string>& openO
 // The whole first band in the data type asked for.
 template <typename T>
 std::vector<T> ReadBand(GDALDataset& dataset, GDALDataType type) {
-    std::vector<T> values(static_cast<std::size_t>(dataset.GetRasterXSize()) *
-                          static_cast<std::size_t>(dataset.GetRasterYSize()));
-    const CPLErr status = dataset.GetRasterBand(1)->RasterIO(
-        GF_Read, 0, 0, dataset.GetRasterXSize(), dataset.GetRasterYSize(), values.data(),
-        dataset.GetRasterXSize(), dataset.GetRasterYSize(), type, 0, 0, nullptr);
+    CPLErr status = CE_None;
+    std::vector<T> values = varnolt::testing::ReadWholeBand<T>(dataset, type, status);
     EXPECT_EQ(status, CE_None) << CPLGetLastErrorMsg();
     return values;
 }

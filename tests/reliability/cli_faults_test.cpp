@@ -67,8 +67,8 @@ Outcome RunTool(const std::vector<std::string>& args, const fs::path& cwd,
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
         outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    outcome.out = ReadFile(outPath);
-    outcome.err = ReadFile(errPath);
+    outcome.out = ReadBytes(outPath);
+    outcome.err = ReadBytes(errPath);
     return outcome;
 }
 
@@ -112,15 +112,15 @@ class HostileNameTest : public ToolTest, public ::testing::WithParamInterface<Ho
 
 TEST_P(HostileNameTest, IsAPlainFileName) {
     const HostileName& name = GetParam();
-    WriteFile(dir_ / name.input, Grid());
+    WriteBytes(dir_ / name.input, Grid());
 
     // The input relative to the tool's folder, after "--"; the output as a full path.
     const Outcome outcome = RunTool({"-o", dir_ / name.output, "--", name.input}, dir_.Path());
 
     EXPECT_EQ(outcome.exitCode, 0) << outcome;
     EXPECT_EQ(dir_.Names(), (std::set<std::string>{name.input, name.output}));
-    EXPECT_TRUE(ReadFile(dir_ / name.output) == Table()) << "the table differs";
-    EXPECT_EQ(ReadFile(dir_ / name.input), Grid());
+    EXPECT_TRUE(ReadBytes(dir_ / name.output) == Table()) << "the table differs";
+    EXPECT_EQ(ReadBytes(dir_ / name.input), Grid());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,7 +171,7 @@ TEST_P(ToolFaultTest, LeavesNoPartialTableAndKeepsTheOldOne) {
     EXPECT_NE(outcome.err.find(fault.cause), std::string::npos) << outcome;
     EXPECT_EQ(dir_.Names(), fault.namesAfter);
     if (hadOutput) {
-        EXPECT_EQ(ReadFile(dir_ / "table.txt"), kPrecious);
+        EXPECT_EQ(ReadBytes(dir_ / "table.txt"), kPrecious);
     }
 }
 
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ToolFault{"InputTooShort",
                   [](const TempDir& dir, const std::string&, const std::string& shortGrid) {
-                      WriteFile(dir / "short.epr", shortGrid);
+                      WriteBytes(dir / "short.epr", shortGrid);
                       return std::vector<std::string>{"-o", dir / "table.txt", dir / "short.epr"};
                   },
                   1,
@@ -188,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "input has 100 lines"},
         ToolFault{"InputTooShortOverAnExistingOutput",
                   [](const TempDir& dir, const std::string&, const std::string& shortGrid) {
-                      WriteFile(dir / "short.epr", shortGrid);
-                      WriteFile(dir / "table.txt", kPrecious);
+                      WriteBytes(dir / "short.epr", shortGrid);
+                      WriteBytes(dir / "table.txt", kPrecious);
                       return std::vector<std::string>{"-f", "-o", dir / "table.txt", dir / "short.epr"};
                   },
                   1,
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Is a directory"},
         ToolFault{"InputUnreadable",
                   [](const TempDir& dir, const std::string&, const std::string&) {
-                      WriteFile(dir / "table.txt", kPrecious);
+                      WriteBytes(dir / "table.txt", kPrecious);
                       return std::vector<std::string>{"-f", "-o", dir / "table.txt", "/proc/self/mem"};
                   },
                   1,
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolFault{
             "OutputFolderMissing",
             [](const TempDir& dir, const std::string& grid, const std::string&) {
-                WriteFile(dir / "grid.epr", grid);
+                WriteBytes(dir / "grid.epr", grid);
                 return std::vector<std::string>{"-o", dir / "no such folder/table.txt", dir / "grid.epr"};
             },
             1,
@@ -229,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
             "No such file or directory"},
         ToolFault{"DiskFullOverAnExistingOutput",
                   [](const TempDir& dir, const std::string& grid, const std::string&) {
-                      WriteFile(dir / "grid.epr", grid);
-                      WriteFile(dir / "table.txt", kPrecious);
+                      WriteBytes(dir / "grid.epr", grid);
+                      WriteBytes(dir / "table.txt", kPrecious);
                       return std::vector<std::string>{"--force", "-o", dir / "table.txt", dir / "grid.epr"};
                   },
                   1,
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                   200000},
         ToolFault{"DiskFull",
                   [](const TempDir& dir, const std::string& grid, const std::string&) {
-                      WriteFile(dir / "grid.epr", grid);
+                      WriteBytes(dir / "grid.epr", grid);
                       return std::vector<std::string>{"-o", dir / "table.txt", dir / "grid.epr"};
                   },
                   1,
@@ -249,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Refusals, before anything is written.
         ToolFault{"OutputExistsWithoutForce",
                   [](const TempDir& dir, const std::string& grid, const std::string&) {
-                      WriteFile(dir / "grid.epr", grid);
-                      WriteFile(dir / "table.txt", kPrecious);
+                      WriteBytes(dir / "grid.epr", grid);
+                      WriteBytes(dir / "table.txt", kPrecious);
                       return std::vector<std::string>{"-o", dir / "table.txt", dir / "grid.epr"};
                   },
                   2,
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "table.txt"},
         ToolFault{"OutputIsAFolder",
                   [](const TempDir& dir, const std::string& grid, const std::string&) {
-                      WriteFile(dir / "grid.epr", grid);
+                      WriteBytes(dir / "grid.epr", grid);
                       fs::create_directory(dir / "folder.txt");
                       return std::vector<std::string>{"-f", "-o", dir / "folder.txt", dir / "grid.epr"};
                   },
@@ -272,26 +272,26 @@ INSTANTIATE_TEST_SUITE_P(
 // never written.
 
 TEST_F(ToolTest, OutputLinkToAnotherFileIsRefusedWithoutForceAndReplacedWithIt) {
-    WriteFile(dir_ / "grid.epr", Grid());
-    WriteFile(dir_ / "elsewhere.txt", kPrecious);
+    WriteBytes(dir_ / "grid.epr", Grid());
+    WriteBytes(dir_ / "elsewhere.txt", kPrecious);
     fs::create_symlink("elsewhere.txt", dir_ / "table.txt");
 
     const Outcome refused = RunTool({"-o", dir_ / "table.txt", dir_ / "grid.epr"}, dir_.Path());
 
     EXPECT_EQ(refused.exitCode, 2) << refused;
     EXPECT_TRUE(fs::is_symlink(dir_ / "table.txt"));
-    EXPECT_EQ(ReadFile(dir_ / "elsewhere.txt"), kPrecious);
+    EXPECT_EQ(ReadBytes(dir_ / "elsewhere.txt"), kPrecious);
 
     const Outcome forced = RunTool({"-f", "-o", dir_ / "table.txt", dir_ / "grid.epr"}, dir_.Path());
 
     EXPECT_EQ(forced.exitCode, 0) << forced;
-    EXPECT_EQ(ReadFile(dir_ / "elsewhere.txt"), kPrecious) << "the table was written through the link";
-    EXPECT_TRUE(ReadFile(dir_ / "table.txt") == Table());
+    EXPECT_EQ(ReadBytes(dir_ / "elsewhere.txt"), kPrecious) << "the table was written through the link";
+    EXPECT_TRUE(ReadBytes(dir_ / "table.txt") == Table());
     EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "elsewhere.txt", "table.txt"}));
 }
 
 TEST_F(ToolTest, OutputLinkToNowhereCreatesNothingWhereItPoints) {
-    WriteFile(dir_ / "grid.epr", Grid());
+    WriteBytes(dir_ / "grid.epr", Grid());
     fs::create_symlink("created-through-the-link.txt", dir_ / "table.txt");
 
     const Outcome outcome = RunTool({"-o", dir_ / "table.txt", dir_ / "grid.epr"}, dir_.Path());
@@ -301,18 +301,18 @@ TEST_F(ToolTest, OutputLinkToNowhereCreatesNothingWhereItPoints) {
     const std::set<std::string> names = dir_.Names();
     EXPECT_EQ(names, (std::set<std::string>{"grid.epr", "table.txt"}));
     if (outcome.exitCode == 0) {
-        EXPECT_TRUE(ReadFile(dir_ / "table.txt") == Table());
+        EXPECT_TRUE(ReadBytes(dir_ / "table.txt") == Table());
     }
 }
 
 TEST_F(ToolTest, OutputLinkToTheInputIsRefusedEvenWithForce) {
-    WriteFile(dir_ / "grid.epr", Grid());
+    WriteBytes(dir_ / "grid.epr", Grid());
     fs::create_symlink("grid.epr", dir_ / "table.txt");
 
     const Outcome outcome = RunTool({"-f", "-o", dir_ / "table.txt", dir_ / "grid.epr"}, dir_.Path());
 
     EXPECT_EQ(outcome.exitCode, 2) << outcome;
-    EXPECT_EQ(ReadFile(dir_ / "grid.epr"), Grid());
+    EXPECT_EQ(ReadBytes(dir_ / "grid.epr"), Grid());
     EXPECT_TRUE(fs::is_symlink(dir_ / "table.txt"));
     EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "table.txt"}));
 }

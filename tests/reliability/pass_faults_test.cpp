@@ -96,7 +96,7 @@ class PassFaultTest : public ::testing::Test {
     void SetUp() override {
         input_ = dir_ / "grid day.epr";
         output_ = dir_ / "table.txt";
-        WriteFile(input_, Grid());
+        WriteBytes(input_, Grid());
         descriptorsBefore_ = OpenDescriptorCount();
         ASSERT_GT(descriptorsBefore_, 0);
     }
@@ -172,7 +172,7 @@ TEST_P(FileFaultTest, FailsWithItsCauseAndLeavesNoDescriptorOpen) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(out)));
             break;
         case OutputAfter::Old:
-            EXPECT_EQ(ReadFile(out), "old table");
+            EXPECT_EQ(ReadBytes(out), "old table");
             break;
         case OutputAfter::Folder:
             EXPECT_TRUE(fs::is_directory(out));
@@ -181,7 +181,7 @@ TEST_P(FileFaultTest, FailsWithItsCauseAndLeavesNoDescriptorOpen) {
         case OutputAfter::NotChecked:
             break;
     }
-    EXPECT_EQ(ReadFile(input_), Grid()) << "the input was changed";
+    EXPECT_EQ(ReadBytes(input_), Grid()) << "the input was changed";
     ExpectNoTemporaryFile(dir_);
 }
 
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                   OutputAfter::Absent},
         FileFault{"InputMissingWithAnOldOutput",
                   [](const TempDir& dir, const std::string&, const std::string& output) {
-                      WriteFile(output, "old table");
+                      WriteBytes(output, "old table");
                       return std::pair{dir / "missing.epr", output};
                   },
                   "cannot open input file '{in}': No such file or directory", true, false, OutputAfter::Old},
@@ -340,7 +340,7 @@ TEST_P(SinkFaultTest, KeepsTheRowsWrittenBeforeTheFailureOnDisk) {
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(closes, 1);
-    const std::string onDisk = ReadFile(output_);
+    const std::string onDisk = ReadBytes(output_);
     if (fault.failingClose) {
         EXPECT_EQ(*error, "cannot close output file '" + output_ + "': Input/output error");
         EXPECT_EQ(onDisk, Table());
@@ -384,7 +384,7 @@ TEST_P(NotificationFaultTest, PassesThroughUnchangedAndLeavesTheOldFileAsItWas) 
     const NotificationFault& fault = GetParam();
     const ConversionFlags flags;
     const NumberFormat format;
-    WriteFile(output_, "old table");
+    WriteBytes(output_, "old table");
     MemorySink sink;
     for (const bool inMemory : {false, true}) {
         SCOPED_TRACE(inMemory ? "in memory" : "into a file");
@@ -409,7 +409,7 @@ TEST_P(NotificationFaultTest, PassesThroughUnchangedAndLeavesTheOldFileAsItWas) 
     }
 
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_);
-    EXPECT_EQ(ReadFile(output_), "old table");
+    EXPECT_EQ(ReadBytes(output_), "old table");
     ExpectNoTemporaryFile(dir_);
     EXPECT_TRUE(sink.closed);
     EXPECT_EQ(sink.bytes, fault.where == Progress::Where::LineDone
@@ -478,7 +478,7 @@ TEST_F(PassFaultTest, EveryAllocationOfARunFailingInTurn) {
         void Run() { RunConversionPass(input, output, ConversionBounds::WholeWorld(), {}, {}, progress); }
         void Check() const {
             EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-            EXPECT_TRUE(ReadFile(output) == Table()) << "the table of the whole run changed";
+            EXPECT_TRUE(ReadBytes(output) == Table()) << "the table of the whole run changed";
             ExpectNoTemporaryFile(*dir);
         }
     };
@@ -531,7 +531,7 @@ TEST_F(PassFaultTest, AnInputOfSeveralHundredMegabytes) {
         EXPECT_FALSE(error.has_value()) << *error;
         EXPECT_EQ(progress.lineCount, lines);
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_);
-        EXPECT_TRUE(ReadFile(output_) == Table()) << "the table differs from the regular grid's";
+        EXPECT_TRUE(ReadBytes(output_) == Table()) << "the table differs from the regular grid's";
     }
     {
         SCOPED_TRACE("with no block of more than 64 MiB to be had");
@@ -547,7 +547,7 @@ TEST_F(PassFaultTest, AnInputOfSeveralHundredMegabytes) {
         EXPECT_TRUE(progress.started);
         EXPECT_FALSE(progress.lineCount.has_value());
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_);
-        EXPECT_TRUE(ReadFile(output_) == Table()) << "the table of the run before changed";
+        EXPECT_TRUE(ReadBytes(output_) == Table()) << "the table of the run before changed";
     }
     {
         SCOPED_TRACE("past the limit");
@@ -559,7 +559,7 @@ TEST_F(PassFaultTest, AnInputOfSeveralHundredMegabytes) {
                               "' is larger than 256 MiB, the most a grid file is read at; it was not read");
         EXPECT_FALSE(progress.lineCount.has_value());
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_);
-        EXPECT_TRUE(ReadFile(output_) == Table()) << "the table of the run before changed";
+        EXPECT_TRUE(ReadBytes(output_) == Table()) << "the table of the run before changed";
         ExpectNoTemporaryFile(dir_);
     }
 }

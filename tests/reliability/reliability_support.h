@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "conversion_pass.h"
+#include "file_bytes.h"
 #include "grid_generator.h"
 #include "temp_dir.h"
 
@@ -58,18 +56,8 @@ inline int OpenDescriptorCount() {
     return count - 1;
 }
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-        throw std::runtime_error("cannot write fixture " + path);
-    }
-}
+using varnolt::testing::ReadBytes;
+using varnolt::testing::WriteBytes;
 
 // True when `prefix` is `table` cut after one of its rows (or empty).
 inline bool IsWholeRowPrefix(const std::string& prefix, const std::string& table) {

@@ -788,13 +788,13 @@ TEST_F(Win32Window, CloseDuringARunIsHonouredAfterIt) {
 }
 
 TEST_F(Win32Window, DecimalSeparatorReadAgainWhenTheSettingsChange) {
-    EXPECT_EQ(window_->Command().Format().DecimalSeparator, '.');
+    EXPECT_EQ(window_->Command().Format().decimalSeparator, '.');
     *separator_ = L",";
     ::SendMessageW(window_->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
-    EXPECT_EQ(window_->Command().Format().DecimalSeparator, ',');
+    EXPECT_EQ(window_->Command().Format().decimalSeparator, ',');
     *separator_ = L"\u066B";  // not one 8-bit character: the point
     ::SendMessageW(window_->Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
-    EXPECT_EQ(window_->Command().Format().DecimalSeparator, '.');
+    EXPECT_EQ(window_->Command().Format().decimalSeparator, '.');
 }
 
 // ---- a real message box, found by its title and closed

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "conversion_pass.h"
 #include "failure_text.h"
 #include "file_names.h"
 

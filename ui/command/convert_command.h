@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "conversion_pass.h"
+#include "cell_filter.h"
 
 namespace varnolt::ui {
 

@@ -213,7 +213,7 @@ void TFormMain::ReadDecimalSeparator() {
     const QString separator =
         m_services.decimalSeparator ? m_services.decimalSeparator() : QLocale::system().decimalPoint();
     const QByteArray bytes = separator.toLocal8Bit();
-    m_command.Format().DecimalSeparator = bytes.size() == 1 ? bytes[0] : '.';
+    m_command.Format().decimalSeparator = bytes.size() == 1 ? bytes[0] : '.';
 }
 
 void TFormMain::changeEvent(QEvent* event) {

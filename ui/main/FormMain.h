@@ -46,7 +46,7 @@ class TFormMain : public QWidget {
     bool BoundsEnabled() const { return m_command.Flags().BoundsEnabled; }
     bool Ignore999() const { return m_command.Flags().Ignore999; }
     // The decimal separator of the coordinates: the user's when it is a single character, else ".".
-    char DecimalSeparator() const { return m_command.Format().DecimalSeparator; }
+    char DecimalSeparator() const { return m_command.Format().decimalSeparator; }
     // True while the Convert command runs.
     bool Converting() const { return m_command.Running(); }
 

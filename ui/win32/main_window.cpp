@@ -244,7 +244,7 @@ void MainWindow::OnCreate() {
     for (std::size_t i = 0; i < m_spins.size(); ++i) {
         const auto [minimum, maximum] = LimitsOf(kBoundEdits[i]);
         m_spins[i].Attach(Control(kBoundEdits[i]), Control(kBoundArrows[i]), minimum, maximum,
-                          [this] { return static_cast<wchar_t>(m_command.Format().DecimalSeparator); });
+                          [this] { return static_cast<wchar_t>(m_command.Format().decimalSeparator); });
     }
     // Hints as tooltips: after 500 ms, for 2500 ms, at once from one hinted control to the next.
     m_tooltips = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -525,7 +525,7 @@ void MainWindow::ReadDecimalSeparator() {
         ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, static_cast<int>(std::size(text)));
         separator = text;
     }
-    m_command.Format().DecimalSeparator =
+    m_command.Format().decimalSeparator =
         separator.size() == 1 && separator[0] < 0x80 ? static_cast<char>(separator[0]) : '.';
 }
 
