@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "file_platform.h"
+#include "product.h"
 #include "product_table.h"
 
 namespace fs = std::filesystem;
@@ -131,12 +132,8 @@ std::string RecognisedGridPatterns() {
         }
         patterns += pattern;
     };
-    for (const ProductDescription& description : kProducts) {
-        for (const std::string_view extension : description.extensions) {
-            if (!extension.empty()) {
-                add("*." + std::string(extension));
-            }
-        }
+    for (const std::string_view extension : GridExtensions()) {
+        add("*." + std::string(extension));
     }
     add("*.mon");
     for (const ProductDescription& description : kProducts) {
