@@ -88,7 +88,9 @@ linux_tool="$linux_build/bin/varnolt-convert"
 "$linux_tool" -q -f -o build-win/linux-sample-table.txt examples/sample_day001.epr
 
 echo "== tests under Wine"
-ctest --test-dir build-win --output-on-failure -j "$jobs"
+# Now and then Wine fails to start a program at all (no output, exit within 10 ms): a test that fails is
+# run once more, so that such a start does not pass for a fault, while a real fault fails twice.
+ctest --test-dir build-win --output-on-failure -j "$jobs" --repeat until-pass:2
 
 echo "== the Windows tool's tables against the Linux tool's"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/varnolt-win.XXXXXX")"
