@@ -14,6 +14,7 @@
 #include "grid_contents.h"
 #include "grid_generator.h"
 #include "grid_reading.h"
+#include "grid_tables.h"
 #include "input_loading.h"
 
 namespace {
@@ -79,8 +80,11 @@ void ConvertTable(benchmark::State& state, bool decode) {
         const varnolt::GridChoice choice = varnolt::ChooseGrid(bytes, varnolt::GridMode::Auto);
         varnolt::FileSink sink(files.output);
         varnolt::PointTableWriter writer(sink);
-        varnolt::ConvertChosenGrid(bytes, choice, varnolt::ConversionBounds::WholeWorld(), {}, rules, {},
-                                   writer, quiet);
+        const varnolt::ConversionBounds world = varnolt::ConversionBounds::WholeWorld();
+        const varnolt::ConversionFlags flags;
+        const varnolt::NumberFormat format;
+        varnolt::ConvertChosenGrid(bytes, varnolt::TableRun{choice, world, flags, rules, format}, writer,
+                                   quiet);
         writer.Close();
     }
 }

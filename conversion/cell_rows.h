@@ -2,15 +2,12 @@
 
 #include <cstddef>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "cell_filter.h"
 #include "grid_walk.h"
 #include "number_format.h"
-#include "point_columns.h"
-#include "point_table_writer.h"
-#include "table_rules.h"
+#include "table_run.h"
 
 // The cell loop is the hot path of a conversion: its body is asked to be inlined into the walk that calls it,
 // where the field's length of 3 is known. VARNOLT_HOT_LAMBDA asks the same of a lambda (after its
@@ -30,22 +27,20 @@ namespace varnolt {
 // The filters and the decimal separator are read as they stand when a line starts. Column c of a band lies
 // at longitude west + c * step; its text is formed once per separator and kept. The rows go to a table
 // writer as text, or to PointColumns as the numbers the table's text reads as.
-template <typename Out>
+template <RowSink Out>
 class CellRows {
-    static constexpr bool kText = std::is_same_v<Out, PointTableWriter>;
-    static_assert(kText || std::is_same_v<Out, PointColumns>);
+    static constexpr bool kText = std::same_as<Out, PointTableWriter>;
 
   public:
     // `columns`: how many columns to keep longitude texts for from the start (more are added as cells
     // come); `west` and `step`: the longitude of column 0 and the step between columns.
-    CellRows(const ConversionBounds& bounds, const ConversionFlags& flags, const TableRules& rules,
-             const NumberFormat& format, Out& writer, int columns, double west, double step)
-        : bounds_(bounds),
-          flags_(flags),
-          rules_(rules),
-          format_(format),
+    CellRows(const TableRun& run, Out& writer, int columns, double west, double step)
+        : bounds_(run.bounds),
+          flags_(run.flags),
+          rules_(run.rules),
+          format_(run.format),
           writer_(writer),
-          plain_(rules.Plain()),
+          plain_(run.rules.Plain()),
           west_(west),
           step_(step),
           longitudes_(static_cast<std::size_t>(columns)),

@@ -3,12 +3,10 @@
 #include <cerrno>
 #include <new>
 
-#include "cell_rows.h"
 #include "file_platform.h"
-#include "grid_reading.h"
-#include "grid_walk.h"
+#include "grid_tables.h"
 #include "input_loading.h"
-#include "number_format.h"
+#include "point_table_writer.h"
 #include "table_file.h"
 
 namespace varnolt {
@@ -42,43 +40,13 @@ void RunWithSink(OutputSink& sink, ConversionProgress& progress, Load&& load, co
     WriteTable(writer, [&] {
         progress.Started();
         std::string bytes = load();
-        ConvertChosenGrid(bytes, ChooseGrid(bytes, GridMode::Auto), bounds, flags, TableRules{}, format,
-                          writer, progress);
+        const GridChoice choice = ChooseGrid(bytes, GridMode::Auto);
+        const TableRules plain;
+        ConvertChosenGrid(bytes, TableRun{choice, bounds, flags, plain, format}, writer, progress);
     });
 }
 
 }  // namespace
-
-namespace {
-
-template <typename Out>
-void WalkTomsRows(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
-                  const TableRules& rules, const NumberFormat& format, Out& out,
-                  ConversionProgress& progress) {
-    CellRows rows(bounds, flags, rules, format, out, kTomsGrid.columns, kTomsGrid.westCentre,
-                  kTomsGrid.longitudeStep);
-    WalkTomsGrid(bytes, [&](std::size_t index, std::string_view line, GridWalk& walk) {
-        rows.StartLine(walk.latitude, kFullLineCells);
-        walk.ReadLine(line, [&](double longitude, double, std::string_view field, int cellInBand)
-                                VARNOLT_HOT_LAMBDA { rows.Cell(cellInBand, longitude, field); });
-        progress.LineDone(index);
-    });
-}
-
-}  // namespace
-
-void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
-                     const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,
-                     ConversionProgress& progress) {
-    writer.WriteHeader();
-    WalkTomsRows(bytes, bounds, flags, rules, format, writer, progress);
-}
-
-void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
-                     const TableRules& rules, const NumberFormat& format, PointColumns& columns,
-                     ConversionProgress& progress) {
-    WalkTomsRows(bytes, bounds, flags, rules, format, columns, progress);
-}
 
 void RunConversionPass(const std::string& InputFileName, const std::string& OutputFileName,
                        const ConversionBounds& bounds, const ConversionFlags& flags,

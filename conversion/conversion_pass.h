@@ -6,37 +6,11 @@
 
 #include "cell_filter.h"
 #include "conversion_error.h"
-#include "point_columns.h"
-#include "point_table_writer.h"
-#include "table_rules.h"
+#include "conversion_progress.h"
+#include "number_format.h"
+#include "output_sink.h"
 
 namespace varnolt {
-
-// The three notifications a pass gives its caller, on the pass's own thread. An exception thrown by one
-// of them ends the run and passes through unchanged.
-class ConversionProgress {
-  public:
-    virtual ~ConversionProgress() = default;
-    // Once, right after the output file has been created and before the input is touched.
-    virtual void Started() {}
-    // Once, after the input has been loaded and closed; count is the number of lines in the whole file.
-    virtual void LinesLoaded(std::size_t count) { (void)count; }
-    // After each data line, index 3 to 2162.
-    virtual void LineDone(std::size_t index) { (void)index; }
-};
-
-// Walks data lines 3 to 2162 of `bytes` (a whole file) by the TOMS rules, writing the header and then the
-// row of every cell that passes the filters, as `rules` make it, and calls LineDone after each line.
-// Throws ConversionError, after the rows of the lines before it, at the first line that would not give
-// the whole TOMS grid (see WalkTomsGrid), and when the file has fewer than 2163 lines.
-// Leaves closing the writer to the caller.
-void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
-                     const TableRules& rules, const NumberFormat& format, PointTableWriter& writer,
-                     ConversionProgress& progress);
-// The same rows, without the header, as columns of numbers.
-void ConvertTomsGrid(std::string_view bytes, const ConversionBounds& bounds, const ConversionFlags& flags,
-                     const TableRules& rules, const NumberFormat& format, PointColumns& columns,
-                     ConversionProgress& progress);
 
 // What a run does with a file that is at the output's name when the table is complete.
 enum class ExistingOutput {

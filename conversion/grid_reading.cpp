@@ -191,32 +191,4 @@ std::vector<LayoutDeparture> FindLayoutDepartures(std::string_view bytes, const 
     return found;
 }
 
-namespace {
-
-template <typename Out>
-void ConvertByChoice(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
-                     const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                     Out& out, ConversionProgress& progress) {
-    progress.LinesLoaded(CountGridLines(bytes));
-    if (choice.byDeclaration) {
-        ConvertHeaderGrid(bytes, HeaderGrid(choice.declaration), bounds, flags, rules, format, out, progress);
-    } else {
-        ConvertTomsGrid(bytes, bounds, flags, rules, format, out, progress);
-    }
-}
-
-}  // namespace
-
-void ConvertChosenGrid(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                       PointTableWriter& writer, ConversionProgress& progress) {
-    ConvertByChoice(bytes, choice, bounds, flags, rules, format, writer, progress);
-}
-
-void ConvertChosenGrid(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                       PointColumns& columns, ConversionProgress& progress) {
-    ConvertByChoice(bytes, choice, bounds, flags, rules, format, columns, progress);
-}
-
 }  // namespace varnolt

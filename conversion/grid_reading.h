@@ -119,15 +119,4 @@ struct LayoutDeparture {
 std::vector<LayoutDeparture> FindLayoutDepartures(std::string_view bytes, const GridDeclaration& declaration,
                                                   std::size_t limit, std::size_t& total);
 
-// Converts the bytes of a grid file by `choice` into a table: the header, then every cell that passes the
-// filters and the rules, calling LinesLoaded once and LineDone after each data line. Leaves closing the
-// writer to the caller; a failure leaves as an exception with the rows before it written.
-void ConvertChosenGrid(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                       PointTableWriter& writer, ConversionProgress& progress);
-// The same rows, without the header, as columns of numbers.
-void ConvertChosenGrid(std::string_view bytes, const GridChoice& choice, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                       PointColumns& columns, ConversionProgress& progress);
-
 }  // namespace varnolt

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "cell_rows.h"
 #include "conversion_error.h"
 #include "grid_walk.h"
 #include "number_format.h"
@@ -130,42 +129,6 @@ std::size_t HeaderGrid::CheckLine(std::string_view line, std::size_t index, int 
                 " of band " + std::to_string(band + 1) + " of the declared grid"});
     }
     return origin;
-}
-
-namespace {
-
-template <typename Out>
-void WalkHeaderRows(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
-                    const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                    Out& out, ConversionProgress& progress) {
-    CellRows rows(bounds, flags, rules, format, out, grid.Columns(), grid.Longitude(0), grid.LongitudeStep());
-    WalkHeaderGrid(bytes, grid,
-                   [&](std::size_t index, int band, std::string_view line, std::size_t origin,
-                       int firstColumn, int values) {
-                       const double latitude = grid.Latitude(band);
-                       rows.StartLine(latitude, values);
-                       const char* field = line.data() + origin;
-                       for (int k = 0; k < values; ++k, field += 3) {
-                           const int column = firstColumn + k;
-                           rows.Cell(column, grid.Longitude(column), std::string_view(field, 3));
-                       }
-                       progress.LineDone(index);
-                   });
-}
-
-}  // namespace
-
-void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                       PointTableWriter& writer, ConversionProgress& progress) {
-    writer.WriteHeader();
-    WalkHeaderRows(bytes, grid, bounds, flags, rules, format, writer, progress);
-}
-
-void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                       PointColumns& columns, ConversionProgress& progress) {
-    WalkHeaderRows(bytes, grid, bounds, flags, rules, format, columns, progress);
 }
 
 }  // namespace varnolt

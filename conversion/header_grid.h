@@ -5,11 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_pass.h"
 #include "grid_declaration.h"
 #include "grid_lines.h"
-#include "point_table_writer.h"
-#include "table_rules.h"
 
 namespace varnolt {
 
@@ -96,18 +93,5 @@ std::size_t WalkHeaderGrid(std::string_view bytes, const HeaderGrid& grid, OnLin
     grid.CheckLineCount(count);
     return count;
 }
-
-// Writes the header and the row of every cell of a declared grid that passes the filters (the box and the
-// 999 rule as the pass applies them, then the rules' drops and fill), calling LineDone(index) after each
-// data line. Throws
-// ConversionError naming the line where the file departs from the layout; the rows before it are written.
-// Leaves closing the writer to the caller.
-void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                       PointTableWriter& writer, ConversionProgress& progress);
-// The same rows, without the header, as columns of numbers.
-void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const ConversionBounds& bounds,
-                       const ConversionFlags& flags, const TableRules& rules, const NumberFormat& format,
-                       PointColumns& columns, ConversionProgress& progress);
 
 }  // namespace varnolt

@@ -8,6 +8,7 @@
 #include "conversion_error.h"
 #include "grid_contents.h"
 #include "grid_lines.h"
+#include "grid_tables.h"
 #include "product.h"
 
 namespace varnolt {
@@ -22,15 +23,17 @@ constexpr std::size_t kTableBufferSize = 64 * 1024;
 
 namespace {
 
-// What a table run is made with, from the settings: the filters, the number format and the rules (with
-// the decoder of the file's product when Value is decoded), and the file's grid.
-struct TableRun {
+// What a table is made with, from the settings: the filters, the number format and the rules (with the
+// decoder of the file's product when Value is decoded), and the file's grid.
+struct SettingsRun {
     ConversionFlags flags;
     NumberFormat format;
     TableRules rules;
     GridChoice choice;
+    const ConversionBounds& bounds;
 
-    TableRun(std::string_view bytes, const TableSettings& settings, std::string_view fileName) {
+    SettingsRun(std::string_view bytes, const TableSettings& settings, std::string_view fileName)
+        : bounds(settings.bounds) {
         flags.BoundsEnabled = settings.boundsEnabled;
         flags.Ignore999 = settings.ignore999;
         format.decimalSeparator = settings.decimalSeparator;
@@ -42,13 +45,15 @@ struct TableRun {
             rules.decoder = &DecoderFor(ProductOfFile(bytes, fileName, settings.product).product);
         }
     }
+
+    TableRun Run() const { return TableRun{choice, bounds, flags, rules, format}; }
 };
 
 }  // namespace
 
 void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSettings& settings,
                       ConversionProgress& progress, std::string_view fileName) {
-    std::optional<TableRun> run;
+    std::optional<SettingsRun> run;
     try {
         run.emplace(bytes, settings, fileName);
     } catch (const ConversionError& error) {
@@ -62,8 +67,7 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
     try {
         WriteTable(writer, [&] {
             progress.Started();
-            ConvertChosenGrid(bytes, run->choice, settings.bounds, run->flags, run->rules, run->format,
-                              writer, progress);
+            ConvertChosenGrid(bytes, run->Run(), writer, progress);
         });
     } catch (const ConversionError& error) {
         throw WithNulByte(bytes, error);
@@ -73,15 +77,14 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
 PointColumns ConvertGridColumns(std::string_view bytes, const TableSettings& settings,
                                 std::string_view fileName) {
     try {
-        const TableRun run(bytes, settings, fileName);
+        const SettingsRun run(bytes, settings, fileName);
         PointColumns columns;
         // Room for a row per cell of the grid at once (growing four columns row by row costs more than the
         // walk), but never more than the file's fields of 3 characters could fill.
         const auto cells = static_cast<std::size_t>(std::max(0LL, GeometryOf(run.choice).CellCount()));
         columns.Reserve(std::min(cells, bytes.size() / 3));
         ConversionProgress quiet;
-        ConvertChosenGrid(bytes, run.choice, settings.bounds, run.flags, run.rules, run.format, columns,
-                          quiet);
+        ConvertChosenGrid(bytes, run.Run(), columns, quiet);
         return columns;
     } catch (const ConversionError& error) {
         throw WithNulByte(bytes, error);

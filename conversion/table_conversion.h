@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "conversion_pass.h"
+#include "cell_filter.h"
+#include "conversion_progress.h"
 #include "grid_date.h"
 #include "grid_reading.h"
+#include "output_sink.h"
 #include "point_columns.h"
 #include "table_rules.h"
 

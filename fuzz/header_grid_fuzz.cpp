@@ -21,6 +21,7 @@
 #include "fuzz_check.h"
 #include "grid_contents.h"
 #include "grid_reading.h"
+#include "grid_tables.h"
 #include "point_table_writer.h"
 #include "table_rules.h"
 
@@ -112,8 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rules.decoder = &contents.Decoder();
     varnolt::ConversionProgress quiet;
     try {
-        varnolt::ConvertChosenGrid(bytes, choice, varnolt::ConversionBounds::WholeWorld(), {}, rules, {},
-                                   writer, quiet);
+        const varnolt::ConversionBounds world = varnolt::ConversionBounds::WholeWorld();
+        const varnolt::ConversionFlags flags;
+        const varnolt::NumberFormat format;
+        varnolt::ConvertChosenGrid(bytes, varnolt::TableRun{choice, world, flags, rules, format}, writer,
+                                   quiet);
         writer.Close();
     } catch (const varnolt::ConversionError& error) {
         Fail("the table of a grid that reads fails", error.what());
