@@ -15,11 +15,9 @@ void WriteHeaderOf(Out& out) {
     }
 }
 
-}  // namespace
-
-template <RowSink Out>
-void ConvertTomsGrid(std::string_view bytes, const TableRun& run, Out& out, ConversionProgress& progress) {
-    WriteHeaderOf(out);
+// The walkers have internal linkage, as the hot path is best inlined into one caller each.
+template <typename Out>
+void TomsRows(std::string_view bytes, const TableRun& run, Out& out, ConversionProgress& progress) {
     CellRows rows(run, out, kTomsGrid.columns, kTomsGrid.westCentre, kTomsGrid.longitudeStep);
     WalkTomsGrid(bytes, [&](std::size_t index, std::string_view line, GridWalk& walk) {
         rows.StartLine(walk.latitude, kFullLineCells);
@@ -29,10 +27,9 @@ void ConvertTomsGrid(std::string_view bytes, const TableRun& run, Out& out, Conv
     });
 }
 
-template <RowSink Out>
-void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const TableRun& run, Out& out,
-                       ConversionProgress& progress) {
-    WriteHeaderOf(out);
+template <typename Out>
+void HeaderRows(std::string_view bytes, const HeaderGrid& grid, const TableRun& run, Out& out,
+                ConversionProgress& progress) {
     CellRows rows(run, out, grid.Columns(), grid.Longitude(0), grid.LongitudeStep());
     WalkHeaderGrid(bytes, grid,
                    [&](std::size_t index, int band, std::string_view line, std::size_t origin,
@@ -45,6 +42,21 @@ void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const Tab
                        }
                        progress.LineDone(index);
                    });
+}
+
+}  // namespace
+
+template <RowSink Out>
+void ConvertTomsGrid(std::string_view bytes, const TableRun& run, Out& out, ConversionProgress& progress) {
+    WriteHeaderOf(out);
+    TomsRows(bytes, run, out, progress);
+}
+
+template <RowSink Out>
+void ConvertHeaderGrid(std::string_view bytes, const HeaderGrid& grid, const TableRun& run, Out& out,
+                       ConversionProgress& progress) {
+    WriteHeaderOf(out);
+    HeaderRows(bytes, grid, run, out, progress);
 }
 
 template <RowSink Out>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "code_decoder.h"
+#include "hot_path.h"
 #include "point_table_writer.h"
 
 namespace varnolt {
@@ -61,8 +62,9 @@ inline RuledCell RuleCell(std::string_view field, const TableRules& rules) {
 
 // Writes the row of a cell that passed the window's filters as `rules` make it, or nothing when they drop
 // it; advances `id` past a written row.
-inline void WriteRuledRow(PointTableWriter& writer, RowId& id, PaddedText lon, PaddedText lat,
-                          std::string_view field, bool addDecimalSuffix, const TableRules& rules) {
+VARNOLT_HOT_INLINE void WriteRuledRow(PointTableWriter& writer, RowId& id, PaddedText lon, PaddedText lat,
+                                      std::string_view field, bool addDecimalSuffix,
+                                      const TableRules& rules) {
     const RuledCell cell = RuleCell(field, rules);
     if (!cell.kept) {
         return;
