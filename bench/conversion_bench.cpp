@@ -10,12 +10,12 @@
 #include <string>
 
 #include "bench_support.h"
-#include "conversion_pass.h"
-#include "grid_contents.h"
+#include "files/input_loading.h"
+#include "grid/grid_reading.h"
 #include "grid_generator.h"
-#include "grid_reading.h"
-#include "grid_tables.h"
-#include "input_loading.h"
+#include "product/grid_contents.h"
+#include "table/conversion_pass.h"
+#include "table/grid_tables.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <memory>
 #include <optional>
 
-#include "conversion_error.h"
+#include "base/conversion_error.h"
 #include "progress_display.h"
 #include "series_run.h"
 #include "tool_platform.h"
 
 #include "cube_writer.h"
-#include "table_file.h"
+#include "files/table_file.h"
 #include "tool_wording.h"
 
 namespace varnolt::cli {

@@ -3,16 +3,16 @@
 #include <cerrno>
 #include <cstring>
 
-#include "conversion_error.h"
+#include "base/conversion_error.h"
 #include "file_info.h"
+#include "files/output_sink.h"
+#include "files/table_file.h"
 #include "input_bytes.h"
 #include "output_naming.h"
-#include "output_sink.h"
-#include "product.h"
-#include "table_file.h"
+#include "product/product.h"
+#include "product/zero_fill.h"
 #include "tool_platform.h"
 #include "tool_wording.h"
-#include "zero_fill.h"
 
 namespace varnolt::cli {
 

@@ -7,9 +7,9 @@
 #include <exception>
 #include <string>
 
-#include "conversion_pass.h"
 #include "input_bytes.h"
-#include "table_conversion.h"
+#include "table/conversion_pass.h"
+#include "table/table_conversion.h"
 
 namespace varnolt::cli {
 

@@ -3,16 +3,16 @@
 #include <charconv>
 #include <cstdio>
 
-#include "conversion_error.h"
-#include "grid_contents.h"
-#include "grid_lines.h"
-#include "grid_walk.h"
-#include "header_grid.h"
-#include "number_format.h"
-#include "product.h"
+#include "base/conversion_error.h"
+#include "base/number_format.h"
+#include "grid/grid_lines.h"
+#include "grid/grid_walk.h"
+#include "grid/header_grid.h"
+#include "product/grid_contents.h"
+#include "product/product.h"
+#include "product/zero_fill.h"
 #include "progress_display.h"
 #include "tool_wording.h"
-#include "zero_fill.h"
 
 namespace varnolt::cli {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "grid_date.h"
-#include "grid_reading.h"
-#include "product.h"
-#include "table_conversion.h"
+#include "grid/grid_reading.h"
+#include "product/grid_date.h"
+#include "product/product.h"
+#include "table/table_conversion.h"
 
 namespace varnolt::cli {
 

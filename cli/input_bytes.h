@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "input_loading.h"
+#include "files/input_loading.h"
 
 namespace varnolt::cli {
 

@@ -2,8 +2,8 @@
 
 #include "file_conversion.h"
 
-#include "grid_date.h"
-#include "product.h"
+#include "product/grid_date.h"
+#include "product/product.h"
 
 #include <CLI/CLI.hpp>
 #include <array>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "file_conversion.h"
-#include "site_series.h"
+#include "series/site_series.h"
 
 namespace varnolt::cli {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "number_format.h"
+#include "base/number_format.h"
 #include "tool_platform.h"
 
 namespace varnolt::cli {

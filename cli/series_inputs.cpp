@@ -1,7 +1,7 @@
 
-#include "conversion_error.h"
-#include "grid_lines.h"
-#include "input_loading.h"
+#include "base/conversion_error.h"
+#include "files/input_loading.h"
+#include "grid/grid_lines.h"
 #include "output_naming.h"
 #include "series_run.h"
 #include "tool_platform.h"

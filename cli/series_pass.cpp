@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "conversion_error.h"
+#include "base/conversion_error.h"
 #include "input_bytes.h"
 #include "progress_display.h"
 #include "series_run.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "grid_contents.h"
 #include "options.h"
-#include "time_series.h"
+#include "product/grid_contents.h"
+#include "series/time_series.h"
 #include "tool.h"
 
 namespace varnolt::cli {

@@ -4,13 +4,13 @@
 #include <memory>
 #include <optional>
 
-#include "conversion_error.h"
+#include "base/conversion_error.h"
 #include "file_conversion.h"
-#include "output_sink.h"
+#include "files/output_sink.h"
+#include "files/table_file.h"
 #include "progress_display.h"
+#include "series/site_series.h"
 #include "series_run.h"
-#include "site_series.h"
-#include "table_file.h"
 #include "tool_platform.h"
 #include "tool_wording.h"
 

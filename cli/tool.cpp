@@ -7,18 +7,18 @@
 #include <string>
 #include <system_error>
 
+#include "base/conversion_error.h"
 #include "batch.h"
-#include "conversion_error.h"
 #include "file_conversion.h"
 #include "file_info.h"
-#include "grid_lines.h"
+#include "files/input_loading.h"
+#include "files/table_file.h"
+#include "grid/grid_lines.h"
 #include "input_bytes.h"
-#include "input_loading.h"
 #include "options.h"
 #include "output_naming.h"
 #include "progress_display.h"
 #include "series_run.h"
-#include "table_file.h"
 #include "tool_platform.h"
 #include "tool_wording.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "file_platform.h"
+#include "files/file_platform.h"
 
 namespace varnolt::platform {
 

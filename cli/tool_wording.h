@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "conversion_error.h"
+#include "base/conversion_error.h"
 
 namespace varnolt::cli {
 

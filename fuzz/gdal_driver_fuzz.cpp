@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "band_reading.h"
-#include "conversion_error.h"
+#include "base/conversion_error.h"
 #include "fuzz_check.h"
-#include "grid_contents.h"
+#include "product/grid_contents.h"
 #include "tomsgrid_driver.h"
 
 namespace {

@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_error.h"
+#include "base/conversion_error.h"
 #include "fuzz_check.h"
-#include "grid_contents.h"
-#include "grid_reading.h"
-#include "grid_tables.h"
-#include "point_table_writer.h"
-#include "table_rules.h"
+#include "grid/grid_reading.h"
+#include "product/grid_contents.h"
+#include "table/grid_tables.h"
+#include "table/point_table_writer.h"
+#include "table/table_rules.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_error.h"
+#include "base/conversion_error.h"
 #include "fuzz_check.h"
-#include "grid_contents.h"
-#include "grid_lines.h"
-#include "site_series.h"
-#include "time_series.h"
+#include "grid/grid_lines.h"
+#include "product/grid_contents.h"
+#include "series/site_series.h"
+#include "series/time_series.h"
 
 namespace {
 

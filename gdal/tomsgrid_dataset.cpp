@@ -25,17 +25,17 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_error.h"
-#include "grid_contents.h"
-#include "grid_date.h"
-#include "grid_declaration.h"
-#include "grid_reading.h"
-#include "grid_walk.h"
-#include "input_loading.h"
-#include "product_table.h"
-#include "time_series.h"
+#include "base/conversion_error.h"
+#include "files/input_loading.h"
+#include "grid/grid_declaration.h"
+#include "grid/grid_reading.h"
+#include "grid/grid_walk.h"
+#include "product/grid_contents.h"
+#include "product/grid_date.h"
+#include "product/product_table.h"
+#include "product/zero_fill.h"
+#include "series/time_series.h"
 #include "tomsgrid_driver.h"
-#include "zero_fill.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "conversion_error.h"
-#include "cube_layout.h"
+#include "base/conversion_error.h"
+#include "series/cube_layout.h"
 
 namespace varnolt {
 

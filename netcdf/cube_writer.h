@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cube_layout.h"
-#include "time_series.h"
+#include "series/cube_layout.h"
+#include "series/time_series.h"
 
 namespace varnolt {
 

@@ -21,20 +21,20 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_error.h"
-#include "conversion_pass.h"
-#include "cube_layout.h"
-#include "file_platform.h"
-#include "grid_contents.h"
-#include "grid_crs.h"
-#include "grid_date.h"
-#include "grid_reading.h"
-#include "input_loading.h"
-#include "product.h"
-#include "table_conversion.h"
-#include "table_rules.h"
-#include "time_series.h"
-#include "zero_fill.h"
+#include "base/conversion_error.h"
+#include "files/file_platform.h"
+#include "files/input_loading.h"
+#include "grid/grid_crs.h"
+#include "grid/grid_reading.h"
+#include "product/grid_contents.h"
+#include "product/grid_date.h"
+#include "product/product.h"
+#include "product/zero_fill.h"
+#include "series/cube_layout.h"
+#include "series/time_series.h"
+#include "table/conversion_pass.h"
+#include "table/table_conversion.h"
+#include "table/table_rules.h"
 
 namespace py = pybind11;
 

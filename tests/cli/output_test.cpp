@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "conversion_error.h"
+#include "base/conversion_error.h"
+#include "files/output_sink.h"
+#include "files/table_file.h"
 #include "input_bytes.h"
 #include "output_naming.h"
-#include "output_sink.h"
-#include "table_file.h"
 #include "tool_platform.h"
 #include "tool_process.h"
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "file_platform.h"
+#include "files/file_platform.h"
 #include "grid_generator.h"
 
 #ifdef _WIN32

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "conversion_pass.h"
 #include "grid_generator.h"
 #include "options.h"
+#include "table/conversion_pass.h"
 #include "tool_process.h"
 
 namespace varnolt::cli::testing {

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion_error.h"
+#include "base/conversion_error.h"
 #include "convert_command.h"
 #include "failure_text.h"
 #include "file_names.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "file_bytes.h"
-#include "file_platform.h"
+#include "files/file_platform.h"
 #include "temp_dir.h"
 
 namespace varnolt::test {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "code_decoder.h"
-#include "product_table.h"
+#include "product/code_decoder.h"
+#include "product/product_table.h"
 
 namespace varnolt {
 namespace {

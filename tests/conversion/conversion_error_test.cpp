@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
-#include "grid_contents.h"
+#include "base/conversion_error.h"
 #include "grid_generator.h"
-#include "time_series.h"
+#include "product/grid_contents.h"
+#include "series/time_series.h"
 
 namespace varnolt {
 namespace {

@@ -1,4 +1,4 @@
-#include "conversion_pass.h"
+#include "table/conversion_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "grid/grid_walk.h"
 #include "grid_generator.h"
-#include "grid_walk.h"
 #include "temp_dir.h"
 
 namespace varnolt {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "number_format.h"
-#include "point_table_writer.h"
+#include "base/number_format.h"
+#include "table/point_table_writer.h"
 
 namespace varnolt {
 namespace {

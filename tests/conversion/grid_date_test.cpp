@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "grid_date.h"
+#include "product/grid_date.h"
 
 namespace varnolt {
 namespace {

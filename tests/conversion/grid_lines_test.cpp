@@ -1,4 +1,4 @@
-#include "grid_lines.h"
+#include "grid/grid_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
-#include "input_loading.h"
+#include "base/conversion_error.h"
+#include "files/input_loading.h"
 
 namespace varnolt {
 namespace {

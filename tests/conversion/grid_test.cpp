@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
-#include "grid_declaration.h"
+#include "base/conversion_error.h"
+#include "grid/grid_declaration.h"
+#include "grid/grid_reading.h"
+#include "grid/header_grid.h"
 #include "grid_generator.h"
-#include "grid_reading.h"
-#include "header_grid.h"
-#include "table_conversion.h"
+#include "table/table_conversion.h"
 #include "table_support.h"
 
 namespace varnolt::testing {

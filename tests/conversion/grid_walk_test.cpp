@@ -1,4 +1,4 @@
-#include "grid_walk.h"
+#include "grid/grid_walk.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "grid/grid_lines.h"
 #include "grid_generator.h"
-#include "grid_lines.h"
 
 namespace varnolt {
 namespace {

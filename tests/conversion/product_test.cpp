@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "grid_contents.h"
-#include "product.h"
+#include "product/grid_contents.h"
+#include "product/product.h"
 
 namespace varnolt {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
-#include "grid_contents.h"
+#include "base/conversion_error.h"
 #include "grid_generator.h"
-#include "site_series.h"
-#include "time_series.h"
+#include "product/grid_contents.h"
+#include "series/site_series.h"
+#include "series/time_series.h"
 
 namespace varnolt {
 namespace {

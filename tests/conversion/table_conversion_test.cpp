@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion_error.h"
-#include "conversion_pass.h"
-#include "grid_contents.h"
+#include "base/conversion_error.h"
 #include "grid_generator.h"
-#include "table_conversion.h"
+#include "product/grid_contents.h"
+#include "table/conversion_pass.h"
+#include "table/table_conversion.h"
 #include "table_support.h"
 
 namespace varnolt::testing {

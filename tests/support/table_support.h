@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion_pass.h"
-#include "table_conversion.h"
+#include "table/conversion_pass.h"
+#include "table/table_conversion.h"
 
 namespace varnolt::testing {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "cell_filter.h"
+#include "table/cell_filter.h"
 
 namespace varnolt::ui {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "conversion_error.h"
-#include "file_platform.h"
-#include "input_loading.h"
+#include "base/conversion_error.h"
+#include "files/file_platform.h"
+#include "files/input_loading.h"
 
 namespace varnolt::ui {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "file_platform.h"
-#include "product.h"
-#include "product_table.h"
+#include "files/file_platform.h"
+#include "product/product.h"
+#include "product/product_table.h"
 
 namespace fs = std::filesystem;
 using varnolt::platform::PathFromText;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "file_names.h"
-#include "file_platform.h"
+#include "files/file_platform.h"
 #include "resource.h"
 
 namespace varnolt::win32 {

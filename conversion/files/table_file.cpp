@@ -1,0 +1,88 @@
+#include "files/table_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "base/conversion_error.h"
+#include "files/file_platform.h"
+
+namespace varnolt {
+
+namespace {
+
+// Longest piece of the target's name kept in the temporary name, so that the name stays within the
+// file system's limit of 255 bytes per component.
+constexpr std::size_t kMaxNameInTemporary = 200;
+
+}  // namespace
+
+AtomicTableFile::AtomicTableFile(std::string target, mode_t mode) : target_(std::move(target)) {
+    const std::size_t slash = target_.find_last_of(platform::kNameBoundaries);
+    const std::string directory = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // Never more open to others than a file it may replace while it is written.
+    fd_ = platform::CreateUniqueFile(directory + "." + name.substr(0, kMaxNameInTemporary) + ".",
+                                     platform::NarrowedMode(target_, mode), temporary_);
+    if (fd_ < 0) {
+        throw FileFailure("create output file", target_, errno);
+    }
+}
+
+AtomicTableFile::~AtomicTableFile() {
+    if (fd_ >= 0) {
+        platform::CloseFile(fd_);
+    }
+    if (!committed_) {
+        platform::RemoveFile(temporary_);
+        platform::ForgetTemporary(temporary_);
+    }
+}
+
+int AtomicTableFile::TakeDescriptor() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void AtomicTableFile::Commit(bool replace) {
+    // Renaming over a device or a pipe would replace it with a regular file (one that became so since the
+    // target was first looked at, as the callers write into one that was there from the start).
+    if (replace && platform::InspectPath(target_).special) {
+        throw ConversionError("the output '" + target_ +
+                              "' is a device or a pipe now; it was kept, and nothing was written to it");
+    }
+    // A file that is replaced keeps its permissions and owner, as one written in place would.
+    if (replace && platform::TakePermissionsOf(target_, temporary_) != 0) {
+        throw FileFailure("write output file", target_, errno);
+    }
+    if (platform::MoveIntoPlace(temporary_, target_, replace) == 0) {
+        committed_ = true;
+        platform::ForgetTemporary(temporary_);
+        return;
+    }
+    const int error = errno;
+    if (error == EEXIST && !replace) {
+        throw FileFailure(FileRole::Output,
+                          "output file '" + target_ + "' appeared during the conversion; it was kept",
+                          EEXIST);
+    }
+    throw FileFailure("write output file", target_, error);
+}
+
+mode_t NewFileMode() {
+    return platform::NewFileMode();
+}
+
+mode_t ModeForReplacing(const std::string& target) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(platform::SystemPath(target), error);
+    if (error || !fs::is_regular_file(status)) {
+        return NewFileMode();
+    }
+    return static_cast<mode_t>(status.permissions() & fs::perms::all);
+}
+
+}  // namespace varnolt

@@ -1,0 +1,29 @@
+#include "product/zero_fill.h"
+
+#include "base/name_text.h"
+#include "base/number_format.h"
+
+namespace varnolt {
+
+ZeroCells CountZeroCells(std::string_view bytes, const GridChoice& choice) {
+    ZeroCells count;
+    ForEachGridCell(bytes, choice, [&](int, int, std::string_view field) {
+        ++count.cells;
+        if (WithoutBlanks(field) == "0") {
+            ++count.zeros;
+        }
+    });
+    return count;
+}
+
+std::string ZeroFillHint(const ProductInfo& product, const ZeroCells& count, std::string_view namingOzone) {
+    if (!ProductUnnamed(product) || count.zeros == 0 || count.zeros * 100 < count.cells) {
+        return {};
+    }
+    return Grouped(count.zeros) + (count.zeros == 1 ? " cell holds" : " cells hold") +
+           " exactly 0, which may be a fill value (the polar night of an ozone file); if this is an ozone "
+           "file, name its product: " +
+           std::string(namingOzone);
+}
+
+}  // namespace varnolt
