@@ -30,6 +30,7 @@
 #include "grid_date.h"
 #include "grid_reading.h"
 #include "input_loading.h"
+#include "number_format.h"
 #include "product.h"
 #include "table_conversion.h"
 #include "table_rules.h"
@@ -90,14 +91,8 @@ struct ReadRequest {
 };
 
 GridMode ModeOf(const std::string& grid) {
-    if (grid == "auto") {
-        return GridMode::Auto;
-    }
-    if (grid == "toms") {
-        return GridMode::Toms;
-    }
-    if (grid == "header") {
-        return GridMode::Header;
+    if (const std::optional<GridMode> mode = GridModeNamed(grid)) {
+        return *mode;
     }
     throw py::value_error("grid must be 'auto', 'toms' or 'header', not '" + grid + "'");
 }
@@ -106,18 +101,9 @@ GridMode ModeOf(const std::string& grid) {
 GridDate DateOf(const std::string& text) {
     const std::optional<GridDate> date = ParseGivenDate(text);
     if (!date) {
-        throw py::value_error("date must be YYYY-MM-DD (a day) or YYYY-MM (a month) of the years " +
-                              std::to_string(kFirstDateYear) + " to " + std::to_string(kLastDateYear) +
-                              ", not '" + text + "'");
+        throw py::value_error("date must be " + GivenDateForms() + ", not '" + text + "'");
     }
     return *date;
-}
-
-// A side of the box as the messages show it.
-std::string DegreesText(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
 }
 
 ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>& product,
@@ -138,7 +124,7 @@ ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>&
                                  BoxSide{"south", south, {}}, BoxSide{"north", north, {}}};
     for (BoxSide& side : sides) {
         if (side.value) {
-            side.text = DegreesText(*side.value);
+            side.text = DegreesText(*side.value, DegreeForm::Shortest);
         }
     }
     if (const std::string problem = SetTableBox(request.table, sides); !problem.empty()) {

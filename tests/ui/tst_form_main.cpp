@@ -24,9 +24,11 @@ using varnolt::ui::FileDialogKind;
 
 namespace {
 
-const QString kOpenFilter = QStringLiteral(
-    "ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)|*.epa; *.epe; *.epr; *.ept; *.txt|all files "
-    "(*.*)|*.*");
+// The three entries of the Win32 window's list too: the ep* files, the grid files, all files.
+const QString kOpenFilter =
+    QStringLiteral("ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)|*.epa; *.epe; *.epr; *.ept; *.txt|") +
+    QStringLiteral("grid files (%1)|%1|all files (*.*)|*.*")
+        .arg(QString::fromStdString(varnolt::ui::RecognisedGridPatterns()));
 const QString kSaveFilter = QStringLiteral("text files (*.txt)|*.txt");
 
 QString TextOf(QWidget* w) {
@@ -356,6 +358,11 @@ class TestFormMain : public QObject {
                                        << "txt";
         QTest::newRow("unix path") << "/data/day001.epr"
                                    << "/data/day001.txt";
+        // Characters, not bytes, as the tool derives it (tests/cli, DerivedName).
+        QTest::newRow("accented extension") << "jour.\xC3\xA9pr"
+                                            << "jour.txt";
+        QTest::newRow("CJK") << "a.\xE6\x97\xA5\xE6\x9C\xAC"
+                             << "atxt";
     }
 
     void outputName() {
