@@ -30,7 +30,6 @@
 #include "grid_date.h"
 #include "grid_reading.h"
 #include "input_loading.h"
-#include "number_format.h"
 #include "product.h"
 #include "table_conversion.h"
 #include "table_rules.h"
@@ -106,6 +105,13 @@ GridDate DateOf(const std::string& text) {
     return *date;
 }
 
+// A side of the box as the messages show it.
+std::string DegreesText(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
 ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>& product,
                       const std::optional<std::string>& date, std::optional<double> west,
                       std::optional<double> east, std::optional<double> south, std::optional<double> north,
@@ -124,7 +130,7 @@ ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>&
                                  BoxSide{"south", south, {}}, BoxSide{"north", north, {}}};
     for (BoxSide& side : sides) {
         if (side.value) {
-            side.text = DegreesText(*side.value, DegreeForm::Shortest);
+            side.text = DegreesText(*side.value);
         }
     }
     if (const std::string problem = SetTableBox(request.table, sides); !problem.empty()) {
