@@ -26,7 +26,8 @@ namespace {
 
 // The three entries of the Win32 window's list too: the ep* files, the grid files, all files.
 const QString kOpenFilter =
-    QStringLiteral("ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)|*.epa; *.epe; *.epr; *.ept; *.txt|") +
+    QStringLiteral(
+        "ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)|*.epa; *.epe; *.epr; *.ept; *.txt|") +
     QStringLiteral("grid files (%1)|%1|all files (*.*)|*.*")
         .arg(QString::fromStdString(varnolt::ui::RecognisedGridPatterns()));
 const QString kSaveFilter = QStringLiteral("text files (*.txt)|*.txt");
