@@ -428,15 +428,18 @@ class TestFormMain : public QObject {
 
     void qtFilterLists() {
         QStringList open = varnolt::ui::QtNameFilters(kOpenFilter);
-        QCOMPARE(open.size(), 2);
+        QCOMPARE(open.size(), 3);
         QCOMPARE(
             open[0],
             QStringLiteral(
                 "ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt) (*.epa *.epe *.epr *.ept *.txt)"));
+        QVERIFY2(open[1].startsWith(QStringLiteral("grid files (*.ept; ")) &&
+                     open[1].endsWith(QStringLiteral(" L3_aersl_omi_*)")),
+                 qPrintable(open[1]));
 #ifdef Q_OS_WIN
-        QCOMPARE(open[1], QStringLiteral("all files (*.*) (*.*)"));
+        QCOMPARE(open[2], QStringLiteral("all files (*.*) (*.*)"));
 #else
-        QCOMPARE(open[1], QStringLiteral("all files (*.*) (*)"));
+        QCOMPARE(open[2], QStringLiteral("all files (*.*) (*)"));
 #endif
         QCOMPARE(varnolt::ui::QtNameFilters(kSaveFilter),
                  QStringList{QStringLiteral("text files (*.txt) (*.txt)")});
