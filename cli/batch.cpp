@@ -25,7 +25,7 @@ BatchPlan PlanBatch(const std::vector<std::string>& inputs, const OutputChoice& 
         } else if (choice.directory) {
             job.output = DerivedOutputNameIn(*choice.directory, input);
         } else if (DerivableInPlace(input)) {
-            job.output = DerivedOutputName(input);
+            job.output = DerivedTableName(input);
         } else {
             // Replacing the last three characters would reach into the folder's name.
             plan.error = "the table's name cannot be derived from '" + input +

@@ -1,4 +1,4 @@
-// RunCube of the statically linked varnolt-convert. NetCDF comes as a shared library with some forty
+// --cube in the statically linked varnolt-convert. NetCDF comes as a shared library with some forty
 // others behind it (HDF5, curl, ...); loading them would cost every run of the tool several times what
 // converting a file takes. So the tool stays static and hands a --cube run over to varnolt-convert-cube,
 // the same tool linked with NetCDF, which it finds beside itself (in the build tree) or in
@@ -20,7 +20,7 @@ constexpr const char* kLacksNetcdf = "--cube needs NetCDF, which this build of v
 
 }  // namespace
 
-SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>&, Console& console) {
+SeriesOutcome HandCubeToCompanion(const CliOptions& options, const std::atomic<bool>&, Console& console) {
 #ifdef VARNOLT_CUBE_HELPER
     const std::string folder = platform::ProgramFolder();
     if (!folder.empty()) {

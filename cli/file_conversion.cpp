@@ -92,9 +92,8 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         if (settings.decode) {
             const ProductInfo product = ProductOfFile(bytes, job.input, settings.product);
             if (ProductUnnamed(product)) {
-                std::int64_t cells = 0;
-                const std::int64_t zeros = CountZeroCells(bytes, settings, cells);
-                note = ZeroFillHint(product, zeros, cells);
+                note = ZeroFillHint(product, CountZeroCells(bytes, ChooseGrid(bytes, settings.grid)),
+                                    kToolNamingOzone);
             }
         }
     };

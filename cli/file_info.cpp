@@ -74,11 +74,6 @@ std::string Shown(std::string_view line) {
     return text;
 }
 
-std::string Degrees(double value) {
-    char text[kMaxFixed3Length];
-    return std::string(text, FormatFixed3(value, '.', text));
-}
-
 std::string Number(double value) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
@@ -109,16 +104,6 @@ std::string Cells(std::int64_t count) {
 }
 
 }  // namespace
-
-std::string ZeroFillHint(const ProductInfo& product, std::int64_t zeros, std::int64_t cells) {
-    return varnolt::ZeroFillHint(product, {zeros, cells}, "--product ozone (in GDAL: -oo PRODUCT=ozone)");
-}
-
-std::int64_t CountZeroCells(std::string_view bytes, const TableSettings& settings, std::int64_t& cells) {
-    const ZeroCells count = varnolt::CountZeroCells(bytes, ChooseGrid(bytes, settings.grid));
-    cells = count.cells;
-    return count.zeros;
-}
 
 GridFileInfo ExamineGridBytes(std::string_view bytes, std::string_view fileName,
                               const TableSettings& settings) {
@@ -172,10 +157,12 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
     }
     if (info.choice.why != GridReason::None) {
         const HeaderGrid layout(info.choice.byDeclaration ? info.choice.declaration : TomsDeclaration());
-        text += "  longitudes: " + Grouped(layout.Columns()) + " from " + Degrees(layout.Longitude(0)) +
-                " eastwards by " + Number(layout.LongitudeStep()) + "\n";
-        text += "  latitudes: " + Grouped(layout.Bands()) + " from " + Degrees(layout.Latitude(0)) +
-                " northwards by " + Number(layout.LatitudeStep()) + "\n";
+        text += "  longitudes: " + Grouped(layout.Columns()) + " from " +
+                DegreesText(layout.Longitude(0), DegreeForm::Fixed3) + " eastwards by " +
+                Number(layout.LongitudeStep()) + "\n";
+        text += "  latitudes: " + Grouped(layout.Bands()) + " from " +
+                DegreesText(layout.Latitude(0), DegreeForm::Fixed3) + " northwards by " +
+                Number(layout.LatitudeStep()) + "\n";
         text += "  layout: " + Grouped(layout.LinesPerBand()) + " lines per band, the last with " +
                 Grouped(layout.ValuesOnLine(layout.LinesPerBand() - 1)) + " values; " +
                 Grouped(static_cast<std::int64_t>(layout.LineCount())) + " lines in all\n";
@@ -222,7 +209,8 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
         text += "  cells: " + Grouped(info.cells) + "\n";
         text += "  fill-like values: 0 in " + Cells(info.zeros) + ", 999 in " + Cells(info.nines) +
                 ", *** in " + Cells(info.overflows) + "\n";
-        if (const std::string hint = ZeroFillHint(info.product, info.zeros, info.cells); !hint.empty()) {
+        if (const std::string hint = ZeroFillHint(info.product, {info.zeros, info.cells}, kToolNamingOzone);
+            !hint.empty()) {
             text += "  hint: " + hint + "\n";
         }
         if (info.numbers > 0) {

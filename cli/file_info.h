@@ -42,13 +42,8 @@ struct GridFileInfo {
 GridFileInfo ExamineGridBytes(std::string_view bytes, std::string_view fileName,
                               const TableSettings& settings);
 
-// When a file's product is unknown and many of its cells (at least one in a hundred) hold exactly 0, as the
-// polar night of an ozone file does: the hint that 0 may be a fill value and how to name the product.
-// Empty otherwise; the product is never guessed from the values.
-std::string ZeroFillHint(const ProductInfo& product, std::int64_t zeros, std::int64_t cells);
-
-// Counts the cells of a file whose field is exactly 0, blanks aside (by the grid `settings` choose).
-std::int64_t CountZeroCells(std::string_view bytes, const TableSettings& settings, std::int64_t& cells);
+// How the tool's zero-fill hint (ZeroFillHint of zero_fill.h) names the product.
+inline constexpr std::string_view kToolNamingOzone = "--product ozone (in GDAL: -oo PRODUCT=ozone)";
 
 // The report of --info for the file `name`.
 std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "series_run.h"
 #include "tool.h"
 #include "tool_platform.h"
 
@@ -19,7 +20,12 @@ int main(int argc, char** argv) {
         pointers.push_back(argument.c_str());
     }
     pointers.push_back(nullptr);
-    const int status = varnolt::cli::RunTool(static_cast<int>(arguments.size()), pointers.data());
+#ifdef VARNOLT_CUBE_COMPANION
+    const varnolt::cli::CubeRun runCube = varnolt::cli::RunCube;
+#else
+    const varnolt::cli::CubeRun runCube = varnolt::cli::HandCubeToCompanion;
+#endif
+    const int status = varnolt::cli::RunTool(static_cast<int>(arguments.size()), pointers.data(), runCube);
 #ifdef VARNOLT_CUBE_COMPANION
     // After a failed write the NetCDF library's own clean-up at exit would crash on the file it gave up
     // (the run has already removed it and said what happened): end without that clean-up.

@@ -513,15 +513,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
 
     if (app.count("--grid") > 0) {
-        if (grid == "auto") {
-            settings.grid = GridMode::Auto;
-        } else if (grid == "toms") {
-            settings.grid = GridMode::Toms;
-        } else if (grid == "header") {
-            settings.grid = GridMode::Header;
-        } else {
+        const std::optional<GridMode> mode = GridModeNamed(grid);
+        if (!mode) {
             return UsageError("--grid: '" + grid + "' is none of auto, toms and header");
         }
+        settings.grid = *mode;
     }
     settings.drops = DropValues(dropValues);
     if (app.count("--product") > 0) {
@@ -533,8 +529,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (app.count("--date") > 0) {
         settings.date = ParseGivenDate(date);
         if (!settings.date) {
-            return UsageError("--date: '" + date + "' is no date YYYY-MM-DD or month YYYY-MM of the years " +
-                              std::to_string(kFirstDateYear) + " to " + std::to_string(kLastDateYear));
+            return UsageError("--date: '" + date + "' is not " + GivenDateForms());
         }
     }
     if (settings.dropFill && !settings.decode) {

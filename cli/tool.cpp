@@ -80,7 +80,7 @@ int DescribeInputs(const CliOptions& options) {
 
 }  // namespace
 
-int RunTool(int argc, const char* const* argv) {
+int RunTool(int argc, const char* const* argv, CubeRun runCube) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     switch (parsed.action) {
         case CliAction::Help:
@@ -102,7 +102,7 @@ int RunTool(int argc, const char* const* argv) {
     if (options.cube || !options.sites.empty()) {
         platform::CatchStopRequests();
         Console console;
-        const SeriesOutcome outcome = options.cube ? RunCube(options, platform::StopRequest(), console)
+        const SeriesOutcome outcome = options.cube ? runCube(options, platform::StopRequest(), console)
                                                    : RunSites(options, platform::StopRequest(), console);
         if (outcome.interrupted) {
             return platform::StopStatus();

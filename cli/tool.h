@@ -1,6 +1,12 @@
 #pragma once
 
+#include <atomic>
+
 namespace varnolt::cli {
+
+struct CliOptions;
+class Console;
+struct SeriesOutcome;
 
 // The exit statuses of varnolt-convert. A run ended by a stop request (Ctrl+C, a signal) exits with 128
 // and the signal instead (platform::StopStatus).
@@ -15,7 +21,12 @@ constexpr int StatusCode(ExitStatus status) {
     return static_cast<int>(status);
 }
 
-// The whole command-line tool: reads the command line, converts, reports, and returns the exit status.
-int RunTool(int argc, const char* const* argv);
+// What --cube runs (series_run.h): RunCube in the program linked with NetCDF, HandCubeToCompanion in the
+// statically linked varnolt-convert.
+using CubeRun = SeriesOutcome (*)(const CliOptions& options, const std::atomic<bool>& stop, Console& console);
+
+// The whole command-line tool: reads the command line, converts (a cube by `runCube`), reports, and
+// returns the exit status.
+int RunTool(int argc, const char* const* argv, CubeRun runCube);
 
 }  // namespace varnolt::cli

@@ -35,6 +35,7 @@
 #include "product/product_table.h"
 #include "product/zero_fill.h"
 #include "series/time_series.h"
+#include "base/name_text.h"
 #include "tomsgrid_driver.h"
 
 namespace {
@@ -335,12 +336,8 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
 
     varnolt::GridReadOptions options;
     const char* grid = CSLFetchNameValueDef(info->papszOpenOptions, "GRID", "AUTO");
-    if (EQUAL(grid, "AUTO")) {
-        options.mode = varnolt::GridMode::Auto;
-    } else if (EQUAL(grid, "TOMS")) {
-        options.mode = varnolt::GridMode::Toms;
-    } else if (EQUAL(grid, "HEADER")) {
-        options.mode = varnolt::GridMode::Header;
+    if (const std::optional<varnolt::GridMode> mode = varnolt::GridModeNamed(varnolt::text::Lowered(grid))) {
+        options.mode = *mode;
     } else {
         throw varnolt::ConversionError(std::string("the open option GRID is '") + grid +
                                        "'; it takes AUTO, TOMS or HEADER");
@@ -351,10 +348,8 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
     if (const char* date = CSLFetchNameValue(info->papszOpenOptions, "DATE")) {
         options.date = varnolt::ParseGivenDate(date);
         if (!options.date) {
-            throw varnolt::ConversionError(std::string("the open option DATE is '") + date +
-                                           "'; it takes a day YYYY-MM-DD or a month YYYY-MM of the years " +
-                                           std::to_string(varnolt::kFirstDateYear) + " to " +
-                                           std::to_string(varnolt::kLastDateYear));
+            throw varnolt::ConversionError(std::string("the open option DATE is '") + date + "'; it takes " +
+                                           varnolt::GivenDateForms());
         }
     }
     const bool raw = CPLFetchBool(info->papszOpenOptions, "RAW", false);

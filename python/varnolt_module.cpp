@@ -90,14 +90,8 @@ struct ReadRequest {
 };
 
 GridMode ModeOf(const std::string& grid) {
-    if (grid == "auto") {
-        return GridMode::Auto;
-    }
-    if (grid == "toms") {
-        return GridMode::Toms;
-    }
-    if (grid == "header") {
-        return GridMode::Header;
+    if (const std::optional<GridMode> mode = GridModeNamed(grid)) {
+        return *mode;
     }
     throw py::value_error("grid must be 'auto', 'toms' or 'header', not '" + grid + "'");
 }
@@ -106,9 +100,7 @@ GridMode ModeOf(const std::string& grid) {
 GridDate DateOf(const std::string& text) {
     const std::optional<GridDate> date = ParseGivenDate(text);
     if (!date) {
-        throw py::value_error("date must be YYYY-MM-DD (a day) or YYYY-MM (a month) of the years " +
-                              std::to_string(kFirstDateYear) + " to " + std::to_string(kLastDateYear) +
-                              ", not '" + text + "'");
+        throw py::value_error("date must be " + GivenDateForms() + ", not '" + text + "'");
     }
     return *date;
 }

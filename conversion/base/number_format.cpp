@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace varnolt {
@@ -46,6 +47,20 @@ std::size_t FormatFixed3(double value, char separator, char* out) {
         out[i] = buffer[i] == '.' ? separator : buffer[i];
     }
     return n;
+}
+
+std::string DegreesText(double value, DegreeForm form) {
+    char text[64];
+    switch (form) {
+        case DegreeForm::Fixed3:
+            return std::string(text, FormatFixed3(value, '.', text));
+        case DegreeForm::Shortest:
+            break;
+        case DegreeForm::TenDigits:
+            std::snprintf(text, sizeof text, "%.10g", value);
+            return text;
+    }
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 std::string Grouped(std::int64_t value) {

@@ -6,6 +6,9 @@
 #include <tuple>
 #include <utility>
 
+#include "base/name_text.h"
+#include "base/number_format.h"
+
 namespace varnolt {
 
 namespace {
@@ -13,15 +16,9 @@ namespace {
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using text::IsDigit;
+using text::IsLetter;
+using text::Lower;
 
 struct AxisWords {
     std::string_view keyword;  // lower case
@@ -266,12 +263,6 @@ std::string Where(const AxisWords& words, const Scanner& scanner) {
     return "line " + std::to_string(words.lineNumber) + ", column " + std::to_string(scanner.Column());
 }
 
-std::string Degrees(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
 // Reads one centre with its hemisphere letter; the letter gives the sign.
 bool Centre(Scanner& scanner, const AxisWords& words, double& centre, int& decimals, std::string& problem) {
     double magnitude = 0.0;
@@ -382,8 +373,9 @@ bool ParseAxis(std::string_view line, const AxisWords& words, AxisDeclaration& a
     }
     if (axis.count == 1) {
         if (span > tolerance) {
-            problem = lineName + ": one bin cannot be centred on both " + Degrees(axis.first) + " and " +
-                      Degrees(axis.last);
+            problem = lineName + ": one bin cannot be centred on both " +
+                      DegreesText(axis.first, DegreeForm::Shortest) + " and " +
+                      DegreesText(axis.last, DegreeForm::Shortest);
             return false;
         }
         if (!stepGiven) {
@@ -401,10 +393,12 @@ bool ParseAxis(std::string_view line, const AxisWords& words, AxisDeclaration& a
     }
     const double declaredSpan = axis.step * (axis.count - 1);
     if (std::fabs(declaredSpan - span) > tolerance) {
-        problem = lineName + ": " + std::to_string(axis.count) + " bins of " + Degrees(axis.step) +
-                  " degrees span " + Degrees(declaredSpan) + " degrees, but the centres " +
-                  Degrees(axis.first) + " and " + Degrees(axis.last) + " are " + Degrees(span) +
-                  " degrees apart";
+        problem = lineName + ": " + std::to_string(axis.count) + " bins of " +
+                  DegreesText(axis.step, DegreeForm::Shortest) + " degrees span " +
+                  DegreesText(declaredSpan, DegreeForm::Shortest) + " degrees, but the centres " +
+                  DegreesText(axis.first, DegreeForm::Shortest) + " and " +
+                  DegreesText(axis.last, DegreeForm::Shortest) + " are " +
+                  DegreesText(span, DegreeForm::Shortest) + " degrees apart";
         return false;
     }
     return true;
@@ -418,10 +412,10 @@ std::string OffTheGlobe(const AxisDeclaration& axis, const AxisWords& words, dou
     const std::string lineName = "line " + std::to_string(words.lineNumber);
     for (const double centre : {axis.first, axis.last}) {
         if (centre < -limit - 1e-9 || centre > limit + 1e-9) {
-            return lineName + ": the centre " + Degrees(std::fabs(centre)) + " " +
+            return lineName + ": the centre " + DegreesText(std::fabs(centre), DegreeForm::Shortest) + " " +
                    (centre < 0 ? words.negative : words.positive) + " lies off the globe, where " +
-                   std::string(words.name) + "s run from " + Degrees(limit) + " " + words.negative + " to " +
-                   Degrees(limit) + " " + words.positive;
+                   std::string(words.name) + "s run from " + DegreesText(limit, DegreeForm::Shortest) + " " +
+                   words.negative + " to " + DegreesText(limit, DegreeForm::Shortest) + " " + words.positive;
         }
     }
     if (words.lineNumber == 3) {
@@ -430,16 +424,19 @@ std::string OffTheGlobe(const AxisDeclaration& axis, const AxisWords& words, dou
         if (south < -90.0 - rounding || north > 90.0 + rounding) {
             const double edge = north > 90.0 + rounding ? north : south;
             return lineName + ": " + std::to_string(axis.count) + (axis.count == 1 ? " bin" : " bins") +
-                   " of " + Degrees(axis.step) + " degrees centred from " + Degrees(std::fabs(axis.first)) +
-                   " " + (axis.first < 0 ? words.negative : words.positive) + " to " +
-                   Degrees(std::fabs(axis.last)) + " " + (axis.last < 0 ? words.negative : words.positive) +
-                   (axis.count == 1 ? " reaches " : " reach ") + Degrees(std::fabs(edge)) + " " +
+                   " of " + DegreesText(axis.step, DegreeForm::Shortest) + " degrees centred from " +
+                   DegreesText(std::fabs(axis.first), DegreeForm::Shortest) + " " +
+                   (axis.first < 0 ? words.negative : words.positive) + " to " +
+                   DegreesText(std::fabs(axis.last), DegreeForm::Shortest) + " " +
+                   (axis.last < 0 ? words.negative : words.positive) +
+                   (axis.count == 1 ? " reaches " : " reach ") +
+                   DegreesText(std::fabs(edge), DegreeForm::Shortest) + " " +
                    (edge < 0 ? words.negative : words.positive) + ", past the pole";
         }
     }
     if (words.lineNumber == 2 && axis.count * axis.step > 360.0 + axis.step / 2) {
-        return lineName + ": " + std::to_string(axis.count) + " bins of " + Degrees(axis.step) +
-               " degrees go round the globe more than once";
+        return lineName + ": " + std::to_string(axis.count) + " bins of " +
+               DegreesText(axis.step, DegreeForm::Shortest) + " degrees go round the globe more than once";
     }
     return {};
 }

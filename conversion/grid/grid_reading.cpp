@@ -26,6 +26,19 @@ bool DeclaresOtherThanToms(const DeclarationReading& reading) {
 
 }  // namespace
 
+std::optional<GridMode> GridModeNamed(std::string_view name) {
+    if (name == "auto") {
+        return GridMode::Auto;
+    }
+    if (name == "toms") {
+        return GridMode::Toms;
+    }
+    if (name == "header") {
+        return GridMode::Header;
+    }
+    return std::nullopt;
+}
+
 bool IsTomsGrid(const GridDeclaration& declaration) {
     const AxisDeclaration& lon = declaration.longitudes;
     const AxisDeclaration& lat = declaration.latitudes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ namespace varnolt {
 // How a file's grid is chosen: by the declaration of lines 2 and 3 when there is one (auto), always by it
 // (header), or always by the rules of the 288 x 180 TOMS grid (toms).
 enum class GridMode { Auto, Toms, Header };
+
+// The mode a front end's text names: "auto", "toms" or "header" (in lower case; the GDAL driver lowers
+// its open option's value first); none for any other text.
+std::optional<GridMode> GridModeNamed(std::string_view name);
 
 // The TOMS grid (kTomsGrid) as a declaration, and whether a declaration declares it.
 bool IsTomsGrid(const GridDeclaration& declaration);

@@ -40,11 +40,6 @@ std::string Quoted(std::string_view text) {
     return quoted + "\"";
 }
 
-std::string Degrees(double value) {
-    char text[kMaxFixed3Length];
-    return std::string(text, FormatFixed3(value, '.', text));
-}
-
 // Reads a latitude label "lat = -89.5" (any letter case, any blanks); gives the value and the rounding of
 // its text (half a unit of its last decimal).
 bool ReadLatitudeLabel(std::string_view text, double& value, double& rounding) {
@@ -123,10 +118,11 @@ std::size_t HeaderGrid::CheckLine(std::string_view line, std::size_t index, int 
     }
     const double latitude = Latitude(band);
     if (std::fabs(label - latitude) > rounding) {
-        throw ConversionError(FailureCause{
-            Failure::LatitudeLabelMismatch, index + 1, RestColumn(line, rest),
-            "the latitude label " + Quoted(rest) + " does not match the latitude " + Degrees(latitude) +
-                " of band " + std::to_string(band + 1) + " of the declared grid"});
+        throw ConversionError(FailureCause{Failure::LatitudeLabelMismatch, index + 1, RestColumn(line, rest),
+                                           "the latitude label " + Quoted(rest) +
+                                               " does not match the latitude " +
+                                               DegreesText(latitude, DegreeForm::Fixed3) + " of band " +
+                                               std::to_string(band + 1) + " of the declared grid"});
     }
     return origin;
 }

@@ -389,6 +389,11 @@ std::string_view DateReading::SourceText(const FrontEndTerms& terms) const {
     return "none";
 }
 
+std::string GivenDateForms() {
+    return "a day YYYY-MM-DD or a month YYYY-MM of the years " + std::to_string(kFirstDateYear) + " to " +
+           std::to_string(kLastDateYear);
+}
+
 std::optional<GridDate> ParseGivenDate(std::string_view text) {
     const auto digits = [&](std::size_t at, std::size_t count) {
         int value = 0;

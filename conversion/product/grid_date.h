@@ -60,4 +60,8 @@ DateReading RecogniseDate(std::string_view firstLine, std::string_view fileName)
 // Nothing when the text is no such date.
 std::optional<GridDate> ParseGivenDate(std::string_view text);
 
+// The dates ParseGivenDate takes, as every front end words a refusal: "a day YYYY-MM-DD or a month
+// YYYY-MM of the years 1900 to 2199".
+std::string GivenDateForms();
+
 }  // namespace varnolt

@@ -6,6 +6,7 @@
 
 #include "base/conversion_error.h"
 #include "product/product.h"
+#include "base/number_format.h"
 
 namespace varnolt {
 
@@ -13,12 +14,6 @@ namespace {
 
 std::string Quoted(const std::string& path) {
     return "'" + path + "'";
-}
-
-std::string Degrees(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
 }
 
 }  // namespace
@@ -48,10 +43,11 @@ bool SameGeometry(const GridGeometry& a, const GridGeometry& b) {
 
 std::string DescribeGeometry(const GridGeometry& g) {
     const auto hemisphere = [](double value, const char* negative, const char* positive) {
-        return Degrees(std::fabs(value)) + " " + (value < 0 ? negative : positive);
+        return DegreesText(std::fabs(value), DegreeForm::TenDigits) + " " + (value < 0 ? negative : positive);
     };
     return std::to_string(g.columns) + " x " + std::to_string(g.bands) + " cells of " +
-           Degrees(g.longitudeStep) + " x " + Degrees(g.latitudeStep) + " degrees from " +
+           DegreesText(g.longitudeStep, DegreeForm::TenDigits) + " x " +
+           DegreesText(g.latitudeStep, DegreeForm::TenDigits) + " degrees from " +
            hemisphere(g.west, "W", "E") + ", " + hemisphere(g.south, "S", "N");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/number_format.h"
+#include "base/name_text.h"
 
 namespace varnolt {
 
@@ -28,10 +29,6 @@ double ReadNumber(std::string_view text) {
         return kNoNumber;
     }
     return number;
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 }  // namespace
@@ -60,7 +57,7 @@ double PointColumns::FieldValue(std::string_view field, bool addDecimalSuffix) {
         if (at < 3) {
             int whole = 0;
             std::size_t digit = at;
-            while (digit < 3 && IsDigit(field[digit])) {
+            while (digit < 3 && text::IsDigit(field[digit])) {
                 whole = whole * 10 + (field[digit] - '0');
                 ++digit;
             }

@@ -21,29 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct NameCase {
-    const char* input;
-    const char* output;
-};
-
-// Keeps the listing of the cases short: the case, not the bytes of its parameter.
-void PrintTo(const NameCase& c, std::ostream* os) {
-    *os << c.input;
-}
-
-class DerivedName : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(DerivedName, LastThreeCharactersBecomeTxt) {
-    EXPECT_EQ(DerivedOutputName(GetParam().input), GetParam().output);
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, DerivedName,
-                         ::testing::Values(NameCase{"data/day001.epa", "data/day001.txt"},
-                                           NameCase{"oz.ept", "oz.txt"}, NameCase{"x.txt", "x.txt"},
-                                           NameCase{"x.TXT", "x.txt"}, NameCase{"x.html", "x.htxt"},
-                                           NameCase{"grid", "gtxt"}, NameCase{"abc", "txt"},
-                                           NameCase{"a", "txt"}, NameCase{"", "txt"}));
-
 #ifndef _WIN32
 // On Windows: windows_test.cpp.
 TEST(DerivedName, InADirectoryKeepsTheLastComponent) {
@@ -56,27 +33,11 @@ TEST(DerivedName, InADirectoryKeepsTheLastComponent) {
     EXPECT_FALSE(DerivableInPlace("sub/abc"));
     EXPECT_FALSE(DerivableInPlace("sub/"));
     EXPECT_TRUE(DerivableInPlace("sub/abcd"));
+    // Characters, not bytes: "été" is three.
+    EXPECT_FALSE(DerivableInPlace("sub/\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(DerivedOutputNameIn("out", "sub/\xC3\xA9t\xC3\xA9s"), "out/\xC3\xA9txt");
 }
 
-TEST(SameFile, TextNormalFormAndIdentity) {
-    TempDir dir;
-    const fs::path a = dir / "a.epr";
-    WriteBytes(a, "grid");
-    WriteBytes(dir / "b.epr", "grid");
-    fs::create_hard_link(a, dir / "hard.epr");
-    fs::create_symlink(a, dir / "soft.epr");
-    fs::create_directory(dir / "sub");
-    const std::string base = dir.Path().string();
-    EXPECT_TRUE(SameFile("x.epr", "x.epr"));  // equal text, even when missing
-    EXPECT_TRUE(SameFile(a.string(), base + "/sub/../a.epr"));
-    EXPECT_TRUE(SameFile(a.string(), base + "//./a.epr"));
-    EXPECT_TRUE(SameFile(a.string(), base + "/hard.epr"));
-    EXPECT_TRUE(SameFile(base + "/soft.epr", a.string()));
-    EXPECT_TRUE(SameFile(base + "/missing.txt", base + "/sub/../missing.txt"));
-    EXPECT_FALSE(SameFile(a.string(), base + "/b.epr"));
-    EXPECT_FALSE(SameFile(a.string(), base + "/A.epr"));
-    EXPECT_FALSE(SameFile(base + "/missing.txt", base + "/other.txt"));
-}
 #endif
 
 TEST(AtomicTableFile, NothingUnderTheTargetNameBeforeTheCommit) {

@@ -107,6 +107,35 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The derived table name is cut by characters, as the windows cut it (DerivedTableName): "jour.\u00e9pr"
+// gives "jour.txt", never a name ending in half of "\u00e9".
+TEST(DerivedName, NonAsciiNameAsTheWindowsDeriveIt) {
+    TempDir dir;
+    const std::string input = "jour.\xC3\xA9pr";
+    WriteBytes(dir / input, RegularGrid());
+    const ToolRun run = RunTool({input}, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"jour.txt", input}));
+}
+
+// The grid modes are the lower-case words every front end takes; a date is refused in the words every
+// front end uses.
+TEST(Tool, GridModeAndDateRefusals) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    const ToolRun capitals = RunTool({"--grid", "TOMS", "day001.epr"}, dir.Path());
+    EXPECT_EQ(capitals.status, 2);
+    EXPECT_NE(capitals.err.find("--grid: 'TOMS' is none of auto, toms and header"), std::string::npos)
+        << capitals.err;
+    const ToolRun date = RunTool({"--date", "1993-02-30", "day001.epr"}, dir.Path());
+    EXPECT_EQ(date.status, 2);
+    EXPECT_NE(date.err.find("--date: '1993-02-30' is not a day YYYY-MM-DD or a month YYYY-MM of the years "
+                            "1900 to 2199"),
+              std::string::npos)
+        << date.err;
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"day001.epr"});
+}
+
 TEST(Tool, RegularFileGivesEveryCellAndTheBoxItsCells) {
     TempDir dir;
     WriteBytes(dir / "day001.epr", RegularGrid());

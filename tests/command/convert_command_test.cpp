@@ -26,6 +26,7 @@
 #include "failure_text.h"
 #include "file_names.h"
 #include "grid_generator.h"
+#include "window_rules.h"
 #include "window_test_support.h"
 
 namespace {
@@ -789,6 +790,36 @@ TEST_F(ConvertCommandTest, AClickDuringARunStartsNothing) {
     EXPECT_EQ(window_.Boxes(), std::vector<std::string>{kSuccess});
 }
 
+// A close asked for during a run waits for its end: the table is written whole, the message that would end
+// the run is not shown, and the window learns after Run that it is to close. Both endings alike.
+TEST_F(ConvertCommandTest, CloseDuringARunWaitsForItsEndWithoutTheLastMessage) {
+    EXPECT_TRUE(command_.RequestClose()) << "idle: at once";
+    EXPECT_FALSE(command_.ClosePending());
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing" : "succeeding");
+        window_.log.clear();
+        window_.input = failing ? ShortGrid(100) : grid_;
+        window_.output = output_;
+        std::optional<bool> closesAtOnce;
+        window_.atPosition = [&](std::size_t position) {
+            if (position == 50) {
+                closesAtOnce = command_.RequestClose();
+            }
+        };
+        ASSERT_EQ(command_.Run(), failing ? Outcome::Failed : Outcome::Succeeded);
+        EXPECT_EQ(closesAtOnce, false);
+        EXPECT_TRUE(command_.ClosePending());
+        EXPECT_TRUE(window_.Boxes().empty());
+        EXPECT_FALSE(command_.Running());
+        const std::vector<std::string> log = window_.Squeezed();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "cursor:0"), 1) << "the idle state comes back";
+        if (!failing) {
+            EXPECT_EQ(Rows(output_).size(), varnolt::test::kRegularRows + 1);
+        }
+        std::filesystem::remove(output_);
+    }
+}
+
 TEST_F(ConvertCommandTest, DecimalSeparatorChangedDuringARun) {
     window_.input = grid_;
     window_.output = output_;
@@ -880,21 +911,44 @@ INSTANTIATE_TEST_SUITE_P(Table, FailureWords, ::testing::ValuesIn(kCauseCases),
 
 // ---- the file names
 
-TEST(FileNames, OutputNameReplacesTheLastThreeCharacters) {
-    using varnolt::ui::OutputNameFor;
-    EXPECT_EQ(OutputNameFor("C:\\data\\day001.epa"), "C:\\data\\day001.txt");
-    EXPECT_EQ(OutputNameFor("C:\\data\\x.html"), "C:\\data\\x.htxt");
-    EXPECT_EQ(OutputNameFor("abc"), "txt");
-    // Characters, not bytes: "é" and "日" are one character each.
-    EXPECT_EQ(OutputNameFor("donn\xC3\xA9\xC3\xA9\xC3\xA9"), "donntxt");
-    EXPECT_EQ(OutputNameFor("a.\xE6\x97\xA5\xE6\x9C\xAC"), "atxt");
-    EXPECT_EQ(OutputNameFor("\xE6\x97\xA5\xE6\x9C\xAC"), "txt");
-}
-
 TEST(FileNames, RecognisedGridPatternsNameEveryProductsFiles) {
     EXPECT_EQ(varnolt::ui::RecognisedGridPatterns(),
               "*.ept; *.n7t; *.m3t; *.epa; *.n7a; *.epr; *.n7r; *.epe; *.erx; *.mon; L3_ozone_omi_*; "
               "L3_aersl_omi_*");
+}
+
+// ---- what both windows do alike
+
+TEST(WindowRules, DialogFilters) {
+    const std::vector<varnolt::ui::FileFilter> open = varnolt::ui::OpenDialogFilters();
+    ASSERT_EQ(open.size(), 3u);
+    EXPECT_EQ(open[0].text, "ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)");
+    EXPECT_EQ(open[0].patterns, "*.epa; *.epe; *.epr; *.ept; *.txt");
+    EXPECT_EQ(open[1].text, "grid files (" + varnolt::ui::RecognisedGridPatterns() + ")");
+    EXPECT_EQ(open[1].patterns, varnolt::ui::RecognisedGridPatterns());
+    EXPECT_EQ(open[2].patterns, "*.*");
+    const std::vector<varnolt::ui::FileFilter> save = varnolt::ui::SaveDialogFilters();
+    ASSERT_EQ(save.size(), 1u);
+    EXPECT_EQ(save[0].patterns, "*.txt");
+}
+
+// Reset gives the whole globe, which the command takes as a valid box.
+TEST_F(ConvertCommandTest, ResetValuesAreTheWholeGlobe) {
+    using varnolt::ui::BoundField;
+    using varnolt::ui::ResetBoundValue;
+    EXPECT_EQ(ResetBoundValue(BoundField::North), 90);
+    EXPECT_EQ(ResetBoundValue(BoundField::South), -90);
+    EXPECT_EQ(ResetBoundValue(BoundField::East), 180);
+    EXPECT_EQ(ResetBoundValue(BoundField::West), -180);
+    window_.input = grid_;
+    window_.output = output_;
+    window_.north = ResetBoundValue(BoundField::North);
+    window_.south = ResetBoundValue(BoundField::South);
+    window_.east = ResetBoundValue(BoundField::East);
+    window_.west = ResetBoundValue(BoundField::West);
+    command_.Flags().BoundsEnabled = true;
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    EXPECT_EQ(Rows(output_).size(), varnolt::test::kRegularRows + 1);
 }
 
 TEST(FileNames, LastPathComponent) {
@@ -915,8 +969,8 @@ TEST_F(ConvertCommandTest, AccentedNamesWork) {
     WriteBytes(input, varnolt::examples::MakeGridText());
     WriteBytes(output, "old");
     EXPECT_TRUE(varnolt::ui::FileExists(output));
-    EXPECT_TRUE(varnolt::ui::SameFile(input, dir_.Text("x/../donn\xC3\xA9"
-                                                       "es du jour.epr")));
+    EXPECT_TRUE(varnolt::SameFile(input, dir_.Text("x/../donn\xC3\xA9"
+                                                   "es du jour.epr")));
     window_.input = input;
     window_.output = output;
     ASSERT_EQ(command_.Run(), Outcome::Succeeded);

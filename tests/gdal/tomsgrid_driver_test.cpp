@@ -478,7 +478,21 @@ TEST(MetadataTest, DateOptionSetsTheDate) {
     EXPECT_STREQ(opened.dataset->GetMetadataItem("DATE_FROM"), "open option DATE");
     const Opened wrong = OpenRaster(VARNOLT_SAMPLE, {"DATE=1993-02-30"});
     EXPECT_FALSE(wrong.dataset);
-    EXPECT_NE(wrong.error.find("the open option DATE is '1993-02-30'"), std::string::npos) << wrong.error;
+    EXPECT_NE(wrong.error.find("the open option DATE is '1993-02-30'; it takes a day YYYY-MM-DD or a month "
+                               "YYYY-MM of the years 1900 to 2199"),
+              std::string::npos)
+        << wrong.error;
+}
+
+// The open option GRID takes the grid modes of every front end, in any letter case.
+TEST(MetadataTest, GridOptionInAnyLetterCase) {
+    for (const char* option : {"GRID=toms", "GRID=Header", "GRID=AUTO"}) {
+        const Opened opened = OpenRaster(VARNOLT_SAMPLE, {option});
+        EXPECT_TRUE(opened.dataset) << option << ": " << opened.error;
+    }
+    const Opened wrong = OpenRaster(VARNOLT_SAMPLE, {"GRID=omi"});
+    EXPECT_FALSE(wrong.dataset);
+    EXPECT_NE(wrong.error.find("it takes AUTO, TOMS or HEADER"), std::string::npos) << wrong.error;
 }
 
 TEST(RefusalTest, GridTomsOverAnotherDeclaredGridWarnsOrRefuses) {

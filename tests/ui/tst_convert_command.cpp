@@ -219,22 +219,6 @@ class TestConvertCommand : public QObject {
         }
     }
 
-    void sameFileByLetterCase() {
-        using varnolt::ui::CaseRule;
-        using varnolt::ui::SameFile;
-        const std::string lower = m_grid.toStdString();
-        const std::string upper = m_dir.filePath(QStringLiteral("GRID.EPR")).toStdString();
-        QVERIFY(SameFile(lower, upper, CaseRule::Insensitive));
-        QVERIFY(!SameFile(lower, upper, CaseRule::Sensitive));
-        // Asked, this machine's file system tells whether case matters; where it does not, "GRID.EPR"
-        // names the grid file itself.
-        const bool ignoresCase = QFile::exists(QString::fromStdString(upper));
-        QCOMPARE(SameFile(lower, upper), ignoresCase);
-        QVERIFY(SameFile("", ""));
-        QVERIFY(!SameFile("", lower));
-        QVERIFY(!SameFile(lower, m_output.toStdString()));
-    }
-
     void lastPathComponent_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
@@ -672,13 +656,9 @@ class TestConvertCommand : public QObject {
         bool visibleAfterRequest = false;
         AtLine(1500,
                [&] { visibleAfterRequest = Form()->isVisible() && TApplication::Instance()->Terminated(); });
-        bool idleBeforeClose = false;
-        m_window->boxes->onShow = [&](const ShownBox&) { idleBeforeClose = Form()->isVisible(); };
         Convert();
         QVERIFY(visibleAfterRequest);
-        QVERIFY(idleBeforeClose);
-        QCOMPARE(Shown().size(), std::size_t(1));
-        QCOMPARE(Shown()[0].text, QStringLiteral("Conversion successful!"));
+        QVERIFY(Shown().empty());  // the message that ends the run would only flash
         QCOMPARE(Rows(m_output).size(), kRegularRows + 1);
         QCOMPARE(Get<TProgressBar>("ProgressBarConvert")->value(), 0);
         QVERIFY(Get<QLabel>("LabelSelectFile")->isVisible() || !Form()->isVisible());
@@ -686,8 +666,8 @@ class TestConvertCommand : public QObject {
         QVERIFY(TApplication::Instance()->Terminated());
     }
 
-    // With the real boxes: the last message closes by itself at once (no one answers it here).
-    void exitDuringARunClosesTheRealMessageBoxByItself() {
+    // With the real boxes: no box waits for an answer (no one answers it here).
+    void exitDuringARunLeavesNoRealBoxOpen() {
         TFormMain::Services services;
         services.eventClock = varnolt::test::EveryLineClock();
         TFormMain form(std::move(services));

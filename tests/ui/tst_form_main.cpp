@@ -24,9 +24,12 @@ using varnolt::ui::FileDialogKind;
 
 namespace {
 
-const QString kOpenFilter = QStringLiteral(
-    "ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)|*.epa; *.epe; *.epr; *.ept; *.txt|all files "
-    "(*.*)|*.*");
+// The three entries of the Win32 window's list too: the ep* files, the grid files, all files.
+const QString kOpenFilter =
+    QStringLiteral(
+        "ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)|*.epa; *.epe; *.epr; *.ept; *.txt|") +
+    QStringLiteral("grid files (%1)|%1|all files (*.*)|*.*")
+        .arg(QString::fromStdString(varnolt::ui::RecognisedGridPatterns()));
 const QString kSaveFilter = QStringLiteral("text files (*.txt)|*.txt");
 
 QString TextOf(QWidget* w) {
@@ -356,6 +359,11 @@ class TestFormMain : public QObject {
                                        << "txt";
         QTest::newRow("unix path") << "/data/day001.epr"
                                    << "/data/day001.txt";
+        // Characters, not bytes, as the tool derives it (tests/cli, DerivedName).
+        QTest::newRow("accented extension") << "jour.\xC3\xA9pr"
+                                            << "jour.txt";
+        QTest::newRow("CJK") << "a.\xE6\x97\xA5\xE6\x9C\xAC"
+                             << "atxt";
     }
 
     void outputName() {
@@ -420,15 +428,18 @@ class TestFormMain : public QObject {
 
     void qtFilterLists() {
         QStringList open = varnolt::ui::QtNameFilters(kOpenFilter);
-        QCOMPARE(open.size(), 2);
+        QCOMPARE(open.size(), 3);
         QCOMPARE(
             open[0],
             QStringLiteral(
                 "ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt) (*.epa *.epe *.epr *.ept *.txt)"));
+        QVERIFY2(open[1].startsWith(QStringLiteral("grid files (*.ept; ")) &&
+                     open[1].endsWith(QStringLiteral(" L3_aersl_omi_*)")),
+                 qPrintable(open[1]));
 #ifdef Q_OS_WIN
-        QCOMPARE(open[1], QStringLiteral("all files (*.*) (*.*)"));
+        QCOMPARE(open[2], QStringLiteral("all files (*.*) (*.*)"));
 #else
-        QCOMPARE(open[1], QStringLiteral("all files (*.*) (*)"));
+        QCOMPARE(open[2], QStringLiteral("all files (*.*) (*)"));
 #endif
         QCOMPARE(varnolt::ui::QtNameFilters(kSaveFilter),
                  QStringList{QStringLiteral("text files (*.txt) (*.txt)")});

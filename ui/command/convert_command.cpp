@@ -72,6 +72,7 @@ ConvertCommand::Outcome ConvertCommand::Run() {
         return Outcome::AlreadyRunning;
     }
     // The two paths exactly as typed.
+    m_closePending = false;
     m_inputFileName = m_window.InputText();
     m_outputFileName = m_window.OutputText();
 
@@ -146,11 +147,21 @@ ConvertCommand::Outcome ConvertCommand::Run() {
     return succeeded ? Outcome::Succeeded : Outcome::Failed;
 }
 
+bool ConvertCommand::RequestClose() {
+    if (m_running) {
+        m_closePending = true;
+        return false;
+    }
+    return true;
+}
+
 // The normal cursor is back before the message; the select label, the bar at 0 and the buttons after it.
 void ConvertCommand::AfterSuccess() {
     m_window.ShowConvertingLabel(false);
     m_window.SetBusyCursor(false);
-    m_window.ShowMessage("Conversion successful!");
+    if (!m_closePending) {
+        m_window.ShowMessage("Conversion successful!");
+    }
     m_window.ShowSelectLabel(true);
     m_window.SetProgressPosition(0);
     m_window.EnableFileButtons(true);
@@ -160,8 +171,10 @@ void ConvertCommand::AfterSuccess() {
 // The busy cursor lasts until the message has been closed; the bar keeps the range and position reached.
 // The message names the input, and the cause on a line of its own when it is known.
 void ConvertCommand::AfterFailure(const std::string& cause) {
-    m_window.ShowError("Unable to process EPA file: " + m_inputFileName +
-                       (cause.empty() ? "" : "\n" + cause));
+    if (!m_closePending) {
+        m_window.ShowError("Unable to process EPA file: " + m_inputFileName +
+                           (cause.empty() ? "" : "\n" + cause));
+    }
     m_window.ShowSelectLabel(true);
     m_window.ShowConvertingLabel(false);
     m_window.EnableFileButtons(true);

@@ -94,6 +94,13 @@ class ConvertCommand {
     // True while Run converts.
     bool Running() const { return m_running; }
 
+    // The window is asked to close (its close box, "Exit", the system's request). True: it closes now.
+    // During a run false: the run goes on to its end (a table is never left half written), the message
+    // that would end it is not shown (it would only flash), and the window closes once Run has returned,
+    // which ClosePending then says.
+    bool RequestClose();
+    bool ClosePending() const { return m_closePending; }
+
     // The paths of the last click, as typed.
     const std::string& InputFileName() const { return m_inputFileName; }
     const std::string& OutputFileName() const { return m_outputFileName; }
@@ -118,6 +125,7 @@ class ConvertCommand {
     ConversionFlags m_flags;
     NumberFormat m_format;
     bool m_running = false;
+    bool m_closePending = false;
 };
 
 }  // namespace varnolt::ui

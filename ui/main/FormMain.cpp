@@ -4,25 +4,31 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QStringList>
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "FrmAbout.h"
 #include "application.h"
 #include "modal_cursor.h"
 #include "paths.h"
 #include "ui_FormMain.h"
+#include "window_rules.h"
 
 using varnolt::ui::ArrowCursorWhileModal;
 
 namespace {
 
-// The filter lists of the two dialogs, in the toolkit's "text|patterns" form.
-const char* const kOpenFilter =
-    "ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)|*.epa; *.epe; *.epr; *.ept; *.txt|all files "
-    "(*.*)|*.*";
-const char* const kSaveFilter = "text files (*.txt)|*.txt";
+// A dialog's filter list (window_rules.h) in the toolkit's "text|patterns|text|patterns" form.
+QString FilterText(const std::vector<varnolt::ui::FileFilter>& filters) {
+    QStringList parts;
+    for (const varnolt::ui::FileFilter& filter : filters) {
+        parts << QString::fromStdString(filter.text) << QString::fromStdString(filter.patterns);
+    }
+    return parts.join(QLatin1Char('|'));
+}
 
 }  // namespace
 
@@ -111,12 +117,12 @@ TFormMain::TFormMain(Services services, QWidget* parent)
     // A resizable frame with title bar, system menu, minimise box and close box; no maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    OpenDialogEPAFile =
-        new varnolt::ui::TFileDialog(varnolt::ui::FileDialogKind::Open, QStringLiteral("OpenDialogEPAFile"),
-                                     QString::fromLatin1(kOpenFilter), *m_services.fileDialogs, this);
-    SaveDialogTextFile =
-        new varnolt::ui::TFileDialog(varnolt::ui::FileDialogKind::Save, QStringLiteral("SaveDialogTextFile"),
-                                     QString::fromLatin1(kSaveFilter), *m_services.fileDialogs, this);
+    OpenDialogEPAFile = new varnolt::ui::TFileDialog(
+        varnolt::ui::FileDialogKind::Open, QStringLiteral("OpenDialogEPAFile"),
+        FilterText(varnolt::ui::OpenDialogFilters()), *m_services.fileDialogs, this);
+    SaveDialogTextFile = new varnolt::ui::TFileDialog(
+        varnolt::ui::FileDialogKind::Save, QStringLiteral("SaveDialogTextFile"),
+        FilterText(varnolt::ui::SaveDialogFilters()), *m_services.fileDialogs, this);
     ReadDecimalSeparator();
     // The window opens with the focus on the input field.
     m_ui->EditInputFile->setFocus(Qt::OtherFocusReason);
@@ -158,12 +164,8 @@ void TFormMain::ButtonOutputFileClick() {
 void TFormMain::CheckBoxBoundsClick() {
     const bool on = m_ui->CheckBoxBounds->isChecked();
     m_command.Flags().BoundsEnabled = on;
-    for (QWidget* control : {static_cast<QWidget*>(m_ui->EditNorth), static_cast<QWidget*>(m_ui->EditSouth),
-                             static_cast<QWidget*>(m_ui->EditEast), static_cast<QWidget*>(m_ui->Editwest),
-                             static_cast<QWidget*>(m_ui->LabelNorth), static_cast<QWidget*>(m_ui->LabelSouth),
-                             static_cast<QWidget*>(m_ui->LabelEast), static_cast<QWidget*>(m_ui->LabelWest),
-                             static_cast<QWidget*>(m_ui->BtnBoundsReset)}) {
-        control->setEnabled(on);
+    for (const varnolt::ui::BoundsControl control : varnolt::ui::kBoundsControls) {
+        BoundsControlWidget(control)->setEnabled(on);
     }
     QCoreApplication::processEvents();
 }
@@ -172,11 +174,38 @@ void TFormMain::CheckBoxIgnore999Click() {
     m_command.Flags().Ignore999 = m_ui->CheckBoxIgnore999->isChecked();
 }
 
+QWidget* TFormMain::BoundsControlWidget(varnolt::ui::BoundsControl control) const {
+    using varnolt::ui::BoundsControl;
+    switch (control) {
+        case BoundsControl::FieldNorth:
+            return m_ui->EditNorth;
+        case BoundsControl::FieldSouth:
+            return m_ui->EditSouth;
+        case BoundsControl::FieldEast:
+            return m_ui->EditEast;
+        case BoundsControl::FieldWest:
+            return m_ui->Editwest;
+        case BoundsControl::LabelNorth:
+            return m_ui->LabelNorth;
+        case BoundsControl::LabelSouth:
+            return m_ui->LabelSouth;
+        case BoundsControl::LabelEast:
+            return m_ui->LabelEast;
+        case BoundsControl::LabelWest:
+            return m_ui->LabelWest;
+        case BoundsControl::Reset:
+            break;
+    }
+    return m_ui->BtnBoundsReset;
+}
+
 void TFormMain::BtnBoundsResetClick() {
-    m_ui->EditNorth->setValue(90);
-    m_ui->EditSouth->setValue(-90);
-    m_ui->EditEast->setValue(180);
-    m_ui->Editwest->setValue(-180);
+    using varnolt::ui::BoundField;
+    using varnolt::ui::ResetBoundValue;
+    m_ui->EditNorth->setValue(ResetBoundValue(BoundField::North));
+    m_ui->EditSouth->setValue(ResetBoundValue(BoundField::South));
+    m_ui->EditEast->setValue(ResetBoundValue(BoundField::East));
+    m_ui->Editwest->setValue(ResetBoundValue(BoundField::West));
 }
 
 // ---- about box and exit
@@ -194,10 +223,9 @@ void TFormMain::ButtonExitClick() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    if (m_command.Running()) {
-        // A close request during a run marks the application as ending; the run goes on to its end, its
-        // last message box closes at once, and the window closes once the Convert command has returned.
-        m_closePending = true;
+    if (!m_command.RequestClose()) {
+        // During a run the application is marked as ending; the run goes on to its end without its last
+        // message, and the window closes once the Convert command has returned.
         if (TApplication* app = TApplication::Instance()) {
             app->Terminate();
         }
@@ -251,8 +279,7 @@ void TFormMain::ButtonConvertClick() {
         return;  // the button is disabled during a run; nothing can start a second one
     }
     // A close requested during the run is carried out now that the command has returned.
-    if (m_closePending) {
-        m_closePending = false;
+    if (m_command.ClosePending()) {
         close();
     }
 }

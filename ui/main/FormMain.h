@@ -10,6 +10,7 @@
 #include "convert_command.h"
 #include "file_dialogs.h"
 #include "message_boxes.h"
+#include "window_rules.h"
 
 namespace Ui {
 class TFormMain;
@@ -71,6 +72,8 @@ class TFormMain : public QWidget {
 
     void ReadDecimalSeparator();
     void SetBusyCursor(bool busy);
+    // The widget of a control that "Set bounds:" switches.
+    QWidget* BoundsControlWidget(varnolt::ui::BoundsControl control) const;
 
     std::unique_ptr<Ui::TFormMain> m_ui;
     Services m_services;
@@ -82,6 +85,5 @@ class TFormMain : public QWidget {
     varnolt::ui::ConvertCommand m_command;
 
     bool m_busyCursor = false;
-    bool m_closePending = false;
     bool m_placed = false;
 };

@@ -5,7 +5,7 @@
 namespace varnolt::ui {
 
 QString OutputNameFor(const QString& inputText) {
-    return QString::fromStdString(OutputNameFor(inputText.toStdString()));
+    return QString::fromStdString(DerivedTableName(inputText.toStdString()));
 }
 
 QString LastPathComponent(const QString& path) {

@@ -8,7 +8,7 @@
 
 namespace varnolt::ui {
 
-// The output name that choosing an input proposes (OutputNameFor of file_names.h, on a field's text).
+// The output name that choosing an input proposes (DerivedTableName of file_naming.h, on a field's text).
 QString OutputNameFor(const QString& inputText);
 
 // The last component of a path as the replacement question names it (LastPathComponent of file_names.h).

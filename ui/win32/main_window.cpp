@@ -13,6 +13,7 @@
 #include "file_names.h"
 #include "files/file_platform.h"
 #include "resource.h"
+#include "window_rules.h"
 
 namespace varnolt::win32 {
 
@@ -28,25 +29,18 @@ HINSTANCE Instance() {
     return ::GetModuleHandleW(nullptr);
 }
 
-// The filter lists of the two dialogs: text, patterns, ..., each ended by a null character. The open
-// dialog's second entry holds every name the converter recognises a grid by.
-std::wstring OpenFilters() {
-    const std::wstring recognised = Wide(ui::RecognisedGridPatterns());
-    std::wstring filters = L"ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)";
-    filters += L'\0';
-    filters += L"*.epa; *.epe; *.epr; *.ept; *.txt";
-    filters += L'\0';
-    filters += L"grid files (" + recognised + L")";
-    filters += L'\0';
-    filters += recognised;
-    filters += L'\0';
-    filters += L"all files (*.*)";
-    filters += L'\0';
-    filters += L"*.*";
-    filters += L'\0';
-    return filters;
+// A dialog's filter list (window_rules.h) as Windows takes it: text, patterns, ..., each ended by a null
+// character.
+std::wstring FilterText(const std::vector<ui::FileFilter>& filters) {
+    std::wstring text;
+    for (const ui::FileFilter& filter : filters) {
+        text += Wide(filter.text);
+        text += L'\0';
+        text += Wide(filter.patterns);
+        text += L'\0';
+    }
+    return text;
 }
-const wchar_t kSaveFilters[] = L"text files (*.txt)\0*.txt\0";
 
 // The folder part of a path (empty when it has none).
 std::wstring FolderOf(const std::wstring& path) {
@@ -74,11 +68,11 @@ constexpr int kHinted[] = {IDC_ButtonInputFile,   IDC_ButtonOutputFile, IDC_Chec
 constexpr int kBoundEdits[] = {IDC_EditNorth, IDC_EditSouth, IDC_EditEast, IDC_Editwest};
 constexpr int kBoundArrows[] = {IDC_ArrowsNorth, IDC_ArrowsSouth, IDC_ArrowsEast, IDC_Arrowswest};
 
-// The nine controls that "Set bounds:" switches, in the order they are switched, and the arrows.
-constexpr int kBoundControls[] = {IDC_EditNorth,      IDC_EditSouth,   IDC_EditEast,    IDC_Editwest,
-                                  IDC_LabelNorth,     IDC_LabelSouth,  IDC_LabelEast,   IDC_LabelWest,
-                                  IDC_BtnBoundsReset, IDC_ArrowsNorth, IDC_ArrowsSouth, IDC_ArrowsEast,
-                                  IDC_Arrowswest};
+// The control of each of the nine that "Set bounds:" switches (ui::BoundsControl, in its order); a
+// field's arrows, a control of their own here, go with it.
+constexpr int kBoundsControlIds[] = {IDC_EditNorth, IDC_EditSouth,  IDC_EditEast,
+                                     IDC_Editwest,  IDC_LabelNorth, IDC_LabelSouth,
+                                     IDC_LabelEast, IDC_LabelWest,  IDC_BtnBoundsReset};
 
 // A field's limits from the window description (two 32-bit integers under the field's identifier).
 std::pair<int, int> LimitsOf(int id) {
@@ -194,9 +188,9 @@ MainWindow::MainWindow(Services services) : m_services(std::move(services)) {
     if (!m_services.fileDialogs) {
         m_services.fileDialogs = std::make_unique<SystemFileDialogs>();
     }
-    m_open.filters = OpenFilters();
+    m_open.filters = FilterText(ui::OpenDialogFilters());
     m_save.save = true;
-    m_save.filters.assign(kSaveFilters, sizeof(kSaveFilters) / sizeof(wchar_t));
+    m_save.filters = FilterText(ui::SaveDialogFilters());
     m_save.defaultExtension = L"txt";
     // Both dialogs first open in the user's Documents (not in the folder the program was started in),
     // then where their last file was picked.
@@ -422,7 +416,7 @@ void MainWindow::ButtonInputFileClick() {
     if (input.empty()) {
         return;
     }
-    ::SetWindowTextW(Control(IDC_EditOutputFile), Wide(ui::OutputNameFor(Utf8(input))).c_str());
+    ::SetWindowTextW(Control(IDC_EditOutputFile), Wide(DerivedTableName(Utf8(input))).c_str());
 }
 
 void MainWindow::ButtonOutputFileClick() {
@@ -436,7 +430,10 @@ void MainWindow::ButtonOutputFileClick() {
 void MainWindow::CheckBoxBoundsClick() {
     const bool on = ::IsDlgButtonChecked(m_hwnd, IDC_CheckBoxBounds) == BST_CHECKED;
     m_command.Flags().BoundsEnabled = on;
-    for (int id : kBoundControls) {
+    for (const ui::BoundsControl control : ui::kBoundsControls) {
+        ::EnableWindow(Control(kBoundsControlIds[static_cast<std::size_t>(control)]), on ? TRUE : FALSE);
+    }
+    for (int id : kBoundArrows) {
         ::EnableWindow(Control(id), on ? TRUE : FALSE);
     }
     ProcessPendingEvents(Moment::Other);
@@ -447,9 +444,8 @@ void MainWindow::CheckBoxIgnore999Click() {
 }
 
 void MainWindow::BtnBoundsResetClick() {
-    const int defaults[] = {90, -90, 180, -180};  // North, South, East, West: the whole globe
     for (std::size_t i = 0; i < m_spins.size(); ++i) {
-        m_spins[i].SetValue(defaults[i]);
+        m_spins[i].SetValue(ui::ResetBoundValue(static_cast<ui::BoundField>(i)));
     }
 }
 
@@ -506,12 +502,9 @@ INT_PTR CALLBACK MainWindow::AboutProc(HWND hwnd, UINT message, WPARAM wParam, L
 }
 
 void MainWindow::ButtonExitClick() {
-    if (m_command.Running()) {
-        // Closing during a run is carried out once the run and the Convert command have ended.
-        m_closePending = true;
-        return;
+    if (m_command.RequestClose()) {
+        ::DestroyWindow(m_hwnd);
     }
-    ::DestroyWindow(m_hwnd);
 }
 
 // ---- the decimal separator, read at start and at every change of the user's settings
@@ -535,8 +528,7 @@ void MainWindow::ButtonConvertClick() {
     if (m_command.Run() == ui::ConvertCommand::Outcome::AlreadyRunning) {
         return;
     }
-    if (m_closePending) {
-        m_closePending = false;
+    if (m_command.ClosePending()) {
         ::DestroyWindow(m_hwnd);
     }
 }
@@ -557,12 +549,9 @@ bool MainWindow::Ignore999Ticked() {
     return ::IsDlgButtonChecked(m_hwnd, IDC_CheckBoxIgnore999) == BST_CHECKED;
 }
 
-// Once the window is to close, the message that ends the run would only flash: it is not shown.
 void MainWindow::ShowError(const std::string& text) {
-    if (!m_closePending) {
-        ModalScope modal(*this);
-        m_services.boxes->Error(m_hwnd, Wide(text));
-    }
+    ModalScope modal(*this);
+    m_services.boxes->Error(m_hwnd, Wide(text));
 }
 
 ui::ConfirmAnswer MainWindow::Ask(const std::string& question) {
@@ -571,10 +560,8 @@ ui::ConfirmAnswer MainWindow::Ask(const std::string& question) {
 }
 
 void MainWindow::ShowMessage(const std::string& text) {
-    if (!m_closePending) {
-        ModalScope modal(*this);
-        m_services.boxes->Plain(m_hwnd, Wide(text));
-    }
+    ModalScope modal(*this);
+    m_services.boxes->Plain(m_hwnd, Wide(text));
 }
 
 void MainWindow::ShowSelectLabel(bool shown) {

@@ -164,7 +164,6 @@ class MainWindow final : public ui::CommandWindow {
     std::array<std::wstring, 16> m_hints;
     ui::ConvertCommand m_command{*this, m_services.eventClock};
     bool m_busyCursor = false;
-    bool m_closePending = false;
     int m_modal = 0;
 };
 
