@@ -277,6 +277,36 @@ TEST(Cube, BoxOnAGridFrom0To360TakesBothSidesOf0) {
     EXPECT_EQ(values[5 * 2 + 1], 100.0f + 50 + 0 + 1);
 }
 
+// A cube named through symbolic links is written beside the file the chain ends at and replaces it (with
+// --force), or creates the file a link that leads nowhere names; the links stay links.
+TEST(Cube, OutputLinksAreFollowedAndKept) {
+    TempDir dir;
+    WriteDay(dir / "day1.ept", 1);
+    fs::create_directory(dir / "far");
+    WriteBytes(dir / "far" / "old.nc", "old cube");
+    fs::create_symlink("../far/old.nc", dir / "far" / "hop.nc");
+    fs::create_symlink("far/hop.nc", dir / "link.nc");
+    fs::create_symlink("far/new.nc", dir / "nowhere.nc");
+
+    const ToolRun refused = RunTool({"--cube", "link.nc", "day1.ept"}, dir.Path());
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_EQ(ReadBytes(dir / "far" / "old.nc"), "old cube");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-f", "--cube", "link.nc", "day1.ept"},
+          {"--cube", "nowhere.nc", "day1.ept"}}) {
+        const ToolRun run = RunTool(args, dir.Path());
+        ASSERT_EQ(run.status, 0) << args[1] << ": " << run.err;
+        EXPECT_TRUE(fs::is_symlink(dir / args[args.size() - 2])) << args[args.size() - 2];
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "far" / "hop.nc"));
+    for (const char* written : {"old.nc", "new.nc"}) {
+        Cube cube(dir / "far" / written);
+        ASSERT_TRUE(cube.Open()) << written;
+        EXPECT_EQ(cube.Dimension("lon"), 8u);
+    }
+    EXPECT_EQ(Listing(dir / "far"), (std::vector<std::string>{"hop.nc", "new.nc", "old.nc"}));
+}
+
 TEST(Cube, MonthlyTimeIsTheMiddleOfTheMonthWithItsBounds) {
     TempDir dir;
     GridShape january = examples::SmallOzoneShape(0);
