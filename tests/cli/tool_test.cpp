@@ -539,7 +539,8 @@ TEST(Tool, DamagedAndSwappedDeclarations) {
 }
 
 // A file that would not give the whole TOMS grid: the table (to a file or to standard output), --grid toms,
-// a site series and --info refuse it, naming its first line at fault, and leave no file.
+// a site series and --info refuse it, naming its first line at fault, and leave no file and nothing on
+// standard output.
 class DamagedGridFile : public ::testing::TestWithParam<examples::DamagedGrid> {};
 
 TEST_P(DamagedGridFile, RefusedNamingTheLineAndNothingWritten) {
@@ -564,6 +565,8 @@ TEST_P(DamagedGridFile, RefusedNamingTheLineAndNothingWritten) {
             continue;
         }
         EXPECT_EQ(run.status, 1) << args[0] << ": " << run.err;
+        // Not one row on standard output before the failure, however late the damage lies.
+        EXPECT_EQ(run.out.size(), 0u) << args[0];
         EXPECT_TRUE(namesLine(run.err, tomsRules ? c.tomsLine : c.line)) << args[0] << ": " << run.err;
         EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"day001.epr"}) << args[0];
     }
