@@ -509,6 +509,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (c == '\t' || c == '\r' || c == '\n') {
             return UsageError("--decimal-separator: a tab or line break would break the table's columns");
         }
+        // A digit, a sign or a blank inside a number would make another number of it ("-1795375").
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == ' ') {
+            return UsageError("--decimal-separator: '" + separator +
+                              "' would be read as part of the number; give a character that is no digit, "
+                              "sign or blank");
+        }
         settings.decimalSeparator = c;
     }
 

@@ -370,6 +370,20 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A decimal separator that would run into the numbers or break the columns.
+INSTANTIATE_TEST_SUITE_P(
+    DecimalSeparator, NothingWritten,
+    ::testing::Values(
+        RefusalCase{"line_end", nullptr, {"--decimal-separator", "\n", "day001.epr"}, 2, "line break"},
+        RefusalCase{"digit", nullptr, {"--decimal-separator", "5", "day001.epr"}, 2, "'5' would be read"},
+        RefusalCase{
+            "minus", nullptr, {"--decimal-separator", "-", "day001.epr"}, 2, "no digit, sign or blank"},
+        RefusalCase{
+            "plus", nullptr, {"--decimal-separator", "+", "day001.epr"}, 2, "no digit, sign or blank"},
+        RefusalCase{
+            "blank", nullptr, {"--decimal-separator", " ", "day001.epr"}, 2, "no digit, sign or blank"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 #ifndef _WIN32
 // On Windows: windows_test.cpp (names in UTF-8, no permission bits, no /dev/full).
 // A new table gets the usual permissions; one that replaces a table keeps that table's permissions, and
