@@ -313,22 +313,30 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
     const auto readError = [] {
         return varnolt::ConversionError(std::string("the file cannot be read: ") + CPLGetLastErrorMsg());
     };
-    if (VSIFSeekL(file, 0, SEEK_END) != 0) {
-        throw varnolt::ConversionError("the file cannot be read to its end");
+    // Read through the handle up to one byte past the limit, never by seeking to the end first: a stream
+    // (/vsistdin/) reaches its end only by being read, and an endless one never does.
+    if (VSIFSeekL(file, 0, SEEK_SET) != 0) {
+        throw varnolt::ConversionError("the file cannot be read from its start");
     }
-    const vsi_l_offset size = VSIFTellL(file);
-    if (failed()) {
-        throw readError();
+    std::string bytes;
+    std::size_t size = 0;
+    while (true) {
+        if (size == bytes.size()) {
+            if (size > varnolt::kMaxInputBytes) {
+                throw varnolt::ConversionError("the file is " + varnolt::InputTooLargeText());
+            }
+            bytes.resize(std::min(std::max(size * 2, std::size_t{1} << 20), varnolt::kMaxInputBytes + 1));
+        }
+        const std::size_t done = VSIFReadL(bytes.data() + size, 1, bytes.size() - size, file);
+        size += done;
+        if (failed()) {
+            throw readError();
+        }
+        if (size < bytes.size()) {
+            break;  // its end
+        }
     }
-    if (size > varnolt::kMaxInputBytes) {
-        throw varnolt::ConversionError("the file holds " + std::to_string(size) + " bytes, " +
-                                       varnolt::InputTooLargeText());
-    }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (VSIFSeekL(file, 0, SEEK_SET) != 0 ||
-        VSIFReadL(bytes.data(), 1, bytes.size(), file) != static_cast<std::size_t>(size)) {
-        throw varnolt::ConversionError("the file cannot be read whole");
-    }
+    bytes.resize(size);
     if (failed()) {
         throw readError();
     }
