@@ -251,8 +251,9 @@ TomsGridDataset::TomsGridDataset(varnolt::GridContents contents, bool raw) : con
     nRasterXSize = geometry.columns;
     nRasterYSize = geometry.bands;
     // The edges of the cells whose centres the grid names: west edge of the first column, north edge of
-    // the last band.
-    geoTransform_ = {geometry.west - geometry.longitudeStep / 2,
+    // the last band. A grid declared from west of -180 degrees starts where a table's first row is, a turn
+    // further east.
+    geoTransform_ = {varnolt::WithinATurn(geometry.west) - geometry.longitudeStep / 2,
                      geometry.longitudeStep,
                      0.0,
                      geometry.south + (geometry.bands - 0.5) * geometry.latitudeStep,

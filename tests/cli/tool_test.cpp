@@ -230,6 +230,32 @@ TEST(Tool, BoxOnAGridFrom0To360TakesThePlacesItCovers) {
     EXPECT_EQ(north.out, expected([](double, double lat) { return lat >= 0.0; }));
 }
 
+// A grid declared from 337.5 W goes round once from there: the same places as one declared from 22.5 E,
+// written within -180 to 180 (or 0 to 360) in the file's order.
+TEST(Tool, GridDeclaredWestOfMinus180WritesTheSamePlacesATurnEast) {
+    TempDir dir;
+    const auto field = [](int i, int j) { return std::to_string((i * 7 + j) % 500); };
+    WriteBytes(dir / "west.txt",
+               examples::MakeGridText(examples::ShapeOf(8, -337.5, 45.0, 2, -0.5, 1.0), field));
+    WriteBytes(dir / "east.txt",
+               examples::MakeGridText(examples::ShapeOf(8, 22.5, 45.0, 2, -0.5, 1.0), field));
+    const ToolRun west = RunTool({"-o", "-", "west.txt"}, dir.Path());
+    ASSERT_EQ(west.status, 0) << west.err;
+    std::vector<std::string> longitudes;
+    for (const Row& row : ColumnsOfRows(west.out)) {
+        longitudes.push_back(row.lon);
+    }
+    const std::vector<std::string> band = {"22.500",   "67.500",   "112.500", "157.500",
+                                           "-157.500", "-112.500", "-67.500", "-22.500"};
+    std::vector<std::string> expected = band;
+    expected.insert(expected.end(), band.begin(), band.end());
+    EXPECT_EQ(longitudes, expected);
+    const ToolRun west360 = RunTool({"--lon-0-360", "-o", "-", "west.txt"}, dir.Path());
+    const ToolRun east360 = RunTool({"--lon-0-360", "-o", "-", "east.txt"}, dir.Path());
+    ASSERT_EQ(west360.status, 0) << west360.err;
+    EXPECT_EQ(west360.out, east360.out);
+}
+
 // A case of a run that must not produce a table: what is there before, the arguments, what must follow.
 struct RefusalCase {
     const char* name;

@@ -139,6 +139,18 @@ class Programs(unittest.TestCase):
         self.assertIn("the file cannot be read", result.stderr)
         self.assertFalse(os.path.exists(self.path("damaged.tif")))
 
+    def test_grid_declared_west_of_minus_180_starts_a_turn_east(self):
+        with open(SAMPLE, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        lines[1] = b" Longitudes:  288 bins centered on 359.375 W to   0.625 W  (1.25 degree steps)"
+        path = self.path("west.epr")
+        with open(path, "wb") as f:
+            f.write(b"\r\n".join(lines))
+        info = json.loads(run("gdalinfo", "-json", path).stdout)
+        self.assertEqual(info["geoTransform"], [0.0, 1.25, 0.0, 90.0, 0.0, -1.0])
+        # The same cells in the same order as the sample: only the places moved a turn east.
+        self.assertEqual(floats(gdal.Open(path)), floats(gdal.Open(SAMPLE)))
+
     def test_grid_on_standard_input_opens_and_an_endless_stream_is_refused(self):
         with open(SAMPLE, "rb") as f:
             grid = f.read()
