@@ -250,7 +250,7 @@ Filters (row numbers stay without gaps):
                          may be repeated. E.g. --drop-value 0 for the fill of
                          ozone files, --drop-value "***" for overflows.
   --decimal-separator C  The character between whole degrees and decimals of
-                         Lon and Lat (default ".").
+                         Lon and Lat (default "."; no digit, sign or blank).
   --lon-0-360            Write longitudes from 0 to 360 degrees (tables, cubes,
                          site series) instead of -180 to 180; the rows of a
                          table stay in file order.
