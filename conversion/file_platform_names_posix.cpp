@@ -99,10 +99,16 @@ PathState InspectPath(const std::string& path) {
     if (::lstat(path.c_str(), &name) == 0) {
         struct stat target {};
         const bool resolved = ::stat(path.c_str(), &target) == 0;
-        const LinkTarget link = S_ISLNK(name.st_mode) ? FollowLinks(path) : LinkTarget{path};
-        state.exists = resolved || link.openFile || link.error != 0 || !S_ISLNK(name.st_mode);
+        bool openFile = false;
+        bool endless = false;
+        if (S_ISLNK(name.st_mode)) {
+            const LinkTarget link = FollowLinks(path);
+            openFile = link.openFile;
+            endless = link.error != 0;
+        }
+        state.exists = resolved || openFile || endless || !S_ISLNK(name.st_mode);
         state.directory = S_ISDIR(name.st_mode) || (resolved && S_ISDIR(target.st_mode));
-        state.special = link.openFile || (resolved && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode));
+        state.special = openFile || (resolved && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode));
     }
     return state;
 }
