@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "base/conversion_error.h"
+#include "base/byte_counting.h"
 #include "file_info.h"
 #include "files/output_sink.h"
 #include "files/table_file.h"
@@ -33,6 +36,61 @@ class StopCheck final : public ConversionProgress {
         }
     }
     const std::atomic<bool>& stop_;
+};
+
+// A table bound for standard output is held in memory until the whole file has been read without
+// failing, so that a damaged file writes nothing there (a table cannot be taken back from a pipe). One
+// larger than kHeldTableBytes (from a grid far larger than the TOMS one) is let through once `check` has
+// walked the whole file into nowhere without failing.
+constexpr std::size_t kHeldTableBytes = std::size_t{64} << 20;
+
+class HeldSink final : public OutputSink {
+  public:
+    HeldSink(OutputSink& out, std::function<void()> check) : out_(out), check_(std::move(check)) {}
+    void Write(const char* data, std::size_t size) override {
+        WriteLines(data, size, CountBytes(data, size, '\n', '\n').first);
+    }
+    void WriteLines(const char* data, std::size_t size, std::size_t lineEnds) override {
+        if (passing_) {
+            out_.WriteLines(data, size, lineEnds);
+            return;
+        }
+        held_.append(data, size);
+        heldLineEnds_ += lineEnds;
+        if (held_.size() > kHeldTableBytes) {
+            check_();
+            Release();
+            passing_ = true;
+        }
+    }
+    void Close() override {
+        Release();
+        out_.Close();
+    }
+    void CloseQuietly() noexcept override {
+        held_.clear();
+        out_.CloseQuietly();
+    }
+
+  private:
+    void Release() {
+        out_.WriteLines(held_.data(), held_.size(), heldLineEnds_);
+        held_.clear();
+        held_.shrink_to_fit();
+        heldLineEnds_ = 0;
+    }
+    OutputSink& out_;
+    std::function<void()> check_;
+    std::string held_;
+    std::size_t heldLineEnds_ = 0;
+    bool passing_ = false;
+};
+
+class NoSink final : public OutputSink {
+  public:
+    void Write(const char*, std::size_t) override {}
+    void Close() override {}
+    void CloseQuietly() noexcept override {}
 };
 
 FileResult Refusal(std::string cause) {
@@ -80,15 +138,8 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
     StopCheck progress(stop);
     std::int64_t rows = 0;
     std::string note;
-    const auto convertInto = [&](std::string_view bytes, DescriptorSink& sink) {
-        try {
-            ConvertGridBytes(bytes, sink, settings, progress, job.input);
-        } catch (...) {
-            rows = sink.Rows();
-            throw;
-        }
-        rows = sink.Rows();
-        // Decoded quantities of a product nobody named: 0 is a quantity, though it may be a fill.
+    // Decoded quantities of a product nobody named: 0 is a quantity, though it may be a fill.
+    const auto addZeroNote = [&](std::string_view bytes) {
         if (settings.decode) {
             const ProductInfo product = ProductOfFile(bytes, job.input, settings.product);
             if (ProductUnnamed(product)) {
@@ -97,12 +148,33 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
             }
         }
     };
+    const auto convertInto = [&](std::string_view bytes, DescriptorSink& sink) {
+        try {
+            ConvertGridBytes(bytes, sink, settings, progress, job.input);
+        } catch (...) {
+            rows = sink.Rows();
+            throw;
+        }
+        rows = sink.Rows();
+        addZeroNote(bytes);
+    };
     try {
         const std::string_view input = reader.Read(job.input);
         switch (destination) {
             case Destination::StandardOutput: {
                 DescriptorSink sink(platform::kStandardOutputFd, "standard output", false, true, rowsSeen);
-                convertInto(input, sink);
+                HeldSink held(sink, [&] {
+                    NoSink nowhere;
+                    ConvertGridBytes(input, nowhere, settings, progress, job.input);
+                });
+                try {
+                    ConvertGridBytes(input, held, settings, progress, job.input);
+                } catch (...) {
+                    rows = sink.Rows();
+                    throw;
+                }
+                rows = sink.Rows();
+                addZeroNote(input);
                 break;
             }
             case Destination::DeviceOrPipe: {

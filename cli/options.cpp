@@ -250,7 +250,7 @@ Filters (row numbers stay without gaps):
                          may be repeated. E.g. --drop-value 0 for the fill of
                          ozone files, --drop-value "***" for overflows.
   --decimal-separator C  The character between whole degrees and decimals of
-                         Lon and Lat (default ".").
+                         Lon and Lat (default "."; no digit, sign or blank).
   --lon-0-360            Write longitudes from 0 to 360 degrees (tables, cubes,
                          site series) instead of -180 to 180; the rows of a
                          table stay in file order.
@@ -508,6 +508,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         const char c = separator[0];
         if (c == '\t' || c == '\r' || c == '\n') {
             return UsageError("--decimal-separator: a tab or line break would break the table's columns");
+        }
+        // A digit, a sign or a blank inside a number would make another number of it ("-1795375").
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == ' ') {
+            return UsageError("--decimal-separator: '" + separator +
+                              "' would be read as part of the number; give a character that is no digit, "
+                              "sign or blank");
         }
         settings.decimalSeparator = c;
     }

@@ -85,6 +85,8 @@ void CheckOpened(GDALDataset& dataset, const varnolt::GridContents& contents, bo
     double transform[6] = {};
     Check(dataset.GetGeoTransform(transform) == CE_None, "geotransform");
     Check(transform[1] == geometry.longitudeStep && transform[5] == -geometry.latitudeStep, "pixel size");
+    // The first column's centre within -180 to 360 degrees, as a table writes it.
+    Check(transform[0] + transform[1] / 2 >= -180.0 && transform[0] + transform[1] / 2 <= 360.0, "origin");
     // The raster ends at the poles, or past them by no more than half a degree (declared centres written
     // as whole degrees may be that far from the cells' true centres).
     Check(transform[3] <= 90.5 && transform[3] + transform[5] * geometry.bands >= -90.5,

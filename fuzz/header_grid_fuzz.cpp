@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/conversion_error.h"
+#include "table/cell_filter.h"
 #include "fuzz_check.h"
 #include "grid/grid_reading.h"
 #include "product/grid_contents.h"
@@ -54,9 +55,10 @@ void CheckTable(const std::string& table, const varnolt::GridContents& contents)
         Check(*next == '\t', "fields of a row", row);
         // A declared grid lies on the globe: latitudes from pole to pole, longitudes within a turn of 0.
         Check(std::fabs(lat) <= 90.0, "latitude off the globe", row);
-        Check(std::fabs(lon) <= 360.0, "longitude more than a turn from 0", row);
-        // Coordinates are written to three decimals.
-        Check(std::fabs(lon - geometry.Longitude(column)) <= 5e-4 + 1e-9, "longitude of the cell", row);
+        Check(lon >= -180.0 && lon <= 360.0, "longitude west of -180 or more than a turn from 0", row);
+        // Coordinates are written to three decimals; a longitude west of -180 a turn further east.
+        Check(std::fabs(lon - varnolt::WithinATurn(geometry.Longitude(column))) <= 5e-4 + 1e-9,
+              "longitude of the cell", row);
         Check(std::fabs(lat - geometry.Latitude(band)) <= 5e-4 + 1e-9, "latitude of the cell", row);
         Check(std::string_view(next + 1) == contents.Cell(column, band).Text(), "value of the cell", row);
     }

@@ -100,10 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const varnolt::GridGeometry& geometry = contents->geometry;
         const varnolt::GridWindow window = varnolt::WindowInside(geometry, west, east, south, north);
+        // On a grid that goes round, the window's columns may run on past the last to the first ones.
         Check(window.columnCount >= 0 && window.bandCount >= 0 && window.firstColumn >= 0 &&
-                  window.firstBand >= 0 && window.firstColumn + window.columnCount <= geometry.columns &&
+                  window.firstBand >= 0 && window.columnCount <= geometry.columns &&
+                  (window.firstColumn + window.columnCount <= geometry.columns ||
+                   (geometry.GoesRound() && window.firstColumn < geometry.columns)) &&
+                  window.rotation >= 0 && (window.rotation == 0 || window.rotation < window.columnCount) &&
                   window.firstBand + window.bandCount <= geometry.bands,
               "window inside the grid");
+        // The axis of a cube or Dataset rises and stays below 360, as CF and xarray's indexes need.
+        const std::vector<double> longitudes = varnolt::WindowLongitudes(geometry, window);
+        for (std::size_t i = 0; i < longitudes.size(); ++i) {
+            Check(longitudes[i] < 360.0 && (i == 0 || longitudes[i - 1] < longitudes[i]),
+                  "window longitudes");
+        }
         std::vector<float> slice;
         varnolt::DecodedSlice(*contents, window, -999.0f, slice);
         Check(slice.size() == window.CellCount(), "slice size");

@@ -252,8 +252,9 @@ TomsGridDataset::TomsGridDataset(varnolt::GridContents contents, bool raw) : con
     nRasterXSize = geometry.columns;
     nRasterYSize = geometry.bands;
     // The edges of the cells whose centres the grid names: west edge of the first column, north edge of
-    // the last band.
-    geoTransform_ = {geometry.west - geometry.longitudeStep / 2,
+    // the last band. A grid declared from west of -180 degrees starts where a table's first row is, a turn
+    // further east.
+    geoTransform_ = {varnolt::WithinATurn(geometry.west) - geometry.longitudeStep / 2,
                      geometry.longitudeStep,
                      0.0,
                      geometry.south + (geometry.bands - 0.5) * geometry.latitudeStep,
@@ -314,22 +315,30 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
     const auto readError = [] {
         return varnolt::ConversionError(std::string("the file cannot be read: ") + CPLGetLastErrorMsg());
     };
-    if (VSIFSeekL(file, 0, SEEK_END) != 0) {
-        throw varnolt::ConversionError("the file cannot be read to its end");
+    // Read through the handle up to one byte past the limit, never by seeking to the end first: a stream
+    // (/vsistdin/) reaches its end only by being read, and an endless one never does.
+    if (VSIFSeekL(file, 0, SEEK_SET) != 0) {
+        throw varnolt::ConversionError("the file cannot be read from its start");
     }
-    const vsi_l_offset size = VSIFTellL(file);
-    if (failed()) {
-        throw readError();
+    std::string bytes;
+    std::size_t size = 0;
+    while (true) {
+        if (size == bytes.size()) {
+            if (size > varnolt::kMaxInputBytes) {
+                throw varnolt::ConversionError("the file is " + varnolt::InputTooLargeText());
+            }
+            bytes.resize(std::min(std::max(size * 2, std::size_t{1} << 20), varnolt::kMaxInputBytes + 1));
+        }
+        const std::size_t done = VSIFReadL(bytes.data() + size, 1, bytes.size() - size, file);
+        size += done;
+        if (failed()) {
+            throw readError();
+        }
+        if (size < bytes.size()) {
+            break;  // its end
+        }
     }
-    if (size > varnolt::kMaxInputBytes) {
-        throw varnolt::ConversionError("the file holds " + std::to_string(size) + " bytes, " +
-                                       varnolt::InputTooLargeText());
-    }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (VSIFSeekL(file, 0, SEEK_SET) != 0 ||
-        VSIFReadL(bytes.data(), 1, bytes.size(), file) != static_cast<std::size_t>(size)) {
-        throw varnolt::ConversionError("the file cannot be read whole");
-    }
+    bytes.resize(size);
     if (failed()) {
         throw readError();
     }

@@ -79,15 +79,12 @@ void DefineAxis(const NetcdfCalls& check, int ncid, const cube::Axis& axis, int 
 }
 
 // Centres and edges of `count` cells from `first`, `step` apart.
-void PutCells(const NetcdfCalls& check, int ncid, int var, int boundsVar, double centreOfFirst, double step,
-              int count) {
-    std::vector<double> centres(static_cast<std::size_t>(count));
-    std::vector<double> edges(static_cast<std::size_t>(count) * 2);
-    for (int i = 0; i < count; ++i) {
-        const double centre = centreOfFirst + i * step;
-        centres[static_cast<std::size_t>(i)] = centre;
-        edges[2 * static_cast<std::size_t>(i)] = centre - step / 2;
-        edges[2 * static_cast<std::size_t>(i) + 1] = centre + step / 2;
+void PutCells(const NetcdfCalls& check, int ncid, int var, int boundsVar, const std::vector<double>& centres,
+              double step) {
+    std::vector<double> edges(centres.size() * 2);
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        edges[2 * i] = centres[i] - step / 2;
+        edges[2 * i + 1] = centres[i] + step / 2;
     }
     check(nc_put_var_double(ncid, var, centres.data()), "cell centres");
     check(nc_put_var_double(ncid, boundsVar, edges.data()), "cell bounds");
@@ -176,10 +173,13 @@ CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, 
         PutText(check, ncid_, NC_GLOBAL, "history", description.history);
         check(nc_enddef(ncid_), "definitions");
 
-        PutCells(check, ncid_, latVar, latBounds, geometry.Latitude(window.firstBand), geometry.latitudeStep,
-                 window.bandCount);
-        PutCells(check, ncid_, lonVar, lonBounds, window.firstLongitude, geometry.longitudeStep,
-                 window.columnCount);
+        std::vector<double> latitudes(static_cast<std::size_t>(window.bandCount));
+        for (int i = 0; i < window.bandCount; ++i) {
+            latitudes[static_cast<std::size_t>(i)] =
+                geometry.Latitude(window.firstBand) + i * geometry.latitudeStep;
+        }
+        PutCells(check, ncid_, latVar, latBounds, latitudes, geometry.latitudeStep);
+        PutCells(check, ncid_, lonVar, lonBounds, WindowLongitudes(geometry, window), geometry.longitudeStep);
     } catch (...) {
         libraryUnsettled.store(true);
         nc_close(ncid_);

@@ -294,20 +294,21 @@ py::dict Describe(const std::vector<std::string>& paths, const std::string& grid
         }
     }
     info["crs"] = crs;
-    // The window's longitudes run on eastwards without a jump, past 180 (or 360) where it crosses the date
-    // line (or 0 degrees from 0 to 360).
-    info["lon"] = Centres(w.firstLongitude, g.longitudeStep, w.columnCount);
+    // The window's longitudes run on eastwards, past 180 where it crosses the date line; from 0 to 360 one
+    // across 0 degrees is turned to start east of 0, so that they rise and stay below 360.
+    const std::vector<double> longitudes = WindowLongitudes(g, w);
+    info["lon"] = py::array_t<double>(static_cast<py::ssize_t>(longitudes.size()), longitudes.data());
     info["lat"] = Centres(g.Latitude(w.firstBand), g.latitudeStep, w.bandCount);
     info["lon_step"] = g.longitudeStep;
     info["lat_step"] = g.latitudeStep;
-    info["window"] =
-        py::make_tuple(w.firstColumn, w.columnCount, w.firstBand, w.bandCount, g.columns, g.bands);
+    info["window"] = py::make_tuple(w.firstColumn, w.columnCount, w.firstBand, w.bandCount, g.columns,
+                                    g.bands, w.rotation);
     return info;
 }
 
 // The whole file read by its grid, which must still be the one of `window` (first column, columns, first
 // band, bands, and the grid's columns and bands) that Describe gave when the file was opened.
-using CellWindow = std::tuple<int, int, int, int, int, int>;
+using CellWindow = std::tuple<int, int, int, int, int, int, int>;
 
 // What Describe found in a file when it was opened: its date ("YYYY-MM-DD" or "YYYY-MM"), its product's
 // key and its grid in words.
@@ -346,11 +347,13 @@ py::array ReadCells(const std::string& path, const std::string& grid,
         read.date = DateOf(*date);
     }
     RequireFile(path);
-    const auto [firstColumn, columnCount, firstBand, bandCount, columns, bands] = window;
-    // The columns may run on past the last column to the first ones (a window across the date line).
-    const GridWindow w{firstColumn, columnCount, firstBand, bandCount};
+    const auto [firstColumn, columnCount, firstBand, bandCount, columns, bands, rotation] = window;
+    // The columns may run on past the last column to the first ones (a window across the date line), and
+    // be turned (one across 0 degrees from 0 to 360).
+    const GridWindow w{firstColumn, columnCount, firstBand, bandCount, 0.0, rotation};
     if (firstColumn < 0 || firstColumn >= columns || columnCount < 1 || columnCount > columns ||
-        firstBand < 0 || bandCount < 1 || firstBand + bandCount > bands) {
+        firstBand < 0 || bandCount < 1 || firstBand + bandCount > bands || rotation < 0 ||
+        rotation >= columnCount) {
         throw py::value_error("the window lies outside its grid");
     }
     const std::vector<py::ssize_t> shape{bandCount, columnCount};

@@ -45,11 +45,26 @@ int CloseFile(int fd);
 // file), which is then read until its end.
 std::size_t RegularFileSize(int fd);
 
+// Where a write to a name ends up, following symbolic links as cp does.
+struct LinkTarget {
+    // The name to write or replace: the last name of a chain of links (a link's relative target taken
+    // from the link's folder), or `path` itself when it is no link. On Windows always `path`.
+    std::string path;
+    // The chain passes through the system's view of open files (/proc/self/fd/1 behind /dev/stdout):
+    // what it leads to is already open somewhere and is written into, never replaced.
+    bool openFile = false;
+    // 0, or ELOOP when the chain does not end.
+    int error = 0;
+};
+LinkTarget FollowLinks(const std::string& path);
+
 // What a name leads to now.
 struct PathState {
-    bool exists = false;     // the name exists (a symbolic link that leads nowhere included)
+    bool exists = false;     // the name leads to something (a link that leads nowhere does not; one that
+                             // goes round in a circle does)
     bool directory = false;  // the name or what it leads to is a folder
-    bool special = false;    // it leads to something other than a regular file: a device, a pipe
+    bool special = false;    // it leads to something other than a regular file (a device, a pipe) or to
+                             // a file open as one of the process's streams: written into where it is
 };
 PathState InspectPath(const std::string& path);
 

@@ -1,7 +1,9 @@
 // The calls of file_platform.h about names on POSIX systems (Linux): what a name leads to, new files under
 // unique temporary names, and moving a finished file into place.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,15 +58,57 @@ void RemoveTemporaryFiles() noexcept {
     }
 }
 
+LinkTarget FollowLinks(const std::string& path) {
+    LinkTarget target{path};
+    // As many links as the system follows in one name.
+    constexpr int kMaxLinks = 40;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat name {};
+        if (::lstat(target.path.c_str(), &name) != 0 || !S_ISLNK(name.st_mode)) {
+            return target;
+        }
+        const std::size_t slash = target.path.find_last_of('/');
+        const std::string folder =
+            slash == std::string::npos ? std::string() : target.path.substr(0, slash + 1);
+        // A link among the open files of a process names no file by its text ("pipe:[42]", a deleted
+        // file): only opening the link itself reaches what it stands for.
+        struct statfs system {};
+        if (::statfs(folder.empty() ? "." : folder.c_str(), &system) == 0 &&
+            system.f_type == PROC_SUPER_MAGIC) {
+            target.openFile = true;
+            return target;
+        }
+        std::vector<char> text(static_cast<std::size_t>(name.st_size > 0 ? name.st_size : PATH_MAX) + 1);
+        const ssize_t length = ::readlink(target.path.c_str(), text.data(), text.size());
+        if (length < 0) {
+            return target;  // gone since: what is there now is written
+        }
+        if (static_cast<std::size_t>(length) == text.size()) {
+            continue;  // longer since: read it again
+        }
+        const std::string next(text.data(), static_cast<std::size_t>(length));
+        target.path = !next.empty() && next.front() == '/' ? next : folder + next;
+    }
+    target.error = ELOOP;
+    return target;
+}
+
 PathState InspectPath(const std::string& path) {
     PathState state;
     struct stat name {};
     if (::lstat(path.c_str(), &name) == 0) {
-        state.exists = true;
         struct stat target {};
         const bool resolved = ::stat(path.c_str(), &target) == 0;
+        bool openFile = false;
+        bool endless = false;
+        if (S_ISLNK(name.st_mode)) {
+            const LinkTarget link = FollowLinks(path);
+            openFile = link.openFile;
+            endless = link.error != 0;
+        }
+        state.exists = resolved || openFile || endless || !S_ISLNK(name.st_mode);
         state.directory = S_ISDIR(name.st_mode) || (resolved && S_ISDIR(target.st_mode));
-        state.special = resolved && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
+        state.special = openFile || (resolved && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode));
     }
     return state;
 }

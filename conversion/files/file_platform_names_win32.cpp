@@ -59,6 +59,11 @@ HANDLE OpenForQuestions(const std::wstring& path) {
 
 }  // namespace
 
+// Reparse points (symbolic links, junctions) are left to the system's own calls as they were.
+LinkTarget FollowLinks(const std::string& path) {
+    return LinkTarget{path};
+}
+
 PathState InspectPath(const std::string& path) {
     const std::wstring wide = SystemName(path);
     PathState state;

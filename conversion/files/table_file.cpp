@@ -18,7 +18,12 @@ constexpr std::size_t kMaxNameInTemporary = 200;
 
 }  // namespace
 
-AtomicTableFile::AtomicTableFile(std::string target, mode_t mode) : target_(std::move(target)) {
+AtomicTableFile::AtomicTableFile(std::string target, mode_t mode) : name_(std::move(target)) {
+    const platform::LinkTarget link = platform::FollowLinks(name_);
+    if (link.error != 0) {
+        throw FileFailure("create output file", name_, link.error);
+    }
+    target_ = link.path;
     const std::size_t slash = target_.find_last_of(platform::kNameBoundaries);
     const std::string directory = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -26,7 +31,7 @@ AtomicTableFile::AtomicTableFile(std::string target, mode_t mode) : target_(std:
     fd_ = platform::CreateUniqueFile(directory + "." + name.substr(0, kMaxNameInTemporary) + ".",
                                      platform::NarrowedMode(target_, mode), temporary_);
     if (fd_ < 0) {
-        throw FileFailure("create output file", target_, errno);
+        throw FileFailure("create output file", name_, errno);
     }
 }
 
@@ -50,12 +55,12 @@ void AtomicTableFile::Commit(bool replace) {
     // Renaming over a device or a pipe would replace it with a regular file (one that became so since the
     // target was first looked at, as the callers write into one that was there from the start).
     if (replace && platform::InspectPath(target_).special) {
-        throw ConversionError("the output '" + target_ +
+        throw ConversionError("the output '" + name_ +
                               "' is a device or a pipe now; it was kept, and nothing was written to it");
     }
     // A file that is replaced keeps its permissions and owner, as one written in place would.
     if (replace && platform::TakePermissionsOf(target_, temporary_) != 0) {
-        throw FileFailure("write output file", target_, errno);
+        throw FileFailure("write output file", name_, errno);
     }
     if (platform::MoveIntoPlace(temporary_, target_, replace) == 0) {
         committed_ = true;
@@ -65,10 +70,9 @@ void AtomicTableFile::Commit(bool replace) {
     const int error = errno;
     if (error == EEXIST && !replace) {
         throw FileFailure(FileRole::Output,
-                          "output file '" + target_ + "' appeared during the conversion; it was kept",
-                          EEXIST);
+                          "output file '" + name_ + "' appeared during the conversion; it was kept", EEXIST);
     }
-    throw FileFailure("write output file", target_, error);
+    throw FileFailure("write output file", name_, error);
 }
 
 mode_t NewFileMode() {

@@ -13,6 +13,9 @@ class AtomicTableFile {
   public:
     // Creates the temporary file (new, empty, unique; permissions `mode`, less what an existing `target`
     // denies group and others). Throws ConversionError naming `target` when it cannot be created.
+    // A symbolic link is followed as cp follows it: the temporary file is made beside the file the chain
+    // of links ends at and replaces that file, so that the links stay links; a link that leads nowhere
+    // gets the file it names created.
     AtomicTableFile(std::string target, mode_t mode);
     ~AtomicTableFile();
     AtomicTableFile(const AtomicTableFile&) = delete;
@@ -28,7 +31,8 @@ class AtomicTableFile {
     void Commit(bool replace);
 
   private:
-    std::string target_;
+    std::string name_;    // the name the caller gave, in messages
+    std::string target_;  // the file it leads to
     std::string temporary_;
     int fd_ = -1;
     bool committed_ = false;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "table/cell_filter.h"
+
 namespace varnolt {
 
 namespace {
@@ -175,7 +177,7 @@ SiteSample SampleSite(const GridContents& contents, const Site& site, SiteInterp
     sample.column = Nearest(x, g.columns, round);
     sample.band = Nearest(y, g.bands, false);
     sample.cellLatitude = g.Latitude(sample.band);
-    sample.cellLongitude = g.Longitude(sample.column);
+    sample.cellLongitude = WithinATurn(g.Longitude(sample.column));
     if (site.longitude > 180.0 && sample.cellLongitude < 0.0) {
         sample.cellLongitude += 360.0;  // a site given from 0 to 360 degrees gets its cell the same way
     }

@@ -90,7 +90,19 @@ void OrderSeries(std::vector<SeriesFile>& files, SeriesGrids grids) {
 }
 
 GridWindow WholeGrid(const GridGeometry& geometry) {
-    return {0, geometry.columns, 0, geometry.bands, geometry.west};
+    GridWindow window{0, geometry.columns, 0, geometry.bands, geometry.west};
+    // A grid that goes round from west of -180 degrees (declared from 359.5 W) starts at its first column
+    // within -180 to 180, so that its axis rises from there as a TOMS grid's does.
+    if (geometry.GoesRound() && geometry.west < -180.0) {
+        for (int column = 0; column < geometry.columns; ++column) {
+            if (geometry.Longitude(column) >= -180.0) {
+                window.firstColumn = column;
+                break;
+            }
+        }
+    }
+    window.firstLongitude = WithinATurn(geometry.Longitude(window.firstColumn));
+    return window;
 }
 
 GridWindow WindowInside(const GridGeometry& geometry, const ConversionBounds& box) {
@@ -140,7 +152,16 @@ GridWindow WindowInside(const GridGeometry& geometry, const ConversionBounds& bo
     }
     window.firstColumn = first;
     window.columnCount = count;
-    window.firstLongitude = geometry.Longitude(first);
+    if (round && count == columns) {
+        first = WholeGrid(geometry).firstColumn;  // every column: from where the whole grid starts
+        window.firstColumn = first;
+    }
+    window.firstLongitude = WithinATurn(geometry.Longitude(first));
+    // Across 0 degrees on a grid declared from 0 to 360 the run would go on past 360: it is turned as
+    // from 0 to 360, so that its axis stays below 360 as the grid's own longitudes do.
+    if (window.firstLongitude + (count - 1) * geometry.longitudeStep >= 360.0) {
+        return From0To360(geometry, window);
+    }
     return window;
 }
 
@@ -157,19 +178,45 @@ GridWindow From0To360(const GridGeometry& geometry, GridWindow window) {
     if (window.CellCount() == 0) {
         return window;
     }
-    if (geometry.GoesRound() && window.columnCount == geometry.columns) {
-        for (int column = 0; column < geometry.columns; ++column) {
-            if (geometry.Longitude(column) >= 0.0) {
-                window.firstColumn = column;
-                break;
-            }
+    const auto from0To360 = [&](int i) {
+        const double longitude = WithinATurn(geometry.Longitude(WindowColumn(geometry, window, i)));
+        return longitude < 0.0 ? longitude + 360.0 : longitude;
+    };
+    int start = 0;
+    double lowest = from0To360(0);
+    for (int i = 1; i < window.columnCount; ++i) {
+        if (const double longitude = from0To360(i); longitude < lowest) {
+            lowest = longitude;
+            start = i;
         }
     }
-    window.firstLongitude = geometry.Longitude(window.firstColumn);
-    if (window.firstLongitude < 0.0) {
-        window.firstLongitude += 360.0;
+    if (geometry.GoesRound() && window.columnCount == geometry.columns) {
+        window.firstColumn = WindowColumn(geometry, window, start);
+        window.rotation = 0;
+    } else {
+        window.rotation = (window.rotation + start) % window.columnCount;
     }
+    window.firstLongitude = lowest;
     return window;
+}
+
+int WindowColumn(const GridGeometry& geometry, const GridWindow& window, int i) {
+    const int inRun = window.rotation == 0 ? i : (window.rotation + i) % window.columnCount;
+    return (window.firstColumn + inRun) % geometry.columns;
+}
+
+std::vector<double> WindowLongitudes(const GridGeometry& geometry, const GridWindow& window) {
+    std::vector<double> centres(static_cast<std::size_t>(std::max(window.columnCount, 0)));
+    const double half = geometry.longitudeStep / 2;
+    for (int i = 0; i < window.columnCount; ++i) {
+        double east =
+            WithinATurn(geometry.Longitude(WindowColumn(geometry, window, i))) - window.firstLongitude;
+        east -= 360.0 * std::floor((east + half) / 360.0);
+        // Whole steps from the first centre, so that a window that is not turned keeps first + i * step.
+        centres[static_cast<std::size_t>(i)] =
+            window.firstLongitude + std::round(east / geometry.longitudeStep) * geometry.longitudeStep;
+    }
+    return centres;
 }
 
 namespace {
@@ -181,6 +228,12 @@ void ForEachWindowCell(const GridContents& contents, const GridWindow& window, O
     const auto columns = static_cast<std::size_t>(contents.geometry.columns);
     for (int band = window.firstBand; band < window.firstBand + window.bandCount; ++band) {
         const std::uint16_t* row = contents.cells.data() + static_cast<std::size_t>(band) * columns;
+        if (window.rotation != 0) {
+            for (int i = 0; i < window.columnCount; ++i) {
+                onCell(row[WindowColumn(contents.geometry, window, i)]);
+            }
+            continue;
+        }
         std::size_t column = static_cast<std::size_t>(window.firstColumn);
         for (int i = 0; i < window.columnCount; ++i, ++column) {
             if (column == columns) {

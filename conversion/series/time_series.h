@@ -45,15 +45,19 @@ TimeSpan TimeSpanOf(const GridDate& date);
 
 // The part of a grid that a cube holds: `columnCount` columns from `firstColumn` and `bandCount` bands
 // from `firstBand` (band 0 the southernmost). On a grid that goes round the globe the columns may run on
-// past the last column to the first ones (column i of the window is column (firstColumn + i) mod columns of
+// past the last column to the first ones (column i of the run is column (firstColumn + i) mod columns of
 // the grid), and the window's longitudes run on eastwards from `firstLongitude` without a jump, past 180
-// degrees where they cross the date line.
+// degrees where they cross the date line. From 0 to 360 degrees a run across 0 degrees is turned so that
+// the window starts `rotation` columns into it, at its first column east of 0: column i of the window is
+// column (rotation + i) mod columnCount of the run, and the longitudes stay below 360 (see WindowColumn,
+// WindowLongitudes).
 struct GridWindow {
     int firstColumn = 0;
     int columnCount = 0;
     int firstBand = 0;
     int bandCount = 0;
     double firstLongitude = 0.0;  // centre of the window's first column
+    int rotation = 0;
 
     std::size_t CellCount() const {
         return static_cast<std::size_t>(columnCount) * static_cast<std::size_t>(bandCount);
@@ -69,10 +73,16 @@ GridWindow WholeGrid(const GridGeometry& geometry);
 GridWindow WindowInside(const GridGeometry& geometry, const ConversionBounds& box);
 // The same with the longitudes compared as plain numbers.
 GridWindow WindowInside(const GridGeometry& geometry, double west, double east, double south, double north);
-// The window with its longitudes written from 0 to 360 degrees: a window of a whole grid that goes round
-// the globe starts at its first column east of 0 degrees, and a first longitude west of 0 moves a turn east
-// (the axis then runs on past 360 where the window crosses 0 degrees).
+// The window with its longitudes written from 0 to 360 degrees: it starts at its column nearest east of 0
+// degrees (a window of a whole grid that goes round the globe at the grid's column there; one across 0
+// degrees is turned, see GridWindow), so that its axis rises from there and stays below 360.
 GridWindow From0To360(const GridGeometry& geometry, GridWindow window);
+
+// The column of the grid that is column `i` of the window.
+int WindowColumn(const GridGeometry& geometry, const GridWindow& window, int i);
+// The centres of the window's columns as its cube or Dataset writes them: from `firstLongitude` on
+// eastwards, each within a turn of it (so past 180 across the date line, and below 360 from 0 to 360).
+std::vector<double> WindowLongitudes(const GridGeometry& geometry, const GridWindow& window);
 
 // The decoded quantities of the window's cells, band by band from the south, each band from the west;
 // `fill` for a fill code and for a field that is no code.

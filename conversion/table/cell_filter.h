@@ -64,8 +64,15 @@ struct NumberFormat {
     bool longitudesFrom0To360 = false;
 };
 
+// A longitude west of -180 degrees (a declared grid from 359.5 W goes round once from there) as the same
+// place within -180 to 180 degrees.
+inline double WithinATurn(double longitude) {
+    return longitude < -180.0 ? longitude + 360.0 : longitude;
+}
+
 // The longitude as a table writes it.
 inline double ShownLongitude(double longitude, const NumberFormat& format) {
+    longitude = WithinATurn(longitude);
     return format.longitudesFrom0To360 && longitude < 0.0 ? longitude + 360.0 : longitude;
 }
 

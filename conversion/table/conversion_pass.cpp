@@ -55,7 +55,9 @@ void RunConversionPass(const std::string& InputFileName, const std::string& Outp
     if (OutputFileName.empty()) {
         throw FileFailure("create output file", OutputFileName, ENOENT);
     }
-    const platform::PathState state = platform::InspectPath(OutputFileName);
+    // Following a link takes memory.
+    const platform::PathState state =
+        CreateOutput(OutputFileName, [&] { return platform::InspectPath(OutputFileName); });
     if (state.directory) {
         throw FileFailure("create output file", OutputFileName, EISDIR);
     }

@@ -259,6 +259,32 @@ TEST(Tool, BoxOnAGridFrom0To360TakesThePlacesItCovers) {
     EXPECT_EQ(north.out, expected([](double, double lat) { return lat >= 0.0; }));
 }
 
+// A grid declared from 337.5 W goes round once from there: the same places as one declared from 22.5 E,
+// written within -180 to 180 (or 0 to 360) in the file's order.
+TEST(Tool, GridDeclaredWestOfMinus180WritesTheSamePlacesATurnEast) {
+    TempDir dir;
+    const auto field = [](int i, int j) { return std::to_string((i * 7 + j) % 500); };
+    WriteBytes(dir / "west.txt",
+               examples::MakeGridText(examples::ShapeOf(8, -337.5, 45.0, 2, -0.5, 1.0), field));
+    WriteBytes(dir / "east.txt",
+               examples::MakeGridText(examples::ShapeOf(8, 22.5, 45.0, 2, -0.5, 1.0), field));
+    const ToolRun west = RunTool({"-o", "-", "west.txt"}, dir.Path());
+    ASSERT_EQ(west.status, 0) << west.err;
+    std::vector<std::string> longitudes;
+    for (const Row& row : ColumnsOfRows(west.out)) {
+        longitudes.push_back(row.lon);
+    }
+    const std::vector<std::string> band = {"22.500",   "67.500",   "112.500", "157.500",
+                                           "-157.500", "-112.500", "-67.500", "-22.500"};
+    std::vector<std::string> expected = band;
+    expected.insert(expected.end(), band.begin(), band.end());
+    EXPECT_EQ(longitudes, expected);
+    const ToolRun west360 = RunTool({"--lon-0-360", "-o", "-", "west.txt"}, dir.Path());
+    const ToolRun east360 = RunTool({"--lon-0-360", "-o", "-", "east.txt"}, dir.Path());
+    ASSERT_EQ(west360.status, 0) << west360.err;
+    EXPECT_EQ(west360.out, east360.out);
+}
+
 // A case of a run that must not produce a table: what is there before, the arguments, what must follow.
 struct RefusalCase {
     const char* name;
@@ -398,6 +424,20 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// A decimal separator that would run into the numbers or break the columns.
+INSTANTIATE_TEST_SUITE_P(
+    DecimalSeparator, NothingWritten,
+    ::testing::Values(
+        RefusalCase{"line_end", nullptr, {"--decimal-separator", "\n", "day001.epr"}, 2, "line break"},
+        RefusalCase{"digit", nullptr, {"--decimal-separator", "5", "day001.epr"}, 2, "'5' would be read"},
+        RefusalCase{
+            "minus", nullptr, {"--decimal-separator", "-", "day001.epr"}, 2, "no digit, sign or blank"},
+        RefusalCase{
+            "plus", nullptr, {"--decimal-separator", "+", "day001.epr"}, 2, "no digit, sign or blank"},
+        RefusalCase{
+            "blank", nullptr, {"--decimal-separator", " ", "day001.epr"}, 2, "no digit, sign or blank"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
 // On Windows: windows_test.cpp (names in UTF-8, no permission bits, no /dev/full).
@@ -568,7 +608,8 @@ TEST(Tool, DamagedAndSwappedDeclarations) {
 }
 
 // A file that would not give the whole TOMS grid: the table (to a file or to standard output), --grid toms,
-// a site series and --info refuse it, naming its first line at fault, and leave no file.
+// a site series and --info refuse it, naming its first line at fault, and leave no file and nothing on
+// standard output.
 class DamagedGridFile : public ::testing::TestWithParam<examples::DamagedGrid> {};
 
 TEST_P(DamagedGridFile, RefusedNamingTheLineAndNothingWritten) {
@@ -593,6 +634,8 @@ TEST_P(DamagedGridFile, RefusedNamingTheLineAndNothingWritten) {
             continue;
         }
         EXPECT_EQ(run.status, 1) << args[0] << ": " << run.err;
+        // Not one row on standard output before the failure, however late the damage lies.
+        EXPECT_EQ(run.out.size(), 0u) << args[0];
         EXPECT_TRUE(namesLine(run.err, tomsRules ? c.tomsLine : c.line)) << args[0] << ": " << run.err;
         EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"day001.epr"}) << args[0];
     }

@@ -14,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -718,6 +719,38 @@ TEST_F(ConvertCommandTest, APipeThatNoProgramReadsFailsAtOnceAndStays) {
                                    kFailure + grid_ + "\nNo program reads from the pipe " + output_ + "."}));
     EXPECT_TRUE(std::filesystem::is_fifo(output_));
     EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "grid.txt"}));
+}
+
+// An output named through symbolic links: after "&Yes" the file the chain leads to (each relative target
+// read from its own link's folder) is replaced by the new table and the links stay; a link that leads
+// nowhere is not asked about and gets its file created.
+TEST_F(ConvertCommandTest, AnOutputLinkIsFollowedAndKept) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_.Text("far"));
+    WriteBytes(dir_.Text("far/old.txt"), "old table");
+    fs::create_symlink("far/old.txt", dir_.Text("hop.txt"));
+    fs::create_symlink("hop.txt", output_);
+    window_.input = grid_;
+    window_.output = output_;
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    EXPECT_EQ(window_.Boxes().front(), "ask:grid.txt exists - replace file?");
+    EXPECT_EQ(Rows(dir_.Text("far/old.txt")).size(), varnolt::test::kRegularRows + 1);
+    EXPECT_TRUE(fs::is_symlink(output_));
+    EXPECT_TRUE(fs::is_symlink(dir_.Text("hop.txt")));
+    EXPECT_EQ(dir_.Names(), (std::set<std::string>{"far", "grid.epr", "grid.txt", "hop.txt"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Text("far")), fs::directory_iterator()), 1)
+        << "a temporary file was left beside the target";
+
+    const std::string nowhere = dir_.Text("nowhere.txt");
+    fs::create_symlink("far/made.txt", nowhere);
+    window_.output = nowhere;
+    window_.log.clear();
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    for (const std::string& box : window_.Boxes()) {
+        EXPECT_FALSE(box.starts_with("ask:")) << box;
+    }
+    EXPECT_EQ(Rows(dir_.Text("far/made.txt")).size(), varnolt::test::kRegularRows + 1);
+    EXPECT_TRUE(fs::is_symlink(nowhere));
 }
 
 // The table that replaces an old one keeps the old file's permissions; a new one gets those of a new file.

@@ -188,27 +188,63 @@ TEST(SeriesWindow, From0To360StartsEastOfZeroAndStaysMonotonic) {
     EXPECT_EQ(whole.firstColumn, 144);  // 0.625
     EXPECT_EQ(whole.columnCount, 288);
     EXPECT_EQ(whole.firstLongitude, 0.625);
-    // A box west of 0 moves a turn east; one across 0 runs on past 360.
+    // A box west of 0 moves a turn east; one across 0 is turned to start east of 0 and stays below 360.
     EXPECT_EQ(From0To360(toms, WindowInside(toms, RoundBox(-20, -10))).firstLongitude, 340.625);
     const GridWindow across = From0To360(toms, WindowInside(toms, RoundBox(350, 10)));
-    EXPECT_EQ(across.firstLongitude, 350.625);
+    EXPECT_EQ(across.firstLongitude, 0.625);
     EXPECT_EQ(across.columnCount, 16);
+    std::vector<double> longitudes;
+    std::vector<int> columns;
+    for (int i = 0; i < 16; ++i) {
+        longitudes.push_back(i < 8 ? 0.625 + 1.25 * i : 350.625 + 1.25 * (i - 8));
+        columns.push_back(i < 8 ? 144 + i : 136 + i - 8);
+        EXPECT_EQ(WindowColumn(toms, across, i), columns.back()) << i;
+    }
+    EXPECT_EQ(WindowLongitudes(toms, across), longitudes);
 }
 
 // A grid declared from 0 to 360 degrees: a box is matched against its cells as places, by the tool and
-// the window alike, so that its window runs on past 360 from 350.5 to 369.5 (9.5) degrees.
+// the window alike; across 0 its window starts east of 0 (0.5 to 9.5, then 350.5 to 359.5), so that its
+// longitudes stay below 360 as the grid's own do.
 TEST(SeriesWindow, BoxOnAGridFrom0To360TakesBothSidesOf0) {
     const GridGeometry east{360, 180, 0.5, -89.5, 1.0, 1.0};
+    std::vector<double> longitudes;
+    for (int i = 0; i < 20; ++i) {
+        longitudes.push_back(i < 10 ? 0.5 + i : 340.5 + i);
+    }
     for (const ConversionBounds& box :
          {RoundBox(-10, 10), RoundBox(350, 10), ConversionBounds{-10, 10, -90, 90}}) {
         const GridWindow window = WindowInside(east, box);
         EXPECT_EQ(window.firstColumn, 350) << box.West << " " << box.East;
         EXPECT_EQ(window.columnCount, 20);
-        EXPECT_EQ(window.firstLongitude, 350.5);
+        EXPECT_EQ(window.firstLongitude, 0.5);
+        EXPECT_EQ(WindowColumn(east, window, 0), 0);
+        EXPECT_EQ(WindowLongitudes(east, window), longitudes);
     }
     // The whole world by default: every column, from the first.
     EXPECT_EQ(WindowInside(east, RoundBox(-180, 180, 0, 90)).columnCount, 360);
     EXPECT_EQ(WindowInside(east, RoundBox(-180, 180, 0, 90)).firstColumn, 0);
+}
+
+// A grid declared from 359.5 W to 0.5 W goes round once from there: its window starts at its first
+// column within -180 to 180 (or east of 0 from 0 to 360), and its longitudes run on a turn east.
+TEST(SeriesWindow, GridDeclaredWestOfMinus180IsWrittenATurnEast) {
+    const GridGeometry west{360, 180, -359.5, -89.5, 1.0, 1.0};
+    std::vector<double> longitudes;
+    for (int i = 0; i < 360; ++i) {
+        longitudes.push_back(-179.5 + i);
+    }
+    const GridWindow whole = WholeGrid(west);
+    EXPECT_EQ(whole.firstColumn, 180);
+    EXPECT_EQ(WindowLongitudes(west, whole), longitudes);
+    const GridWindow from0 = From0To360(west, whole);
+    EXPECT_EQ(from0.firstColumn, 0);
+    EXPECT_EQ(WindowLongitudes(west, from0).front(), 0.5);
+    EXPECT_EQ(WindowLongitudes(west, from0).back(), 359.5);
+    const GridWindow box = WindowInside(west, RoundBox(-10, 10));
+    EXPECT_EQ(box.firstColumn, 350);
+    EXPECT_EQ(WindowLongitudes(west, box).front(), -9.5);
+    EXPECT_EQ(WindowLongitudes(west, box).back(), 9.5);
 }
 
 // The tool compares longitudes round the globe, the window as plain numbers; both match a cell past the

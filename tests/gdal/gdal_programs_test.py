@@ -139,6 +139,44 @@ class Programs(unittest.TestCase):
         self.assertIn("the file cannot be read", result.stderr)
         self.assertFalse(os.path.exists(self.path("damaged.tif")))
 
+    def test_grid_declared_west_of_minus_180_starts_a_turn_east(self):
+        with open(SAMPLE, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        lines[1] = b" Longitudes:  288 bins centered on 359.375 W to   0.625 W  (1.25 degree steps)"
+        path = self.path("west.epr")
+        with open(path, "wb") as f:
+            f.write(b"\r\n".join(lines))
+        info = json.loads(run("gdalinfo", "-json", path).stdout)
+        self.assertEqual(info["geoTransform"], [0.0, 1.25, 0.0, 90.0, 0.0, -1.0])
+        # The same cells in the same order as the sample: only the places moved a turn east.
+        self.assertEqual(floats(gdal.Open(path)), floats(gdal.Open(SAMPLE)))
+
+    def test_grid_on_standard_input_opens_and_an_endless_stream_is_refused(self):
+        with open(SAMPLE, "rb") as f:
+            grid = f.read()
+        opened = subprocess.run(["gdalinfo", "-json", "/vsistdin/"], input=grid, capture_output=True,
+                                check=False, timeout=60)
+        self.assertEqual(opened.returncode, 0, opened.stderr)
+        self.assertEqual(json.loads(opened.stdout)["size"], [288, 180])
+
+        # A grid followed by 300 MiB of junk, fed as long as gdalinfo reads: refused once past the limit,
+        # before the stream's end (which an endless stream never reaches).
+        stopped_reading = False
+        with subprocess.Popen(["gdalinfo", "/vsistdin/"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE) as endless:
+            junk = b"junk\n" * (1 << 18)
+            try:
+                endless.stdin.write(grid)
+                for _ in range(300 * (1 << 20) // len(junk)):
+                    endless.stdin.write(junk)
+                endless.stdin.close()
+            except BrokenPipeError:
+                stopped_reading = True
+            stderr = endless.stderr.read().decode()
+            self.assertNotEqual(endless.wait(timeout=60), 0)
+        self.assertIn("larger than 256 MiB", stderr)
+        self.assertTrue(stopped_reading, "gdalinfo read the stream to its end")
+
     def test_ogr2ogr_reads_the_point_table(self):
         table = self.path("sample.txt")
         run(CONVERT, "-q", "-o", table, SAMPLE)

@@ -258,7 +258,7 @@ TEST(Cube, BoxKeepsTheCellsInside) {
 }
 
 // The grid declared from 0 to 360 degrees (centres 22.5 ... 337.5): a box from -50 to 50 holds the cells
-// on both sides of 0, its axis running on past 360 from the first of them.
+// on both sides of 0, its axis rising from the first east of 0 and staying below 360.
 TEST(Cube, BoxOnAGridFrom0To360TakesBothSidesOf0) {
     TempDir dir;
     GridShape east = examples::ShapeOf(8, 22.5, 45.0, 6, -75.0, 30.0);
@@ -270,11 +270,41 @@ TEST(Cube, BoxOnAGridFrom0To360TakesBothSidesOf0) {
     Cube cube(dir / "box.nc");
     ASSERT_TRUE(cube.Open());
     ASSERT_EQ(cube.Dimension("lon"), 2u);
-    EXPECT_EQ(cube.Doubles("lon", 2), (std::vector<double>{337.5, 382.5}));
+    EXPECT_EQ(cube.Doubles("lon", 2), (std::vector<double>{22.5, 337.5}));
     const std::vector<float> values = cube.Floats("total_ozone", 6 * 2);
-    EXPECT_EQ(values[0], 100.0f + 7 + 1);  // band 0, column 7 (337.5)
-    EXPECT_EQ(values[1], 100.0f + 0 + 1);  // band 0, column 0 (22.5)
-    EXPECT_EQ(values[5 * 2 + 1], 100.0f + 50 + 0 + 1);
+    EXPECT_EQ(values[0], 100.0f + 0 + 1);  // band 0, column 0 (22.5)
+    EXPECT_EQ(values[1], 100.0f + 7 + 1);  // band 0, column 7 (337.5)
+    EXPECT_EQ(values[5 * 2], 100.0f + 50 + 0 + 1);
+}
+
+// A cube named through symbolic links is written beside the file the chain ends at and replaces it (with
+// --force), or creates the file a link that leads nowhere names; the links stay links.
+TEST(Cube, OutputLinksAreFollowedAndKept) {
+    TempDir dir;
+    WriteDay(dir / "day1.ept", 1);
+    fs::create_directory(dir / "far");
+    WriteBytes(dir / "far" / "old.nc", "old cube");
+    fs::create_symlink("../far/old.nc", dir / "far" / "hop.nc");
+    fs::create_symlink("far/hop.nc", dir / "link.nc");
+    fs::create_symlink("far/new.nc", dir / "nowhere.nc");
+
+    const ToolRun refused = RunTool({"--cube", "link.nc", "day1.ept"}, dir.Path());
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_EQ(ReadBytes(dir / "far" / "old.nc"), "old cube");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-f", "--cube", "link.nc", "day1.ept"},
+          {"--cube", "nowhere.nc", "day1.ept"}}) {
+        const ToolRun run = RunTool(args, dir.Path());
+        ASSERT_EQ(run.status, 0) << args[1] << ": " << run.err;
+        EXPECT_TRUE(fs::is_symlink(dir / args[args.size() - 2])) << args[args.size() - 2];
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "far" / "hop.nc"));
+    for (const char* written : {"old.nc", "new.nc"}) {
+        Cube cube(dir / "far" / written);
+        ASSERT_TRUE(cube.Open()) << written;
+        EXPECT_EQ(cube.Dimension("lon"), 8u);
+    }
+    EXPECT_EQ(Listing(dir / "far"), (std::vector<std::string>{"hop.nc", "new.nc", "old.nc"}));
 }
 
 TEST(Cube, MonthlyTimeIsTheMiddleOfTheMonthWithItsBounds) {
@@ -363,6 +393,7 @@ struct LongitudeCase {
     std::vector<std::string> options;
     std::vector<double> longitudes;
     std::vector<int> columns;
+    double westCentre = -157.5;  // of the grid's first column
 };
 
 void PrintTo(const LongitudeCase& c, std::ostream* os) {
@@ -373,7 +404,9 @@ class CubeLongitudes : public ::testing::TestWithParam<LongitudeCase> {};
 
 TEST_P(CubeLongitudes, AxisMonotonicAndCellsAsReadByHand) {
     TempDir dir;
-    WriteDay(dir / "day1.ept", 1);
+    GridShape shape = examples::SmallOzoneShape(1);
+    shape.westCentre = GetParam().westCentre;
+    WriteDay(dir / "day1.ept", 1, shape);
     std::vector<std::string> args = GetParam().options;
     args.insert(args.end(), {"--cube", "out.nc", "day1.ept"});
     const ToolRun run = RunTool(args, dir.Path());
@@ -414,7 +447,29 @@ INSTANTIATE_TEST_SUITE_P(
                       LongitudeCase{"from_0_to_360_west_box",
                                     {"--lon-0-360", "--west", "-90", "--east", "-20"},
                                     {292.5, 337.5},
-                                    {2, 3}}),
+                                    {2, 3}},
+                      // Across 0 degrees from 0 to 360: turned to start east of 0, below 360.
+                      LongitudeCase{"from_0_to_360_across_0",
+                                    {"--lon-0-360", "--west", "-50", "--east", "50"},
+                                    {22.5, 337.5},
+                                    {4, 3}},
+                      // Declared from 337.5 W: the same places a turn further east, from -180 to 180 or
+                      // from 0 to 360.
+                      LongitudeCase{"declared_west_of_minus_180",
+                                    {},
+                                    {-157.5, -112.5, -67.5, -22.5, 22.5, 67.5, 112.5, 157.5},
+                                    {4, 5, 6, 7, 0, 1, 2, 3},
+                                    -337.5},
+                      LongitudeCase{"declared_west_of_minus_180_from_0_to_360",
+                                    {"--lon-0-360"},
+                                    {22.5, 67.5, 112.5, 157.5, 202.5, 247.5, 292.5, 337.5},
+                                    {0, 1, 2, 3, 4, 5, 6, 7},
+                                    -337.5},
+                      LongitudeCase{"declared_west_of_minus_180_box_across_0",
+                                    {"--west", "-50", "--east", "50"},
+                                    {-22.5, 22.5},
+                                    {7, 0},
+                                    -337.5}),
     [](const ::testing::TestParamInfo<LongitudeCase>& info) { return std::string(info.param.name); });
 
 struct RefusalCase {

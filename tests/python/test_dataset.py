@@ -168,6 +168,35 @@ def test_a_box_across_the_date_line_runs_on_past_180_as_the_tools_table(family_f
         np.testing.assert_array_equal(rows["Value"].to_numpy().reshape(10, 16), values)
 
 
+# Longitudes stay in the table's range, -180 to 180 or below 360, and rise along the axis; the cells are the
+# table's (its rows sorted by place): from 0 to 360 a box across 0 starts east of 0, and a grid declared
+# from 359.375 W is the same places a turn further east.
+@pytest.mark.parametrize("declared_west", [False, True])
+@pytest.mark.parametrize("options", [
+    dict(west=-10, east=10, south=-5, north=5, lon_0_360=True),
+    dict(west=350, east=10, south=-5, north=5, lon_0_360=True),
+    dict(south=80),
+    dict(south=80, lon_0_360=True),
+    dict(west=-10, east=10, south=-5, north=5),
+])
+def test_longitudes_stay_in_the_tables_range_with_its_cells(family_files, tmp_path, declared_west, options):
+    path = family_files["toms_288x180"]
+    if declared_west:  # the same grid declared from 359.375 W to 0.625 W
+        layout = {k: v for k, v in FAMILY["toms_288x180"].items() if k != "name"}
+        path = make_grid(str(tmp_path), "west.ept", **dict(layout, west=-359.375))
+    with xr.open_dataset(path, engine="tomsgrid", decode=True, **options) as box:
+        lon = box["lon"].values
+        assert (np.diff(lon) > 0).all(), lon
+        low, high = (0, 360) if options.get("lon_0_360") else (-180, 180)
+        assert low <= lon.min() and lon.max() < high, lon
+        table = varnolt.read_table(path, decode=True, **options)
+        rows = table.sort_values(["Lat", "Lon"])
+        shape = box["total_ozone"].values[0].shape
+        np.testing.assert_array_equal(rows["Lon"].to_numpy().reshape(shape), np.tile(lon, (shape[0], 1)))
+        np.testing.assert_array_equal(rows["Value"].to_numpy().reshape(shape),
+                                      box["total_ozone"].values[0].astype(np.float64))
+
+
 def damaged(folder, family_files, name, change):
     with open(family_files["omi_360x180"], "rb") as source:
         lines = source.read().split(b"\r\n")

@@ -87,7 +87,7 @@ def test_a_bad_file_raises_value_error(tmp_path, family_files):
 
 def test_a_box_on_a_grid_from_0_to_360_takes_both_sides_of_0(tmp_path):
     # Centres 0.5 to 359.5: the box from -10 to 10 holds 350.5 ... 359.5 as well as 0.5 ... 9.5, as the
-    # tool's table and the xarray engine hold them.
+    # tool's table and the xarray engine hold them (its axis rising from 0.5 and below 360).
     path = make_grid(str(tmp_path), "east.txt", columns=360, bands=180, west=0.5, lonstep=1, south=-89.5,
                      latstep=1, dateline=FAMILY["omi_360x180"]["dateline"])
     frame = varnolt.read_table(path, west=-10, east=10, south=-5, north=5)
@@ -95,5 +95,5 @@ def test_a_box_on_a_grid_from_0_to_360_takes_both_sides_of_0(tmp_path):
                                         "--north", "5"))
     assert sorted(set(frame["Lon"])) == [x + 0.5 for x in range(10)] + [x + 0.5 for x in range(350, 360)]
     with xr.open_dataset(path, engine="tomsgrid", west=-10, east=10, south=-5, north=5) as box:
-        assert box["lon"].values.tolist() == [x + 0.5 for x in range(350, 370)]
+        assert box["lon"].values.tolist() == [x + 0.5 for x in range(10)] + [x + 0.5 for x in range(350, 360)]
         assert box["aerosol_index"].size == len(frame)

@@ -268,10 +268,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
-// An output name that is a symbolic link: the link is a name like any other; what it points to is
-// never written.
+// An output name that is a symbolic link is followed as cp follows it: the file it leads to is replaced
+// whole (from a temporary file beside it) or created, and the link stays a link.
 
-TEST_F(ToolTest, OutputLinkToAnotherFileIsRefusedWithoutForceAndReplacedWithIt) {
+TEST_F(ToolTest, OutputLinkToAnotherFileIsRefusedWithoutForceAndItsFileReplacedWithIt) {
     WriteBytes(dir_ / "grid.epr", Grid());
     WriteBytes(dir_ / "elsewhere.txt", kPrecious);
     fs::create_symlink("elsewhere.txt", dir_ / "table.txt");
@@ -285,24 +285,21 @@ TEST_F(ToolTest, OutputLinkToAnotherFileIsRefusedWithoutForceAndReplacedWithIt) 
     const Outcome forced = RunTool({"-f", "-o", dir_ / "table.txt", dir_ / "grid.epr"}, dir_.Path());
 
     EXPECT_EQ(forced.exitCode, 0) << forced;
-    EXPECT_EQ(ReadBytes(dir_ / "elsewhere.txt"), kPrecious) << "the table was written through the link";
-    EXPECT_TRUE(ReadBytes(dir_ / "table.txt") == Table());
+    EXPECT_TRUE(ReadBytes(dir_ / "elsewhere.txt") == Table()) << "the file the link leads to was kept";
+    EXPECT_TRUE(fs::is_symlink(dir_ / "table.txt")) << "the link was replaced";
     EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "elsewhere.txt", "table.txt"}));
 }
 
-TEST_F(ToolTest, OutputLinkToNowhereCreatesNothingWhereItPoints) {
+TEST_F(ToolTest, OutputLinkToNowhereCreatesTheFileItNames) {
     WriteBytes(dir_ / "grid.epr", Grid());
     fs::create_symlink("created-through-the-link.txt", dir_ / "table.txt");
 
     const Outcome outcome = RunTool({"-o", dir_ / "table.txt", dir_ / "grid.epr"}, dir_.Path());
 
-    EXPECT_TRUE(outcome.exitCode == 0 || outcome.exitCode == 2) << outcome;
-    EXPECT_FALSE(fs::exists(dir_ / "created-through-the-link.txt"));
-    const std::set<std::string> names = dir_.Names();
-    EXPECT_EQ(names, (std::set<std::string>{"grid.epr", "table.txt"}));
-    if (outcome.exitCode == 0) {
-        EXPECT_TRUE(ReadBytes(dir_ / "table.txt") == Table());
-    }
+    EXPECT_EQ(outcome.exitCode, 0) << outcome;
+    EXPECT_TRUE(ReadBytes(dir_ / "created-through-the-link.txt") == Table());
+    EXPECT_TRUE(fs::is_symlink(dir_ / "table.txt"));
+    EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "table.txt", "created-through-the-link.txt"}));
 }
 
 TEST_F(ToolTest, OutputLinkToTheInputIsRefusedEvenWithForce) {
