@@ -192,7 +192,15 @@ std::vector<LayoutDeparture> FindLayoutDepartures(std::string_view bytes, const 
     std::size_t index = 0;
     const std::size_t count = ForEachGridLine(bytes, [&](std::string_view line) {
         const std::size_t i = index++;
-        if (i < kFirstDataLine || i >= end) {
+        if (i < kFirstDataLine) {
+            return;
+        }
+        if (i >= end) {
+            try {
+                grid.CheckAfterLastBand(line, i);
+            } catch (const ConversionError& error) {
+                add(i, error.what());
+            }
             return;
         }
         const std::size_t dataLine = i - kFirstDataLine;
