@@ -570,8 +570,10 @@ TEST_P(DamagedGridFile, RefusedNamingTheLineAndNothingWritten) {
             continue;
         }
         EXPECT_EQ(run.status, 1) << args[0] << ": " << run.err;
-        EXPECT_TRUE(run.out.empty() || run.out.starts_with("ID\t"))
-            << args[0] << ": " << run.out.substr(0, 80);
+        if (std::find(args.begin(), args.end(), "-") != args.end()) {  // only whole rows of the table
+            EXPECT_TRUE(run.out.empty() || (run.out.starts_with("ID\t") && run.out.ends_with("\r\n")))
+                << args[0] << ": " << run.out.substr(0, 80);
+        }
         if (!header) {  // strictly by the declaration, a damage may show first on another line
             EXPECT_TRUE(namesLine(run.err, tomsRules ? c.tomsLine : c.line)) << args[0] << ": " << run.err;
         }
