@@ -230,7 +230,7 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
             text += "  other fields: " + Cells(info.others) + " that are not numbers (empty or other text)\n";
         }
     } else {
-        text += "  problem: " + info.problem + "\n";
+        text += "  problem: a conversion refuses this file: " + info.problem + "\n";
     }
     return text;
 }

@@ -165,6 +165,21 @@ std::string ReplaceLine(const std::string& text, std::size_t index, const std::s
     return JoinLines(lines);
 }
 
+// Replaces `count` characters at `at` of line `index` (0-based) with `with`.
+std::string ChangeLine(const std::string& text, std::size_t index, std::size_t at, std::size_t count,
+                       const std::string& with) {
+    std::vector<std::string> lines = SplitLines(text);
+    lines[index].replace(at, count, with);
+    return JoinLines(lines);
+}
+
+// The lines of band `band` (0-based) of a regular 288 x 180 file: 12 from index 3 + 12 band.
+constexpr std::size_t kLinesPerBand = 12;
+std::vector<std::string> BandLines(const std::vector<std::string>& lines, std::size_t band) {
+    const auto first = lines.begin() + static_cast<std::ptrdiff_t>(3 + kLinesPerBand * band);
+    return {first, first + static_cast<std::ptrdiff_t>(kLinesPerBand)};
+}
+
 }  // namespace
 
 const std::vector<DamagedGrid>& DamagedGrids() {
@@ -211,6 +226,84 @@ const std::vector<DamagedGrid>& DamagedGrids() {
              return ReplaceLine(text, 2,
                                 " Latitudes :  2 bins centered on  89.9 S to  89.9 N  (179.80 degree steps)");
          }},
+        // Band 1's closing line without its first 4 values, its label kept: cells 276 to 288 would be read
+        // from the label.
+        {"closing_line_lost_four_values", 15, 15,
+         [](std::string text) { return ChangeLine(text, 14, 1, 12, ""); },
+         "line 15 ends band 1 with 9 values before its label; a closing line holds 13"},
+        {"closing_line_lost_its_last_value", 27, 27,
+         [](std::string text) { return ChangeLine(text, 26, 37, 3, ""); },
+         "line 27 ends band 2 with 12 values before its label"},
+        // Band 5 (lines 52 to 63) written again after itself: the copy's label names band 5 where band 6
+        // belongs, and the northernmost band is pushed past the grid.
+        {"band_written_twice", 75, 75,
+         [](std::string text) {
+             std::vector<std::string> lines = SplitLines(text);
+             const std::vector<std::string> band = BandLines(lines, 4);
+             lines.insert(lines.begin() + 63, band.begin(), band.end());
+             return JoinLines(lines);
+         },
+         "line 75: the latitude label \"lat =  -85.5\" does not match the latitude -84.5"},
+        // A 181st band labelled lat = 90.5 after the last.
+        {"band_after_the_north_pole", 2164, 2164,
+         [](std::string text) {
+             std::vector<std::string> band = BandLines(SplitLines(text), 179);
+             band.back() = band.back().substr(0, 40) + LatitudeLabel(90.5);
+             return text + JoinLines(band);
+         },
+         "after the last band, which line 2163 ends"},
+        // "1000" where a full line of band 1 holds a value: the values after it shift by a character.
+        {"full_line_one_character_long", 8, 8,
+         [](std::string text) { return ChangeLine(text, 7, 4, 6, "1000 65"); },
+         "line 8 holds \"0 6\" in columns 8-10, where value 3 of its 25 stands"},
+        // "65" where " 65" belongs, with a blank at the end that keeps the line's length.
+        {"full_line_one_character_short", 9, 9,
+         [](std::string text) {
+             std::vector<std::string> lines = SplitLines(text);
+             lines[8].replace(4, 6, "65 28");
+             lines[8] += " ";
+             return JoinLines(lines);
+         },
+         "line 9 holds \"65 \" in columns 5-7"},
+        {"tab_for_the_leading_blank", 10, 10,
+         [](std::string text) { return ChangeLine(text, 9, 0, 1, "\t"); },
+         "line 10 begins with \"\\x09\" where a data line begins with a blank"},
+        {"form_feed_in_a_field", 11, 11, [](std::string text) { return ChangeLine(text, 10, 1, 3, "\f12"); },
+         "line 11 holds \"\\x0c12\" in columns 2-4"},
+        {"escape_in_a_field", 12, 12,
+         [](std::string text) {
+             return ChangeLine(text, 11, 4, 3,
+                               "1\x1b"
+                               "5");
+         },
+         "line 12 holds \"1\\x1b5\" in columns 5-7"},
+        {"byte_ff_in_a_field", 13, 13,
+         [](std::string text) {
+             return ChangeLine(text, 12, 7, 3,
+                               "\xff"
+                               "12");
+         },
+         "line 13 holds \"\\xff12\" in columns 8-10"},
+        {"letter_in_a_field", 16, 16, [](std::string text) { return ChangeLine(text, 15, 1, 3, " O3"); },
+         "line 16 holds \" O3\" in columns 2-4"},
+        // The band centred at 39.5 S (band 51, closing on line 615) labelled as the band north of it.
+        {"label_of_another_band", 615, 615,
+         [](std::string text) { return ChangeLine(text, 614, 40, std::string::npos, LatitudeLabel(-38.5)); },
+         "line 615: the latitude label \"lat =  -38.5\" does not match the latitude -39.5"},
+        // Declared from the north, its bands in that order: read by the TOMS rules, band 1's label names
+        // 89.5 N.
+        {"declared_from_the_north", 3, 15,
+         [](std::string text) {
+             const std::vector<std::string> lines = SplitLines(text);
+             std::vector<std::string> reversed(lines.begin(), lines.begin() + 3);
+             reversed[2] = " Latitudes :  180 bins centered on  89.5   N to  89.5   S  (1.00 degree steps)  ";
+             for (std::size_t band = 180; band-- > 0;) {
+                 const std::vector<std::string> bandLines = BandLines(lines, band);
+                 reversed.insert(reversed.end(), bandLines.begin(), bandLines.end());
+             }
+             return JoinLines(reversed);
+         },
+         "line 3 declares the bands from the north (89.5 N to 89.5 S)"},
     };
     return grids;
 }

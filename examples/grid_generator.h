@@ -62,17 +62,25 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::string JoinLines(const std::vector<std::string>& lines);
 
 // A regular file of the 288 x 180 grid damaged as downloads and archives damage files, so that it gives
-// the grid no more: a line left blank or missing, a band too long, a cut end, a declaration that cannot be.
+// the grid no more, or its lines hold what the reading rules would misread: a line left blank or missing,
+// a band too long or written twice, a cut end, a declaration that cannot be, values lost before a label, a
+// value a character long or short, a byte that is no part of a value, a label of another band, a band
+// after the last.
 struct DamagedGrid {
     const char* name;
     std::size_t line;  // the first line at fault (1-based), which a refusal names
     std::size_t
         tomsLine;  // the same by the TOMS rules, which do not read lines 2 and 3; 0: they read it whole
     std::string (*damage)(std::string regular);  // the damage, done to the text of a regular file
+    const char* names = nullptr;  // a part of the refusal by the default reading, when it is checked
 };
 
 // blank_line_inside, empty_lines, extra_header_lines, cr_cr_lf, long_band, cut_last_line,
-// sixty_character_line, short_full_line, latitudes_past_a_pole.
+// sixty_character_line, short_full_line, latitudes_past_a_pole, closing_line_lost_four_values,
+// closing_line_lost_its_last_value, band_written_twice, band_after_the_north_pole,
+// full_line_one_character_long, full_line_one_character_short, tab_for_the_leading_blank,
+// form_feed_in_a_field, escape_in_a_field, byte_ff_in_a_field, letter_in_a_field, label_of_another_band,
+// declared_from_the_north.
 const std::vector<DamagedGrid>& DamagedGrids();
 
 // Its name, as test listings show a damaged grid (GoogleTest's printer finds this).

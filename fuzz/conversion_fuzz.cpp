@@ -146,7 +146,9 @@ class Progress final : public varnolt::ConversionProgress {
 
 // The model: lines end at CR, LF, CR LF or NUL (which also ends the text), a data line longer than 60
 // characters holds 25 three-character cells, a shorter one 13 and then ends its band, one of exactly 60
-// none; a leading blank is skipped; coordinates printed with three decimals.
+// none; a data line begins with a blank, each of its fields is well formed (IsWellFormedField), and after
+// them come only blanks, or on a closing line the band's label "lat = L" naming the band's latitude; only
+// blank lines follow the last band; coordinates printed with three decimals.
 std::vector<std::string> ModelLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t i = 0;
@@ -185,6 +187,78 @@ void AppendCoordinate(std::string& out, double value, char separator) {
 
 constexpr std::size_t kNoFault = static_cast<std::size_t>(-1);
 
+bool IsBlankText(std::string_view text) {
+    return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// Whether `rest`, the text after the fields of a closing line, is blanks around a label naming `lat`:
+// "lat", blanks, "=", blanks, an optional '+', a decimal number within half a unit of its last decimal.
+bool IsLabelOf(std::string_view rest, double lat) {
+    const std::size_t first = rest.find_first_not_of(" \t");
+    const std::size_t last = rest.find_last_not_of(" \t");
+    rest = rest.substr(first, last - first + 1);
+    if (rest.size() < 3 || (rest[0] | 0x20) != 'l' || (rest[1] | 0x20) != 'a' || (rest[2] | 0x20) != 't') {
+        return false;
+    }
+    std::size_t i = rest.find_first_not_of(" \t", 3);
+    if (i == std::string_view::npos || rest[i] != '=') {
+        return false;
+    }
+    i = rest.find_first_not_of(" \t", i + 1);
+    if (i == std::string_view::npos) {
+        return false;
+    }
+    if (rest[i] == '+') {
+        ++i;
+    }
+    // [-]digits[.digits], at least one digit in all.
+    const std::string number(rest.substr(i));
+    std::size_t at = !number.empty() && number[0] == '-' ? 1 : 0;
+    std::size_t digits = 0;
+    std::size_t dot = std::string::npos;
+    for (; at < number.size(); ++at) {
+        if (number[at] >= '0' && number[at] <= '9') {
+            ++digits;
+        } else if (number[at] == '.' && dot == std::string::npos) {
+            dot = at;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) {
+        return false;
+    }
+    static constexpr double kHalfUnit[] = {0.5, 0.05, 0.005, 0.0005, 0.00005, 0.000005, 0.0000005};
+    const std::size_t decimals = dot == std::string::npos ? 0 : number.size() - dot - 1;
+    const double rounding = (decimals < 7 ? kHalfUnit[decimals] : 0.0) + 1e-9;
+    return std::fabs(std::strtod(number.c_str(), nullptr) - lat) <= rounding;
+}
+
+// Whether a data line of `cells` cells holds the text the rules read: a blank, well-formed fields, then
+// blanks or, on a closing line, the label of the band at `lat`.
+bool IsWellFormedLine(std::string_view line, int cells, double lat) {
+    if (line.empty() || line[0] != ' ') {
+        return false;
+    }
+    for (int k = 0; k < cells; ++k) {
+        if (!varnolt::fuzz::IsWellFormedField(line.substr(1 + 3 * static_cast<std::size_t>(k), 3))) {
+            return false;
+        }
+    }
+    const std::string_view rest = line.substr(1 + 3 * static_cast<std::size_t>(cells));
+    return IsBlankText(rest) || (cells == 13 && IsLabelOf(rest, lat));
+}
+
+// The first line after the last band that is not blank, or kNoFault.
+std::size_t TextAfterTheGrid(const std::vector<std::string>& lines, std::size_t lastData) {
+    for (std::size_t index = lastData + 1; index < lines.size(); ++index) {
+        if (!IsBlankText(lines[index])) {
+            return index;
+        }
+    }
+    return kNoFault;
+}
+
 // The table the run must produce up to and including data line `lastLine`, into `out`. A band is 11 full
 // lines and a closing line, every field of a line whole: the walk stops before the first data line that
 // breaks that, whose index is returned (kNoFault when none up to `lastLine` does).
@@ -202,7 +276,8 @@ std::size_t ModelTable(const std::vector<std::string>& lines, Run run, std::size
         const int cells = line.size() > 60 ? 25 : line.size() < 60 ? 13 : 0;
         const std::size_t origin = !line.empty() && line[0] == ' ' ? 1 : 0;
         if (cells == 0 || (cells == 25 && cellsInBand == 275) || (cells == 13 && cellsInBand != 275) ||
-            origin + 3 * static_cast<std::size_t>(cells) > line.size()) {
+            origin + 3 * static_cast<std::size_t>(cells) > line.size() ||
+            !IsWellFormedLine(line, cells, lat)) {
             return index;
         }
         cellsInBand += cells;
@@ -317,11 +392,9 @@ void CheckTable(const std::string& table) {
         Check(lat % 1000 == 500 || lat % 1000 == -500, "latitude not ending in .5", row);
         Check(-180000 <= lon && lon <= 180000, "longitude off the globe", row);
         Check(-90000 <= lat && lat <= 90000, "latitude off the globe", row);
-        // The value is the cell's field as the file held it; only a tab inside that field adds a field.
+        // The value is a well-formed field as the file held it, with ".0" after it.
         const std::string_view value = row.substr(t3 + 1);
-        const std::size_t length =
-            value.size() >= 2 && value.substr(value.size() - 2) == ".0" ? value.size() - 2 : value.size();
-        Check(length <= 3, "value longer than its field", row);
+        Check(varnolt::fuzz::IsCodeValue(value), "a value no well-formed field gives", row);
         ++id;
         pos = end + 2;
     }
@@ -394,7 +467,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The first data line at fault, where the walk must stop with a failure: the too few lines of a short
     // file are named in its place, any other line by its number.
-    const std::size_t fault = ModelTable(lines, run, kLastData, model);
+    std::size_t fault = ModelTable(lines, run, kLastData, model);
+    // Text after the last band fails the run once every data line is done.
+    const bool textAfterGrid =
+        fault == kNoFault && enoughLines && TextAfterTheGrid(lines, kLastData) != kNoFault;
+    if (textAfterGrid) {
+        fault = TextAfterTheGrid(lines, kLastData);
+    }
     const auto checkRefusal = [&] {
         Check(conversionError, "a file at fault did not fail");
         if (!enoughLines) {
@@ -412,7 +491,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(table == model, "table differs from the model");
             if (fault != kNoFault) {
                 checkRefusal();
-                Check(progress.nextLine == fault, "lines done before the line at fault");
+                Check(progress.nextLine == (textAfterGrid ? kLastData + 1 : fault),
+                      "lines done before the line at fault");
             } else if (enoughLines) {
                 Check(!conversionError && !injected, "a grid of enough lines failed", cause);
                 Check(progress.nextLine == kLastData + 1, "not every data line was done");

@@ -61,6 +61,7 @@ void CheckTable(const std::string& table, const varnolt::GridContents& contents)
               "longitude of the cell", row);
         Check(std::fabs(lat - geometry.Latitude(band)) <= 5e-4 + 1e-9, "latitude of the cell", row);
         Check(std::string_view(next + 1) == contents.Cell(column, band).Text(), "value of the cell", row);
+        Check(varnolt::fuzz::IsDecodedValue(next + 1), "a value no well-formed field gives", row);
     }
     Check(index == geometry.CellCount(), "fewer rows than cells");
 }

@@ -33,6 +33,7 @@ std::string CauseWords(const FailureCause& cause, const FrontEndTerms* terms) {
         case Failure::LatitudeLabelMismatch:
             return line + ": " + cause.detail;
         case Failure::NotTomsGrid:
+        case Failure::LineMisread:
             return line + " " + cause.detail;
         case Failure::FileCut:
             return "the file ends inside " + line + ": " + cause.detail;

@@ -24,6 +24,9 @@ enum class Failure {
                             // the line holds and what it would do)
     FileCut,                // the file ends inside a line, leaving cells of the grid without their fields
                             // (detail: which cells)
+    LineMisread,            // a data line holds what its fields' positions would misread: no leading blank,
+                            // a field that is no value, values missing before a label, or text after the
+                            // last band (detail: what the line holds and what it should)
 };
 
 // The file that a failure to open, read, write, close or put a file in place concerns.

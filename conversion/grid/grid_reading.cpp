@@ -1,6 +1,8 @@
 #include "grid/grid_reading.h"
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 namespace varnolt {
 
@@ -22,6 +24,22 @@ bool DeclaresOtherThanToms(const DeclarationReading& reading) {
     };
     return differs(reading.longitudeHints, kTomsGrid.columns, kTomsGrid.longitudeStep) ||
            differs(reading.latitudeHints, kTomsGrid.bands, kTomsGrid.latitudeStep);
+}
+
+// The words of a declaration whose bands run from the north: grid files give their bands from the south,
+// and such a file is refused rather than read upside down.
+std::string Reversed(const GridDeclaration& grid) {
+    const auto centre = [](double value, char negative, char positive) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%g %c", std::fabs(value), value < 0 ? negative : positive);
+        return std::string(text);
+    };
+    const AxisDeclaration& lat = grid.latitudes;
+    if (lat.first > lat.last) {
+        return "line 3 declares the bands from the north (" + centre(lat.first, 'S', 'N') + " to " +
+               centre(lat.last, 'S', 'N') + "); a grid file gives them from the south";
+    }
+    return {};
 }
 
 }  // namespace
@@ -94,6 +112,10 @@ GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
     }
     switch (reading.status) {
         case DeclarationStatus::Declared:
+            if (std::string reversed = Reversed(reading.grid); !reversed.empty()) {
+                throw ConversionError(
+                    FailureCause{Failure::DeclarationImpossible, 0, 0, std::move(reversed)});
+            }
             choice.declared = true;
             choice.declaration = reading.grid;
             if (mode == GridMode::Auto && IsTomsGrid(reading.grid)) {
@@ -183,7 +205,15 @@ std::vector<LayoutDeparture> FindLayoutDepartures(std::string_view bytes, const 
     std::size_t index = 0;
     const std::size_t count = ForEachGridLine(bytes, [&](std::string_view line) {
         const std::size_t i = index++;
-        if (i < kFirstDataLine || i >= end) {
+        if (i < kFirstDataLine) {
+            return;
+        }
+        if (i >= end) {
+            try {
+                grid.CheckAfterLastBand(line, i);
+            } catch (const ConversionError& error) {
+                add(i, error.what());
+            }
             return;
         }
         const std::size_t dataLine = i - kFirstDataLine;

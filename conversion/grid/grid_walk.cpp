@@ -70,4 +70,11 @@ ConversionError TomsLineFailure(std::string_view bytes, std::size_t index, std::
     return ConversionError(std::move(cause));
 }
 
+ConversionError TomsLineMisread(std::string_view bytes, FailureCause cause) {
+    if (const std::size_t count = CountGridLines(bytes); count < kGridLineCount) {
+        return TooFewGridLines(count);
+    }
+    return ConversionError(std::move(cause));
+}
+
 }  // namespace varnolt

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/conversion_error.h"
 #include "base/toms_grid.h"
+#include "grid/data_line.h"
 #include "grid/grid_lines.h"
 
 namespace varnolt {
 
 // The data lines of a grid file follow its three header lines: for the TOMS grid, at indices 3 to 2162;
-// lines after them are not read.
+// lines after them must be blank.
 inline constexpr std::size_t kFirstDataLine = 3;
 inline constexpr std::size_t kLastDataLine = kFirstDataLine + kTomsGrid.DataLines() - 1;
 inline constexpr std::size_t kGridLineCount = kLastDataLine + 1;
@@ -165,11 +168,16 @@ ConversionError TooFewGridLines(std::size_t count);
 ConversionError TomsLineFailure(std::string_view bytes, std::size_t index, std::string_view line,
                                 const GridWalk& walk, LineFault fault);
 
+// The failure of the file `bytes` at a data line whose text the rules would misread (`cause`, from
+// DataLineFault): the file's line count when it has too few lines for a grid, else `cause`.
+ConversionError TomsLineMisread(std::string_view bytes, FailureCause cause);
+
 // Walks the data lines 3 to 2162 of `bytes` (a whole file) by the TOMS rules: calls
 // onLine(std::size_t index, std::string_view line, GridWalk& walk) for each, in file order, with `walk`
-// standing at the line's first cell; onLine reads the cells with walk.ReadLine. Lines after 2162 are not
-// read. The file must give the whole grid, 180 bands of 288 cells and no more: a line that would give
-// another (GridWalk::FaultOf) ends the walk with a ConversionError before onLine sees it. A file of fewer
+// standing at the line's first cell; onLine reads the cells with walk.ReadLine. Lines after 2162 must be
+// blank. The file must give the whole grid, 180 bands of 288 cells and no more: a line that would give
+// another (GridWalk::FaultOf), or whose text the rules would misread (a data line's text, data_line.h),
+// ends the walk with a ConversionError before onLine sees it. A file of fewer
 // than 2163 lines fails with TooFewGridLines, at its first line at fault or after the lines there are.
 // Returns the number of lines in the file.
 template <typename OnLine>
@@ -182,7 +190,17 @@ std::size_t WalkTomsGrid(std::string_view bytes, OnLine&& onLine) {
             if (const LineFault fault = walk.FaultOf(line); fault != LineFault::None) {
                 throw TomsLineFailure(bytes, i, line, walk, fault);
             }
+            const LineKind kind = ClassifyLine(line);
+            if (!IsPlainDataLine(line, CellsOf(kind))) {
+                const DataLinePlace place{i, CellsOf(kind), kind == LineKind::Closing, walk.band,
+                                          walk.latitude};
+                if (std::optional<FailureCause> cause = DataLineFault(line, place)) {
+                    throw TomsLineMisread(bytes, std::move(*cause));
+                }
+            }
             onLine(i, line, walk);
+        } else if (i > kLastDataLine && !IsBlankLine(line)) {
+            throw ConversionError(TextAfterLastBand(line, i, kLastDataLine, kTomsBands));
         }
     });
     if (count < kGridLineCount) {

@@ -49,7 +49,10 @@ class HeaderGrid {
     // Checks line `index` (line `lineInBand` of band `band`) against the layout and returns the offset of
     // its first field. Throws ConversionError naming the line's number when the line is too short for its
     // fields, carries other text after them, or bears a latitude label that differs from the band's.
+    // The line must also hold a blank first and fields that each hold a value (IsPlainDataLine).
     std::size_t CheckLine(std::string_view line, std::size_t index, int band, int lineInBand) const;
+    // Throws ConversionError naming line `index`, which follows the last band, when it is not blank.
+    void CheckAfterLastBand(std::string_view line, std::size_t index) const;
 
   private:
     int columns_;
@@ -66,7 +69,7 @@ class HeaderGrid {
 //   onLine(std::size_t index, int band, std::string_view line, std::size_t origin, int firstColumn, int
 //   values)
 // with the line's fields at origin + 3k, k < values, holding the cells firstColumn + k of band `band`.
-// Lines after the last band are not read. Throws ConversionError naming the line where the file departs
+// Lines after the last band must be blank. Throws ConversionError naming the line where the file departs
 // from the layout, or the first missing line. Returns the number of lines in the file.
 template <typename OnLine>
 std::size_t WalkHeaderGrid(std::string_view bytes, const HeaderGrid& grid, OnLine&& onLine) {
@@ -77,7 +80,11 @@ std::size_t WalkHeaderGrid(std::string_view bytes, const HeaderGrid& grid, OnLin
     int column = 0;
     const std::size_t count = ForEachGridLine(bytes, [&](std::string_view line) {
         const std::size_t i = index++;
-        if (i < 3 || i >= end) {
+        if (i < 3) {
+            return;
+        }
+        if (i >= end) {
+            grid.CheckAfterLastBand(line, i);
             return;
         }
         const std::size_t origin = grid.CheckLine(line, i, band, lineInBand);

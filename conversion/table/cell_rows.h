@@ -62,7 +62,8 @@ class CellRows {
 
     // One cell of the line: `column` numbers it from the westernmost of its band, at `longitude`.
     VARNOLT_HOT_INLINE void Cell(int column, double longitude, std::string_view field) {
-        const bool addSuffix = NeedsDecimalSuffix(field);
+        // The walks give only well-formed fields (data_line.h), and none holds a '.': each takes ".0".
+        constexpr bool addSuffix = true;
         if constexpr (!kText) {
             if (CellPasses(longitude, latitude_, field, addSuffix, bounds_, flags_)) {
                 const RuledCell cell = RuleCell(field, rules_);

@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "grid_generator.h"
@@ -564,7 +566,7 @@ TEST(Tool, InfoTellsTheGridAndItsValues) {
           "layout: 15 lines per band, the last with 10 values; 33 lines in all", "cells: 720\n",
           "fill-like values: 0 in 20 cells, 999 in 2 cells, *** in 4 cells", "value range: -5 to 44 (",
           "\nday001.epr\n", "lines departing from the declared layout: 2\n    line 40 is short",
-          "problem: input has 40 lines; a grid needs 2163"}) {
+          "problem: a conversion refuses this file: input has 40 lines; a grid needs 2163"}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part << " not in\n" << run.out;
     }
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "omi.txt"})) << "nothing written";
@@ -607,9 +609,10 @@ TEST(Tool, DamagedAndSwappedDeclarations) {
     EXPECT_FALSE(fs::exists(dir / "swapped.tab"));
 }
 
-// A file that would not give the whole TOMS grid: the table (to a file or to standard output), --grid toms,
-// a site series and --info refuse it, naming its first line at fault, and leave no file and nothing on
-// standard output.
+// A file that would not give the whole TOMS grid, or whose lines the rules would misread: the table (to a
+// file or to standard output, with --decode, in every --grid mode) and a site series refuse it, naming its
+// first line at fault, and leave no file and nothing on standard output; --info describes it and says why a
+// conversion refuses it.
 class DamagedGridFile : public ::testing::TestWithParam<examples::DamagedGrid> {};
 
 TEST_P(DamagedGridFile, RefusedNamingTheLineAndNothingWritten) {
@@ -623,10 +626,13 @@ TEST_P(DamagedGridFile, RefusedNamingTheLineAndNothingWritten) {
     const std::vector<std::vector<std::string>> runs = {
         {"day001.epr"},
         {"-o", "-", "day001.epr"},
+        {"--decode", "-o", "-", "day001.epr"},
         {"--grid", "toms", "day001.epr"},
+        {"--grid", "header", "day001.epr"},
         {"--site", "0,0", "--date", "1997-01-01", "day001.epr"}};
     for (const std::vector<std::string>& args : runs) {
-        const bool tomsRules = args[0] == "--grid";
+        const bool tomsRules = args[0] == "--grid" && args[1] == "toms";
+        const bool header = args[0] == "--grid" && args[1] == "header";
         const ToolRun run = RunTool(args, dir.Path());
         if (tomsRules && c.tomsLine == 0) {
             EXPECT_EQ(run.status, 0) << "--grid toms reads no declaration: " << run.err;
@@ -636,17 +642,78 @@ TEST_P(DamagedGridFile, RefusedNamingTheLineAndNothingWritten) {
         EXPECT_EQ(run.status, 1) << args[0] << ": " << run.err;
         // Not one row on standard output before the failure, however late the damage lies.
         EXPECT_EQ(run.out.size(), 0u) << args[0];
-        EXPECT_TRUE(namesLine(run.err, tomsRules ? c.tomsLine : c.line)) << args[0] << ": " << run.err;
+        if (!header) {  // strictly by the declaration, a damage may show first on another line
+            EXPECT_TRUE(namesLine(run.err, tomsRules ? c.tomsLine : c.line)) << args[0] << ": " << run.err;
+        }
+        if (c.names != nullptr && !tomsRules && !header) {
+            EXPECT_NE(run.err.find(c.names), std::string::npos) << args[0] << ": " << run.err;
+        }
         EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"day001.epr"}) << args[0];
     }
     const ToolRun info = RunTool({"--info", "day001.epr"}, dir.Path());
     EXPECT_EQ(info.status, 1) << info.out;
-    EXPECT_NE(info.out.find("  problem: "), std::string::npos) << info.out;
-    EXPECT_TRUE(namesLine(info.out, c.line)) << info.out;
+    EXPECT_NE(info.out.find("  line 1: "), std::string::npos) << info.out;
+    const std::size_t problem = info.out.find("\n  problem: a conversion refuses this file: ");
+    ASSERT_NE(problem, std::string::npos) << info.out;
+    EXPECT_TRUE(namesLine(info.out.substr(problem), c.line)) << info.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedGridFile, ::testing::ValuesIn(examples::DamagedGrids()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// FNV-1a of a table, to compare a table with the one the tool wrote before lines were checked for what
+// the rules would misread.
+std::uint64_t Fnv1a(const std::string& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    }
+    return hash;
+}
+
+// The regular file with its lines changed in ways that keep every value where the rules read it: its
+// tables, plain, decoded and by the declaration, are byte for byte those the tool wrote before lines were
+// checked for what the rules would misread (the labels are on every closing line of the regular file).
+TEST(Tool, UndamagedVariantsConvertByteForByteAsBefore) {
+    std::vector<std::string> lines = examples::SplitLines(RegularGrid());
+    const auto joined = [&](const std::vector<std::string>& ends, const std::string& after = "") {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            text += lines[i] + after + ends[i % ends.size()];
+        }
+        return text;
+    };
+    std::vector<std::pair<const char*, std::string>> variants = {
+        {"crlf", joined({"\r\n"})},
+        {"lf", joined({"\n"})},
+        {"cr", joined({"\r"})},
+        {"mixed", joined({"\r\n", "\n", "\r"})},
+        {"trailing_blanks", joined({"\r\n"}, "  ")},
+        {"nul_padding", joined({"\r\n"}) + std::string(100, '\0')},
+        {"blank_lines_after", joined({"\r\n"}) + " \r\n\r\n\t\r\n"}};
+    for (std::string& line : lines) {
+        if (line.find("lat =") != std::string::npos) {
+            line.resize(40);
+        }
+    }
+    variants.emplace_back("no_labels", joined({"\r\n"}));
+    const std::vector<std::pair<std::vector<std::string>, std::uint64_t>> runs = {
+        {{}, 0x0aa0559e4a4dcf60u},
+        {{"--decode"}, 0x779cf0698b360abcu},
+        {{"--grid", "header"}, 0x0aa0559e4a4dcf60u}};
+    TempDir dir;
+    for (const auto& [name, text] : variants) {
+        WriteBytes(dir / "day001.epr", text);
+        for (const auto& [options, hash] : runs) {
+            std::vector<std::string> args = {"-o", "-"};
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back("day001.epr");
+            const ToolRun run = RunTool(args, dir.Path());
+            EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+            EXPECT_EQ(Fnv1a(run.out), hash) << name << (options.empty() ? "" : " " + options[0]);
+        }
+    }
+}
 
 TEST(Tool, InfoLeavesAProductOfTwoNamesUnknown) {
     TempDir dir;

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -604,6 +605,36 @@ TEST_F(ConvertCommandTest, FailurePartWayKeepsTheProgressAndTheBusyCursorUntilTh
     EXPECT_EQ(log, expected);
     EXPECT_EQ(ReadBytes(output_), "(missing)");  // the rows written before the failure went with the run
 }
+
+// A file that would not give the whole grid, or whose lines the rules would misread (each of
+// examples::DamagedGrids): the command says that it is not a grid, naming its first line at fault, and
+// leaves no table.
+class ConvertCommandDamaged : public ConvertCommandTest,
+                              public ::testing::WithParamInterface<varnolt::examples::DamagedGrid> {};
+
+TEST_P(ConvertCommandDamaged, SaysItIsNoGridNamingTheLine) {
+    const varnolt::examples::DamagedGrid& c = GetParam();
+    WriteBytes(grid_, c.damage(varnolt::examples::MakeGridText()));
+    window_.input = grid_;
+    window_.output = output_;
+    ASSERT_EQ(command_.Run(), Outcome::Failed);
+    const std::vector<std::string> log = window_.Squeezed();
+    const auto failure = std::find_if(log.begin(), log.end(),
+                                      [](const std::string& entry) { return entry.starts_with(kFailure); });
+    ASSERT_NE(failure, log.end());
+    EXPECT_TRUE(failure->starts_with(kFailure + grid_ + "\nThe file is not a grid: ")) << *failure;
+    const std::string named = "line " + std::to_string(c.line);
+    const std::size_t at = failure->find(named);
+    ASSERT_NE(at, std::string::npos) << *failure;
+    EXPECT_FALSE(std::isdigit(static_cast<unsigned char>((*failure + ".")[at + named.size()]))) << *failure;
+    if (c.names != nullptr) {
+        EXPECT_NE(failure->find(c.names), std::string::npos) << *failure;
+    }
+    EXPECT_EQ(ReadBytes(output_), "(missing)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ConvertCommandDamaged, ::testing::ValuesIn(varnolt::examples::DamagedGrids()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Between data lines the events are handled, and the bar moved, only once the spacing has passed since the
 // last round; the rounds of the start, of the loaded lines and of the end stay, and the bar stands at the

@@ -151,17 +151,17 @@ TEST_F(ConversionPassTest, RegularGridWithoutFilters) {
 }
 
 TEST_F(ConversionPassTest, FirstBandMatchesTheGoldenTable) {
-    // Band 1 of a whole grid holds cells of every kind: fields with blanks, points, signs and stars, a full
-    // line of 75 digits read from its first character, and a closing line with text after its 13 fields.
-    // The band's table is the golden one; a line after the grid is never read.
+    // Band 1 of a whole grid holds cells of every kind: fields with blanks, signs and stars, the fill, a
+    // full line of 25 values of three digits, and a closing line with its label. The band's table is the
+    // golden one; blank lines after the grid change nothing.
     std::vector<std::string> lines = examples::SplitLines(examples::MakeGridText());
-    lines[3] = " 263 12  0999 .5 1. -5***" + std::string(17 * 3, '7');
-    lines[4].clear();
+    lines[3] = " 263 12  0999 -5-12***" + std::string(18 * 3, '7');
+    lines[4] = " ";
     for (int k = 0; k < 25; ++k) {
         lines[4] += std::to_string(100 + 13 * k);
     }
-    lines[14] = "   7  8  9" + std::string(10 * 3, '4') + " text after";
-    lines.push_back(" 1 1 1 never read");
+    lines[14] = "   7  8  9" + std::string(10 * 3, '4') + "   lat =  -89.5";
+    lines.push_back("  \t ");
     format.decimalSeparator = '.';
     const std::string table = Run(examples::JoinLines(lines));
     const std::string golden = Slurp(std::string(VARNOLT_TEST_DATA) + "/small_run.golden");
@@ -188,7 +188,7 @@ TEST_F(ConversionPassTest, EveryCellFilteredLeavesTheHeaderAlone) {
 
 TEST_F(ConversionPassTest, Ignore999DropsExactlyTheFields999) {
     const std::string text = examples::MakeGridText({}, [](int i, int j) {
-        static const char* const fields[] = {"999", " 99", "99", "9.9", "0"};
+        static const char* const fields[] = {"999", " 99", "99", "-99", "0"};
         return fields[(i + j) % 5];
     });
     flags.Ignore999 = true;
@@ -245,12 +245,21 @@ TEST_F(ConversionPassTest, ALineThatWouldNotGiveTheWholeGridEndsTheRunWithTheRow
     EXPECT_EQ(rows.back().lon, "163.125");
 }
 
-TEST_F(ConversionPassTest, LinesAfterTheGridChangeNothing) {
+TEST_F(ConversionPassTest, BlankLinesAfterTheGridChangeNothingAndTextIsRefused) {
     const std::string text = examples::MakeGridText();
     const std::string plain = Run(text);
-    const std::string longer = Run(text + " 1 2 3\r\n" + std::string(200, '9') + "\r\n");
+    const std::string longer = Run(text + "   \r\n\t\r\n" + std::string(200, '\0'));
     EXPECT_EQ(plain, longer);
     EXPECT_EQ(progress.loaded, (std::vector<std::size_t>{2163, 2165}));
+    try {
+        Run(text + "\r\n 1 2 3\r\n");
+        FAIL() << "text after the last band was not refused";
+    } catch (const ConversionError& error) {
+        EXPECT_EQ(error.Cause().line, 2165u) << error.what();
+        EXPECT_NE(std::string(error.what()).find("line 2165 holds \"1 2 3\" after the last band"),
+                  std::string::npos)
+            << error.what();
+    }
 }
 
 TEST_F(ConversionPassTest, MissingInputLeavesTheOldOutputAsItWas) {

@@ -218,6 +218,9 @@ TEST_P(DamagedWalk, StopsBeforeTheFirstLineAtFaultAndNamesIt) {
         EXPECT_EQ(error.Cause().line, c.tomsLine) << error.what();
         const std::string named = "line " + std::to_string(c.tomsLine);
         EXPECT_NE(std::string(error.what()).find(named), std::string::npos) << error.what();
+        if (c.names != nullptr && c.line == c.tomsLine) {
+            EXPECT_NE(std::string(error.what()).find(c.names), std::string::npos) << error.what();
+        }
     }
     EXPECT_EQ(lastRead, c.tomsLine > 4 ? c.tomsLine - 2 : 0u)
         << "every line before the fault is read, none after";

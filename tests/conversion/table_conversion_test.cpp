@@ -67,31 +67,21 @@ TEST_P(OddTomsFile, AutoAndTomsGiveTheWindowsBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, OddTomsFile,
-    ::testing::Values(OddCase{"tab_for_a_blank",
-                              [](std::string b) {
-                                  b[LineStart(b, 3)] = '\t';
-                                  return b;
-                              },
-                              true},
-                      OddCase{"text_after_a_full_line",
-                              [](std::string b) { return b.insert(b.find("\r\n", LineStart(b, 7)), " 1 2"); },
-                              true},
-                      OddCase{"mixed_line_ends",
-                              [](std::string b) {
-                                  b.erase(LineStart(b, 50) - 2, 1);    // LF alone
-                                  b.erase(LineStart(b, 2000) - 1, 1);  // CR alone
-                                  return b;
-                              },
-                              false},
-                      OddCase{"lf_cr_pair_after_the_last_line",
-                              [](std::string b) {
-                                  b.replace(b.size() - 2, 2, "\n\r");
-                                  return b;
-                              },
-                              false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, OddTomsFile,
+                         ::testing::Values(OddCase{"mixed_line_ends",
+                                                   [](std::string b) {
+                                                       b.erase(LineStart(b, 50) - 2, 1);    // LF alone
+                                                       b.erase(LineStart(b, 2000) - 1, 1);  // CR alone
+                                                       return b;
+                                                   },
+                                                   false},
+                                           OddCase{"lf_cr_pair_after_the_last_line",
+                                                   [](std::string b) {
+                                                       b.replace(b.size() - 2, 2, "\n\r");
+                                                       return b;
+                                                   },
+                                                   false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a file that would not give the whole grid is refused by the window and in every mode, naming its line
 
@@ -122,9 +112,15 @@ TEST_P(DamagedTomsFile, IsRefusedNamingItsFirstLineAtFault) {
     };
     const std::string window = refusal([&] { WindowTable(bytes); });
     EXPECT_TRUE(NamesLine(window, c.line)) << "the window: " << window;
+    if (c.names != nullptr) {
+        EXPECT_NE(window.find(c.names), std::string::npos) << "the window: " << window;
+    }
     EXPECT_EQ(refusal([&] { TableOf(bytes); }), window) << "--grid auto";
     const std::string contents = refusal([&] { ReadGridContents(bytes, "grid.epr"); });
     EXPECT_EQ(contents, window) << "the reader of cubes, sites, GDAL and Python";
+    TableSettings decode;
+    decode.decode = true;
+    EXPECT_EQ(refusal([&] { TableOf(bytes, decode); }), window) << "--decode";
     TableSettings header;
     header.grid = GridMode::Header;
     EXPECT_NE(refusal([&] { TableOf(bytes, header); }), "no refusal") << "--grid header";
@@ -324,8 +320,8 @@ TEST_P(TableColumns, HoldTheRowsOfTheTextTable) {
     const ColumnsCase& c = GetParam();
     GridShape shape = c.declared ? examples::ShapeOf(360, -179.5, 1.0, 180, -89.5, 1.0) : GridShape{};
     shape.dateLine = " Day: 227 Aug 15, 1993 EP/TOMS    AEROSOL INDEX  GEN:93.230 Asc LECT: 11:03 AM";
-    // Codes, the fill, fields that are no code and fields that are odd numbers.
-    static const char* const kOdd[] = {"999", "***", " .5", "+12", "  -", "1 2", "   ", "-0"};
+    // Codes, the fill, the overflow, signed codes and a negative zero.
+    static const char* const kOdd[] = {"999", "***", " -5", "-12", "  0", "  7", "-99", "-0"};
     const std::string bytes = examples::MakeGridText(shape, [](int i, int j) -> std::string {
         if ((i + 2 * j) % 17 == 0) {
             return kOdd[(i + j) % 8];

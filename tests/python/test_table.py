@@ -1,9 +1,11 @@
 """varnolt.read_table: the tool's point table as a pandas DataFrame, row for row, without a file between."""
+import subprocess
+
 import numpy as np
 import pytest
 import xarray as xr
 
-from conftest import FAMILY, as_numbers, make_grid, tool_table
+from conftest import CONVERT, FAMILY, as_numbers, make_grid, tool_table
 
 import varnolt
 
@@ -58,10 +60,16 @@ def test_the_date_line_box_takes_the_cells_on_both_sides(family_files):
 
 
 @pytest.mark.parametrize("decode", [True, False])
-def test_odd_fields_read_as_the_tools_text(tmp_path, decode):
-    # Fields that are odd numbers or none (" .5", "1 2", "+12", blanks...) as the table's text reads them.
+def test_odd_fields_are_refused_as_the_tool_refuses_them(tmp_path, decode):
+    # Fields that are no value (" .5", "1 2", "+12", blanks...) from line 40 on: read_table and the tool
+    # both refuse the file, naming that line, rather than write text no reader expects.
     path = make_grid(str(tmp_path), "odd.ept", field="odd", dateline=FAMILY["toms_288x180"]["dateline"])
-    assert_same_table(varnolt.read_table(path, decode=decode), tool_table(path, *(["--decode"] if decode else [])))
+    with pytest.raises(ValueError, match=r"line 40 holds \" \.5\"") as raised:
+        varnolt.read_table(path, decode=decode)
+    assert path in str(raised.value)
+    tool = subprocess.run([CONVERT, "-q", "-o", "-", *(["--decode"] if decode else []), path], capture_output=True)
+    assert tool.returncode == 1
+    assert b"line 40 holds" in tool.stderr
 
 
 @pytest.mark.parametrize("options, words", [

@@ -503,8 +503,8 @@ TEST_F(PassFaultTest, EveryAllocationOfAnInMemoryRunFailingInTurn) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// An input of a couple of hundred megabytes: a regular grid followed by 200 MiB of lines that are never
-// read. Past the limit of every front end (256 MiB) an input is refused before it is read.
+// An input of a couple of hundred megabytes: a regular grid followed by 200 MiB of blank lines, which
+// hold no cell. Past the limit of every front end (256 MiB) an input is refused before it is read.
 
 TEST_F(PassFaultTest, AnInputOfSeveralHundredMegabytes) {
     const std::string big = dir_ / "big.epr";
@@ -515,7 +515,7 @@ TEST_F(PassFaultTest, AnInputOfSeveralHundredMegabytes) {
         ASSERT_EQ(std::fwrite(Grid().data(), 1, Grid().size(), file.get()), Grid().size());
         std::string block;
         for (int i = 0; i < 16384; ++i) {
-            block += std::string(62, 'A' + i % 26) + "\r\n";  // 64 bytes a line
+            block += std::string(62, i % 2 == 0 ? ' ' : '\t') + "\r\n";  // 64 bytes a line
         }
         for (int i = 0; i < 200; ++i) {
             ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), file.get()), block.size());
