@@ -4,15 +4,12 @@
 
 #include "grid_date.h"
 #include "product.h"
+#include "varnolt_version.h"
 
 #include <CLI/CLI.hpp>
 #include <array>
 #include <charconv>
 #include <cmath>
-
-#ifndef VARNOLT_VERSION
-#define VARNOLT_VERSION "1.2"
-#endif
 
 namespace varnolt::cli {
 
