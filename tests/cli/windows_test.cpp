@@ -175,13 +175,15 @@ TEST(Tool, WildcardsOutsideQuotesNameTheMatchingFiles) {
     EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"day001.txt", "day002.txt"}));
 }
 
+// The help speaks of Windows' devices and console events, not of POSIX ones.
 TEST(Tool, HelpShowsWindowsExamplesAndLeavesOutTheCube) {
     TempDir dir;
     const ToolRun help = RunTool({"--help"}, dir.Path());
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("-d tables data\\*.ept"), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("--site LAT,LON"), std::string::npos) << help.out;
-    for (const char* absent : {"--cube", "data/", "| head"}) {
+    for (const char* present : {"-d tables data\\*.ept", "--site LAT,LON", "A device (NUL)", "Ctrl+Break"}) {
+        EXPECT_NE(help.out.find(present), std::string::npos) << present << "\n" << help.out;
+    }
+    for (const char* absent : {"--cube", "data/", "| head", "/dev/null", "hang-up", "owner"}) {
         EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
     }
 }
