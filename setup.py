@@ -1,7 +1,7 @@
 """The build of `pip install .`: the extension varnolt._varnolt is the target varnolt_python of the
 project's CMake, configured with the interpreter that runs pip and nothing else of the project; the pure
-Python parts come from python/varnolt. The version is the one the project states (major and minor of its
-CMake project), as varnolt-convert --version says it. The metadata is in pyproject.toml.
+Python parts come from python/varnolt. The version is the project's one (the file VERSION), as
+varnolt-convert --version says it. The metadata is in pyproject.toml.
 
 CMake's own environment variables reach the build (CMAKE_BUILD_PARALLEL_LEVEL, CMAKE_CXX_COMPILER_LAUNCHER,
 CMAKE_GENERATOR).
@@ -20,11 +20,11 @@ SOURCE = os.path.dirname(os.path.abspath(__file__))
 
 
 def project_version():
-    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as cmake:
-        found = re.search(r"project\(Varnolt VERSION (\d+)\.(\d+)", cmake.read())
-    if not found:
-        raise RuntimeError("CMakeLists.txt states no project version")
-    return ".".join(found.groups())
+    with open(os.path.join(SOURCE, "VERSION"), encoding="utf-8") as file:
+        version = file.readline().strip()
+    if not re.fullmatch(r"\d+\.\d+\.\d+", version):
+        raise RuntimeError(f"VERSION holds '{version}', not a version major.minor.patch")
+    return version
 
 
 class CMakeExtension(Extension):

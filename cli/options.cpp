@@ -4,15 +4,12 @@
 
 #include "product/grid_date.h"
 #include "product/product.h"
+#include "varnolt_version.h"
 
 #include <CLI/CLI.hpp>
 #include <array>
 #include <charconv>
 #include <cmath>
-
-#ifndef VARNOLT_VERSION
-#define VARNOLT_VERSION "1.2"
-#endif
 
 namespace varnolt::cli {
 
@@ -226,12 +223,22 @@ Output:
                          named by INPUT with its last three characters
                          replaced by "txt"; an INPUT whose own name has three
                          characters or fewer needs -o or -d.
-  -f, --force            Replace existing output files, keeping their
+)"
+#ifdef _WIN32
+                    R"(  -f, --force            Replace existing output files. Without it an
+                         existing output is refused; with several inputs that
+                         file counts as failed. A device (NUL) is written into
+                         without it.
+)"
+#else
+                    R"(  -f, --force            Replace existing output files, keeping their
                          permissions (and owner, where allowed). Without it an
                          existing output is refused; with several inputs that
                          file counts as failed. A device or a pipe
                          (/dev/null) is written into without it.
-
+)"
+#endif
+                    R"(
 Filters (row numbers stay without gaps):
   --west W, --east E, --south S, --north N
                          Keep only the cells inside this box, in degrees, edges
@@ -358,11 +365,19 @@ Exit status:
        single INPUT an output that is the input itself or exists without
        --force; in a time series files that make no series, a site outside
        a grid, a box that holds no cell, or a refused output.
-  130  interrupted by Ctrl+C (129 a hang-up, 143 a termination): no further
+)"
+#ifdef _WIN32
+        R"(  130  interrupted by Ctrl+C or Ctrl+Break (129 when the console window is
+       closed): no further file is started, running ones are abandoned without
+       a partial output, and the summary is printed.
+)"
+#else
+        R"(  130  interrupted by Ctrl+C (129 a hang-up, 143 a termination): no further
        file is started, running ones are abandoned without a partial output,
        and the summary is printed.
-
 )"
+#endif
+        "\n"
 #ifdef _WIN32
         R"(On Windows varnolt-convert expands the wildcards "*" and "?" in the last part of
 an INPUT itself, as a POSIX shell does; quoted, they stay as they are.

@@ -15,7 +15,7 @@ if(VARNOLT_PACKAGE_MAINTAINER MATCHES "@localhost>?$")
 endif()
 
 set(CPACK_PACKAGE_NAME varnolt)
-set(CPACK_PACKAGE_VENDOR "Varnolt Converter team")
+set(CPACK_PACKAGE_VENDOR "Varnolt Converter")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converter of TOMS and OMI gridded text files to point tables")
 # One string (separate arguments would be joined by ";"), in lines of at most 80 characters.
@@ -55,9 +55,29 @@ list(JOIN package_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # The GDAL programs that read the grids through the plugin and turn the tables into GIS layers.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gdal-bin")
 
-# What Debian asks of every package beside the programs: the copyright file and the changelog (gzip -9n,
+# What Debian asks of every package beside the programs: the copyright file (MIT) and the changelog (gzip -9n,
 # as for the man pages) in /usr/share/doc/varnolt, and the note that varnolt-convert is static on purpose.
 set(VARNOLT_DEBIAN_FOLDER ${CMAKE_BINARY_DIR}/debian)
+# The copyright file holds the licence (LICENSE, from its permission notice on: the copyright line stands
+# in its own field) and the notes on what the programs bundle (packaging/bundled-licences.txt), as
+# continuation lines: each line indented by a blank, an empty line as " .".
+function(varnolt_debian_field_text variable file)
+  file(READ ${file} text)
+  string(REGEX REPLACE "\n+$" "" text "${text}")
+  string(REPLACE "\n" "\n " text " ${text}")
+  # (twice: two empty lines in a row share the line end between them)
+  string(REPLACE "\n \n" "\n .\n" text "${text}")
+  string(REPLACE "\n \n" "\n .\n" text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(FIND "${licence}" "Permission is hereby granted" permission)
+string(SUBSTRING "${licence}" ${permission} -1 licence)
+file(WRITE ${CMAKE_BINARY_DIR}/debian/licence-notice.txt "${licence}")
+varnolt_debian_field_text(VARNOLT_LICENCE_TEXT ${CMAKE_BINARY_DIR}/debian/licence-notice.txt)
+varnolt_debian_field_text(VARNOLT_BUNDLED_LICENCES ${PROJECT_SOURCE_DIR}/packaging/bundled-licences.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE
+             ${PROJECT_SOURCE_DIR}/packaging/bundled-licences.txt)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${VARNOLT_DEBIAN_FOLDER}/copyright @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${VARNOLT_DEBIAN_FOLDER}/changelog @ONLY)
 varnolt_gzip(${VARNOLT_DEBIAN_FOLDER}/changelog ${VARNOLT_DEBIAN_FOLDER}/changelog.gz)

@@ -1,9 +1,11 @@
 # The Windows installer, an MSI made on Debian by wixl (msitools) from packaging/windows/varnolt.wxs.in:
 #   cmake --build build-win --target msi      ->  build-win/varnolt-<version>-x64.msi
-# It holds varnolt-convert.exe and its Windows manual as text (made from the man page), and, when the
-# build makes the desktop program, varnolt.exe, its manual and the Start-menu entries "Varnolt Converter"
-# and "varnolt-convert manual". tools/windows-build-and-test.sh
-# installs it under Wine, runs what it installed and uninstalls it.
+# It holds varnolt-convert.exe and its Windows manual as text (made from the man page), the licence
+# (LICENSE.txt: the MIT licence and what the program files bundle), and, when the build makes the desktop
+# program, varnolt.exe, its manual and the Start-menu entries "Varnolt Converter", "Varnolt Converter
+# manual" and "varnolt-convert manual". wixl shows no dialogs (it has no WiX user interface), so the
+# licence is a file of the installation. tools/windows-build-and-test.sh installs it under Wine, runs
+# what it installed and uninstalls it.
 find_program(VARNOLT_WIXL wixl)
 find_program(VARNOLT_GROFF groff)
 if(NOT VARNOLT_WIXL OR NOT VARNOLT_GROFF)
@@ -12,10 +14,11 @@ if(NOT VARNOLT_WIXL OR NOT VARNOLT_GROFF)
 endif()
 
 set(VARNOLT_MSI_FOLDER ${CMAKE_BINARY_DIR}/msi)
-# The product version of the installer: three fields, the only ones Windows Installer compares.
-set(VARNOLT_MSI_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
+# The product version of the installer: the project's three fields, the only ones Windows Installer
+# compares.
+set(VARNOLT_MSI_VERSION "${PROJECT_VERSION}")
 set(VARNOLT_MSI ${CMAKE_BINARY_DIR}/varnolt-${PROJECT_VERSION}-x64.msi)
-set(payload varnolt-convert.txt varnolt.ico)
+set(payload varnolt-convert.txt varnolt.ico LICENSE.txt)
 set(programs varnolt-convert)
 
 set(VARNOLT_MSI_WINDOW_COMPONENT "")
@@ -40,6 +43,9 @@ if(TARGET varnolt)
         <Component Id=\"MenuEntry\" Guid=\"d6396626-35c3-4c62-8543-1c7d4f7a20db\" Win64=\"yes\">
           <Shortcut Id=\"WindowShortcut\" Name=\"Varnolt Converter\" Target=\"[INSTALLDIR]varnolt.exe\"
                     WorkingDirectory=\"INSTALLDIR\" Description=\"Convert a TOMS grid file into a point table\"/>
+          <Shortcut Id=\"WindowManualShortcut\" Name=\"Varnolt Converter manual\"
+                    Target=\"[INSTALLDIR]doc\\varnolt.txt\"
+                    Description=\"The manual of the desktop program Varnolt Converter\"/>
           <Shortcut Id=\"ToolManualShortcut\" Name=\"varnolt-convert manual\"
                     Target=\"[INSTALLDIR]doc\\varnolt-convert.txt\"
                     Description=\"The manual of the command-line tool varnolt-convert\"/>
@@ -63,7 +69,15 @@ add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt-convert.txt
                    DEPENDS ${PROJECT_SOURCE_DIR}/cli/varnolt-convert.1 ${manual_script} VERBATIM)
 add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt.txt
                    COMMAND ${manual_script} ${PROJECT_SOURCE_DIR}/app/varnolt.1 ${VARNOLT_MSI_FOLDER}/varnolt.txt
+                           -rvarnolt-windows=1
                    DEPENDS ${PROJECT_SOURCE_DIR}/app/varnolt.1 ${manual_script} VERBATIM)
+# The licence and the notes on what the program files bundle, one text with Windows line ends.
+set(licence_script ${PROJECT_SOURCE_DIR}/packaging/windows/licence-text.sh)
+add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/LICENSE.txt
+                   COMMAND ${licence_script} ${VARNOLT_MSI_FOLDER}/LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE
+                           ${PROJECT_SOURCE_DIR}/packaging/bundled-licences.txt
+                   DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/bundled-licences.txt
+                           ${licence_script} VERBATIM)
 add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt.ico
                    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/ui/resources/varnolt.ico
                            ${VARNOLT_MSI_FOLDER}/varnolt.ico

@@ -23,6 +23,8 @@ function(varnolt_windows_resources target)
     </dependentAssembly>
   </dependency>")
   endif()
+  # An assembly's version has four numbers: the project's and a 0.
+  set(VARNOLT_MANIFEST_VERSION "${PROJECT_VERSION}.0")
   set(folder ${CMAKE_BINARY_DIR}/windows-resources)
   set(VARNOLT_MANIFEST_FILE ${folder}/${target}.manifest)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest.in ${VARNOLT_MANIFEST_FILE} @ONLY)

@@ -4,9 +4,10 @@ latitudes and longitudes and, in front of it, a sheet holding a table. From that
 ui/resources/ (or the folder given):
   varnolt.xpm  the drawing itself, for the Qt window;
   varnolt.png  32 x 32, for the desktop entry of the Linux install;
-  varnolt.ico  16, 24, 32, 48 and 256 pixels in 32-bit colour (the drawing scaled, pixel for pixel), for
-               the Win32 window's program files and the MSI; the 256-pixel image as PNG, as Windows keeps
-               it, the others as bitmaps.
+  varnolt.ico  16, 24, 32, 48 and 256 pixels in 32-bit colour, for the Win32 window's program files and
+               the MSI: 16 to 48 the 32-pixel drawing scaled, pixel for pixel; 256 the same design drawn
+               at that size, with lines and edges a few pixels wide (as PNG, as Windows keeps it; the
+               others as bitmaps).
 tools/check_icon.py checks the ICO's images and that the files are what this script writes."""
 import math
 import pathlib
@@ -28,47 +29,68 @@ def land(x, y):
     return any((x - bx) ** 2 + (y - by) ** 2 < r * r for bx, by, r in blobs)
 
 
-def draw():
-    img = [["." for _ in range(SIZE)] for _ in range(SIZE)]
+def draw(size=SIZE):
+    """The design at size x size pixels. Places are in units of the 32-pixel drawing (a pixel's centre at
+    its index); at 32 every line and edge is one pixel wide, at a larger size `line` units wide, so that
+    the lines stay thin and the details sharp rather than blown up."""
+    scale = size / SIZE
+    unit = 1.0 / scale  # one pixel of this size, in units of the 32-pixel drawing
+    line = 1.0 if size == SIZE else 3 * unit  # the width of a line or edge
+    img = [["." for _ in range(size)] for _ in range(size)]
     cx, cy, radius = 13.5, 13.5, 12.8
-    for y in range(SIZE):
-        for x in range(SIZE):
+    # The globe's rim, the latitude circles and the longitude ellipses, in the globe's own coordinates.
+    rim = 0.9 if size == SIZE else 1.0 - 1.5 * line / radius
+    lat_width = 0.045 if size == SIZE else 0.5 * line / radius
+    lon_width = 0.05 if size == SIZE else 0.5 * line / radius
+    for py in range(size):
+        for px in range(size):
+            x, y = (px + 0.5) * unit - 0.5, (py + 0.5) * unit - 0.5
             dx, dy = (x - cx) / radius, (y - cy) / radius
             d = math.hypot(dx, dy)
             if d > 1.0:
                 continue
-            if d > 0.9:
-                img[y][x] = "n"
+            if d > rim:
+                img[py][px] = "n"
                 continue
             colour = "G" if land(dx, dy) else "B"
-            if d < 0.9 and colour == "G" and dx + dy > 0.4:
+            if colour == "G" and dx + dy > 0.4:
                 colour = "g"
             # Latitude circles as straight lines and longitudes as ellipses, as on a globe seen from the side.
-            lat_line = any(abs(dy - k) < 0.045 for k in (-0.5, 0.0, 0.5))
+            lat_line = any(abs(dy - k) < lat_width for k in (-0.5, 0.0, 0.5))
             w = math.sqrt(max(0.0, 1 - dy * dy))
-            lon_line = any(abs(dx - k * w) < 0.05 for k in (-0.55, 0.0, 0.55))
+            lon_line = any(abs(dx - k * w) < lon_width for k in (-0.55, 0.0, 0.55))
             if lat_line or lon_line:
                 colour = "C"
-            img[y][x] = colour
-    # The sheet with its table: a white page with a grey edge, a header row and rows of cells.
+            img[py][px] = colour
+
+    def fill(x0, y0, x1, y1, colour):
+        """The pixels whose centres lie in the box from the start of unit x0, y0 to the end of x1, y1."""
+        for py in range(size):
+            y = (py + 0.5) * unit - 0.5
+            if not y0 - 0.5 <= y < y1 + 0.5:
+                continue
+            for px in range(size):
+                x = (px + 0.5) * unit - 0.5
+                if x0 - 0.5 <= x < x1 + 0.5:
+                    img[py][px] = colour
+
+    # The sheet with its table: a white page with a black edge, a header row and rows of cells with two
+    # column gaps, and its shadow to the right and below.
     left, top, right, bottom = 17, 15, 30, 30
-    for y in range(top, bottom + 1):
-        for x in range(left, right + 1):
-            edge = x in (left, right) or y in (top, bottom)
-            img[y][x] = "k" if edge else "w"
-    for x in range(left + 1, right):
-        img[top + 1][x] = "n"
-        img[top + 2][x] = "n"
+    edge = line - 1  # the edge's width past the first unit (0 at 32 pixels)
+    fill(left + 1, top + 1, min(right + 1, SIZE - 1), min(bottom + 1, SIZE - 1), "d")
+    fill(left, top, right, bottom, "k")
+    fill(left + edge + 0.5 if size != SIZE else left + 1, top + edge + 0.5 if size != SIZE else top + 1,
+         right - edge - 0.5 if size != SIZE else right - 1, bottom - edge - 0.5 if size != SIZE else bottom - 1,
+         "w")
+    fill(left + 1, top + 1, right - 1, top + 2, "n")
     for y in range(top + 4, bottom, 3):
-        for x in range(left + 2, right - 1):
-            img[y][x] = "d" if x not in (left + 5, left + 9) else "w"
-    # Shadow of the sheet.
-    for y in range(top + 1, min(bottom + 2, SIZE)):
-        if right + 1 < SIZE:
-            img[y][right + 1] = "d"
-    for x in range(left + 1, min(right + 2, SIZE)):
-        if bottom + 1 < SIZE:
-            img[bottom + 1][x] = "d"
+        if size == SIZE:
+            fill(left + 2, y, right - 2, y, "d")
+        else:
+            fill(left + 2, y - 0.5 + unit, right - 2, y + 0.5 - unit, "d")
+        for gap in (left + 5, left + 9):
+            fill(gap, y, gap, y, "w")
     return img
 
 
@@ -78,11 +100,12 @@ ICON_SIZES = (16, 24, 32, 48, 256)
 def rgba(img, size):
     """The drawing scaled to size x size (each pixel from the nearest one of the drawing), as rows of
     (red, green, blue, alpha) from the top."""
+    drawn = len(img)
     rows = []
     for y in range(size):
         row = []
         for x in range(size):
-            colour = PALETTE[img[y * SIZE // size][x * SIZE // size]]
+            colour = PALETTE[img[y * drawn // size][x * drawn // size]]
             if colour == "None":
                 row.append((0, 0, 0, 0))
             else:
@@ -111,7 +134,8 @@ def bitmap(rows):
 
 
 def ico(img):
-    images = [png(rgba(img, size)) if size == 256 else bitmap(rgba(img, size)) for size in ICON_SIZES]
+    large = draw(256)
+    images = [png(rgba(large, size)) if size == 256 else bitmap(rgba(img, size)) for size in ICON_SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, data in zip(ICON_SIZES, images):

@@ -32,6 +32,10 @@ echo "$fields"
 [[ "$(dpkg-deb -f "$deb" Architecture)" == amd64 ]] || fail "architecture"
 [[ "$(dpkg-deb -f "$deb" Section)" == science ]] || fail "section"
 [[ "$deb" == */varnolt_"$(dpkg-deb -f "$deb" Version)"_amd64.deb ]] || fail "file name and version differ"
+# One version: the package's, the tool's and the file VERSION's.
+version="$(head -n 1 VERSION)"
+[[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] || fail "the package's version is not $version (VERSION)"
+[[ "$("$build/bin/varnolt-convert" --version)" == "varnolt-convert $version" ]] || fail "--version is not $version"
 [[ "$(dpkg-deb -f "$deb" Suggests)" == *gdal-bin* ]] || fail "Suggests lacks gdal-bin"
 # CMake joins list items with ";": none may show in the text.
 [[ "$(dpkg-deb -f "$deb" Description)" != *";"* ]] || fail "a ';' in the description"
@@ -65,9 +69,7 @@ python_module=0
 if [[ -n "$(find "$build/python/varnolt" -name '_varnolt.*.so' -print -quit 2>/dev/null)" ]]; then
     python_module=1
     site=/usr/lib/python3/dist-packages
-    # The module's distribution carries the version the tool states (major.minor of the package's).
-    version="$("$build/bin/varnolt-convert" --version | awk '{print $NF}')"
-    [[ "$(dpkg-deb -f "$deb" Version)" == "$version".* ]] || fail "the module's version $version is not the package's"
+    # The module's distribution carries the one version.
     expect+=("$site/varnolt/__init__.py" "$site/varnolt/xarray_backend.py"
              "$site/varnolt-$version.dist-info/METADATA" "$site/varnolt-$version.dist-info/entry_points.txt")
     grep -q "^$site/varnolt/_varnolt\.cpython-.*\.so$" <<<"$listing" || fail "the Python extension is missing"
@@ -94,6 +96,12 @@ packaged="$(cd "$scratch/root" && find . -type f -o -type l | sed 's|^\./|/|' | 
 "$scratch/root/usr/bin/varnolt-convert" -q -o "$scratch/packaged.txt" examples/sample_day001.epr
 "$build/bin/varnolt-convert" -q -o "$scratch/built.txt" examples/sample_day001.epr
 cmp -s "$scratch/packaged.txt" "$scratch/built.txt" || fail "the packaged tool writes other bytes"
+# The licence: MIT for the project's files, with the licence's text and the notes on what is bundled.
+copyright="$scratch/root/usr/share/doc/varnolt/copyright"
+if ! grep -qx 'License: MIT' "$copyright" || ! grep -q 'Permission is hereby granted' "$copyright" ||
+    ! grep -q 'CLI11' "$copyright"; then
+    fail "the copyright file does not give the MIT licence and what the programs bundle"
+fi
 for page in "$scratch"/root/usr/share/man/man1/*.1.gz; do
     zcat "$page" | grep -q '^\.TH' || fail "$page is not a man page"
 done

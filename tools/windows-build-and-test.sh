@@ -6,7 +6,8 @@
 # windows on a desktop of its own), compares the tables the Windows tool and the window write for the
 # sample with those of the Linux tool, byte for byte, and installs, runs and uninstalls the MSI:
 #   tools/windows-build-and-test.sh [LINUX_BUILD_DIR]      (default build/, for the Linux tool)
-# Wine runs in a prefix of its own (build-win/wine), started once for the whole run.
+# The MSI is installed over an earlier version of itself, checked (files, manuals, licence, Start menu)
+# and uninstalled. Wine runs in a prefix of its own (build-win/wine), started once for the whole run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$(pwd)"
@@ -126,8 +127,36 @@ menu_entries=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Prog
               "$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Varnolt Converter.lnk")
 # (An installation left by an earlier run that stopped half-way is removed first.)
 [[ ! -e "$folder" ]] || tools/wine-run.sh msiexec /x "$(windows_name "$msi")" /qn || true
+uninstall_versions() {
+    tools/wine-run.sh reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
+        tr -d '\r' | awk '/^HKEY/ { if (name ~ /Varnolt Converter/) print version; name = ""; version = ""; next }
+                          /DisplayName/ { name = $0 }
+                          /DisplayVersion/ { version = $NF }
+                          END { if (name ~ /Varnolt Converter/) print version }'
+}
+# The same installer under an earlier version is installed first and this one over it: afterwards the
+# list of installed programs holds one entry, this version's.
+version="$(sed -n 's/.* Version="\([0-9.]*\)".*/\1/p' build-win/msi/varnolt.wxs | head -n 1)"
+[[ "$version" == "$(head -n 1 VERSION)" ]] || { echo "the MSI's version '$version' is not that of VERSION" >&2; exit 1; }
+IFS=. read -r major minor patch <<<"$version"
+if ((patch > 0)); then
+    earlier="$major.$minor.$((patch - 1))"
+elif ((minor > 0)); then
+    earlier="$major.$((minor - 1)).0"
+else
+    earlier="$((major - 1)).0.0"
+fi
+sed "s/Version=\"$version\"/Version=\"$earlier\"/; s/Varnolt Converter $version/Varnolt Converter $earlier/" \
+    build-win/msi/varnolt.wxs >build-win/msi/varnolt-earlier.wxs
+(cd build-win/msi && wixl -a x64 -o "$scratch/varnolt-earlier.msi" varnolt-earlier.wxs)
+tools/wine-run.sh msiexec /i "$(windows_name "$scratch/varnolt-earlier.msi")" /qn
+[[ "$(uninstall_versions | tr '\n' ' ')" == "$earlier " ]] || { echo "the MSI $earlier did not install" >&2; exit 1; }
 tools/wine-run.sh msiexec /i "$(windows_name "$msi")" /qn
-installed=(varnolt-convert.exe doc/varnolt-convert.txt)
+versions="$(uninstall_versions | sort | tr '\n' ' ')"
+[[ "$versions" == "$version " ]] ||
+    { echo "installed programs after the upgrade: '$versions', not the version $version alone" >&2; exit 1; }
+echo "the MSI $version replaced $earlier: one entry in the installed programs"
+installed=(varnolt-convert.exe doc/varnolt-convert.txt LICENSE.txt)
 if [[ -f build-win/bin/varnolt.exe ]]; then
     installed+=(varnolt.exe doc/varnolt.txt)
     [[ -f "${menu_entries[0]}" || -f "${menu_entries[1]}" ]] || { echo "the Start-menu entry is missing" >&2; exit 1; }
@@ -143,48 +172,40 @@ cmp "$scratch/linux.txt" "$scratch/installed.txt" || { echo "the installed tool 
 manual="$folder/doc/varnolt-convert.txt"
 grep -q "varnolt-convert - convert TOMS grid files" "$manual" ||
     { echo "the installed manual is not made from the man page" >&2; exit 1; }
-# The Windows manual: --cube refused, no pipe into head, Windows' folder separator, linked from the menu.
-if grep -q -e "--cube OUT.nc" -e "| head" -e "data/" "$manual" || ! grep -q 'data\\\*.ept' "$manual" ||
-    ! grep -q "Refused by the Windows tool" "$manual"; then
+# The Windows manual: --cube refused, no pipe into head, Windows' folder separator and devices, no POSIX
+# signals or owners, and no word broken across lines.
+if grep -q -e "--cube OUT.nc" -e "| head" -e "data/" -e "/dev/null" -e "SIGHUP" -e "owner" "$manual" ||
+    ! grep -q 'data\\\*.ept' "$manual" || ! grep -q "Refused by the Windows tool" "$manual" ||
+    ! grep -q "device (NUL)" "$manual"; then
     echo "the installed manual is the Linux man page, not the Windows manual" >&2
     exit 1
 fi
+for text in "$manual" "$folder/doc/varnolt.txt"; do
+    [[ -f "$text" ]] || continue
+    if grep -n -E '[A-Za-z]-'$'\r''?$' "$text"; then
+        echo "$(basename "$text") breaks words across lines" >&2
+        exit 1
+    fi
+done
+grep -q "^MIT License" "$folder/LICENSE.txt" && grep -q "CLI11" "$folder/LICENSE.txt" ||
+    { echo "the installed LICENSE.txt is not the MIT licence with what the programs bundle" >&2; exit 1; }
+manual_entries=("varnolt-convert manual.lnk")
 if [[ -f build-win/bin/varnolt.exe ]]; then
-    manual_entry="varnolt-convert manual.lnk"
-    [[ -f "$(dirname "${menu_entries[0]}")/$manual_entry" || -f "$(dirname "${menu_entries[1]}")/$manual_entry" ]] ||
-        { echo "the Start menu has no entry for the manual" >&2; exit 1; }
+    manual_entries+=("Varnolt Converter manual.lnk")
+    for manual_entry in "${manual_entries[@]}"; do
+        [[ -f "$(dirname "${menu_entries[0]}")/$manual_entry" ||
+           -f "$(dirname "${menu_entries[1]}")/$manual_entry" ]] ||
+            { echo "the Start menu has no entry $manual_entry" >&2; exit 1; }
+    done
 fi
 
-echo "== a later MSI replaces an earlier installation"
-# The same installer under the next patch version: installed over this one, it leaves one entry in the
-# list of installed programs, that of the later version.
-version="$(sed -n 's/.* Version="\([0-9.]*\)".*/\1/p' build-win/msi/varnolt.wxs | head -n 1)"
-[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "the MSI's version '$version' is not of three fields" >&2; exit 1; }
-later="${version%.*}.$((${version##*.} + 1))"
-sed "s/Version=\"$version\"/Version=\"$later\"/; s/Varnolt Converter $version/Varnolt Converter $later/" \
-    build-win/msi/varnolt.wxs >build-win/msi/varnolt-later.wxs
-(cd build-win/msi && wixl -a x64 -o "$scratch/varnolt-later.msi" varnolt-later.wxs)
-tools/wine-run.sh msiexec /i "$(windows_name "$scratch/varnolt-later.msi")" /qn
-uninstall_versions() {
-    tools/wine-run.sh reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
-        tr -d '\r' | awk '/^HKEY/ { if (name ~ /Varnolt Converter/) print version; name = ""; version = ""; next }
-                          /DisplayName/ { name = $0 }
-                          /DisplayVersion/ { version = $NF }
-                          END { if (name ~ /Varnolt Converter/) print version }'
-}
-versions="$(uninstall_versions | sort | tr '\n' ' ')"
-[[ "$versions" == "$later " ]] ||
-    { echo "installed programs after the upgrade: '$versions', not the later version $later alone" >&2; exit 1; }
-for file in "${installed[@]}"; do
-    [[ -f "$folder/$file" ]] || { echo "the later MSI left $file out" >&2; exit 1; }
-done
-echo "the MSI $later replaced $version: one entry in the installed programs"
-msi="$scratch/varnolt-later.msi"
 tools/wine-run.sh msiexec /x "$(windows_name "$msi")" /qn
-if [[ -e "$folder" || -e "${menu_entries[0]}" || -e "${menu_entries[1]}" ||
-      -e "$(dirname "${menu_entries[0]}")/varnolt-convert manual.lnk" ||
-      -e "$(dirname "${menu_entries[1]}")/varnolt-convert manual.lnk" ]]; then
-    echo "uninstalling left files: $(find "$folder" "${menu_entries[@]}" 2>/dev/null | tr '\n' ' ')" >&2
+leftovers=("$folder" "${menu_entries[@]}")
+for manual_entry in "${manual_entries[@]}"; do
+    leftovers+=("$(dirname "${menu_entries[0]}")/$manual_entry" "$(dirname "${menu_entries[1]}")/$manual_entry")
+done
+if [[ -n "$(find "${leftovers[@]}" -maxdepth 0 2>/dev/null || true)" ]]; then
+    echo "uninstalling left files: $(find "${leftovers[@]}" 2>/dev/null | tr '\n' ' ')" >&2
     exit 1
 fi
 echo "the MSI installed ${#installed[@]} files, the installed tool wrote the Linux tool's bytes, and uninstalling removed them"

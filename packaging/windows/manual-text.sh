@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A man page as plain ASCII text with Windows line ends, for the Windows installer:
+# A man page as plain ASCII text with Windows line ends and no word broken across lines (-rHY=0), for
+# the Windows installer:
 #   packaging/windows/manual-text.sh PAGE.1 OUT.txt [GROFF_OPTIONS...]
 # (varnolt-convert's page takes -rvarnolt-windows=1: the Windows manual, made from the same page).
 set -euo pipefail
@@ -7,5 +8,5 @@ page="$1"
 out="$2"
 shift 2
 # GROFF_NO_SGR=1 -P-bou: no escape sequences, no overstriking for bold or underline.
-GROFF_NO_SGR=1 groff -t -man -Tascii -P-bou "$@" "$page" | sed 's/$/\r/' >"$out.part"
+GROFF_NO_SGR=1 groff -t -man -Tascii -P-bou -rHY=0 "$@" "$page" | sed 's/$/\r/' >"$out.part"
 mv "$out.part" "$out"

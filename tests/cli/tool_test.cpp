@@ -22,6 +22,7 @@
 #include "options.h"
 #include "table/conversion_pass.h"
 #include "tool_process.h"
+#include "varnolt_version.h"
 
 namespace varnolt::cli::testing {
 namespace {
@@ -814,7 +815,7 @@ TEST(Tool, HelpAndVersion) {
     }
     const ToolRun version = RunTool({"--version"}, dir.Path());
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "varnolt-convert 1.2\n");
+    EXPECT_EQ(version.out, "varnolt-convert " VARNOLT_VERSION "\n");
 }
 
 // The man page's products table is written by hand; its rows must be the ones --help makes from the

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "output_naming.h"
 #include "tool_platform.h"
 #include "tool_process.h"
+#include "varnolt_version.h"
 
 namespace varnolt::cli::testing {
 namespace {
@@ -173,13 +175,15 @@ TEST(Tool, WildcardsOutsideQuotesNameTheMatchingFiles) {
     EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"day001.txt", "day002.txt"}));
 }
 
+// The help speaks of Windows' devices and console events, not of POSIX ones.
 TEST(Tool, HelpShowsWindowsExamplesAndLeavesOutTheCube) {
     TempDir dir;
     const ToolRun help = RunTool({"--help"}, dir.Path());
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("-d tables data\\*.ept"), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("--site LAT,LON"), std::string::npos) << help.out;
-    for (const char* absent : {"--cube", "data/", "| head"}) {
+    for (const char* present : {"-d tables data\\*.ept", "--site LAT,LON", "A device (NUL)", "Ctrl+Break"}) {
+        EXPECT_NE(help.out.find(present), std::string::npos) << present << "\n" << help.out;
+    }
+    for (const char* absent : {"--cube", "data/", "| head", "/dev/null", "hang-up", "owner"}) {
         EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
     }
 }
@@ -290,9 +294,24 @@ TEST_P(ProgramFile, CarriesTheIconTheVersionRecordAndALongPathAwareManifest) {
     const std::wstring record(
         static_cast<const wchar_t*>(::LockResource(::LoadResource(module.get(), version))),
         ::SizeofResource(module.get(), version) / sizeof(wchar_t));
-    for (const wchar_t* part : {L"080904E4", L"ProductVersion", L"1.2.0.1", L"Varnolt Converter"}) {
+    for (const wchar_t* part : {L"080904E4", L"ProductVersion", VARNOLT_VERSION_WIDE, L"Varnolt Converter"}) {
         EXPECT_NE(record.find(part), std::wstring::npos) << platform::TextFromWide(part);
     }
+    // The numbers Explorer shows: the file and product versions of the fixed part, the project's and a 0.
+    const auto* bytes =
+        static_cast<const unsigned char*>(::LockResource(::LoadResource(module.get(), version)));
+    const std::string raw(reinterpret_cast<const char*>(bytes), ::SizeofResource(module.get(), version));
+    const std::size_t fixed = raw.find(std::string("\xBD\x04\xEF\xFE", 4));
+    ASSERT_NE(fixed, std::string::npos) << "VS_FIXEDFILEINFO";
+    VS_FIXEDFILEINFO info{};
+    ASSERT_LE(fixed + sizeof(info), raw.size());
+    std::memcpy(&info, raw.data() + fixed, sizeof(info));
+    const DWORD high = (VARNOLT_VERSION_MAJOR << 16) | VARNOLT_VERSION_MINOR;
+    const DWORD low = VARNOLT_VERSION_PATCH << 16;
+    EXPECT_EQ(info.dwFileVersionMS, high);
+    EXPECT_EQ(info.dwFileVersionLS, low);
+    EXPECT_EQ(info.dwProductVersionMS, high);
+    EXPECT_EQ(info.dwProductVersionLS, low);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramFile,

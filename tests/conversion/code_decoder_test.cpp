@@ -44,7 +44,7 @@ TEST_P(DecodeCode, GivesTheQuantityExactlyAndTheFill) {
     EXPECT_EQ(looked.number, decoded.number);
 }
 
-// Hand-computed from the format notes: aerosol codes are tenths, erythemal "EMM" is MM/10 x 10^E.
+// Hand-computed from the products' codes: aerosol codes are tenths, erythemal "EMM" is MM/10 x 10^E.
 INSTANTIATE_TEST_SUITE_P(
     Products, DecodeCode,
     ::testing::Values(

@@ -16,6 +16,7 @@
 #include "progress_bar.h"
 #include "spin_edit.h"
 #include "ui_test_support.h"
+#include "varnolt_version.h"
 
 using varnolt::test::ModalDriver;
 using varnolt::test::Window;
@@ -167,7 +168,8 @@ class TestFormMain : public QObject {
         row("ButtonExit", "TButton", "TFormMain", {323, 259, 75, 25}, "E&xit", "Exit program");
         row("Label5", "QLabel", "TFormMain", {20, 302, 44, 13}, "Progress:", "");
         row("ProgressBarConvert", "TProgressBar", "TFormMain", {20, 319, 376, 17}, "", "Conversion progress");
-        row("Label2", "QLabel", "TFormMain", {254, 352, 152, 13}, "Version 1.2 - Varnolt Converter", "");
+        row("Label2", "QLabel", "TFormMain", {240, 352, 166, 13},
+            "Version " VARNOLT_VERSION " - Varnolt Converter", "");
     }
 
     void initialState() {
@@ -612,7 +614,7 @@ class TestFormMain : public QObject {
         QVERIFY(!(about.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(about.windowFlags() & Qt::WindowMinimizeButtonHint));
         QCOMPARE(about.findChild<QLabel*>("ProductName")->text(), QStringLiteral("Varnolt Converter"));
-        QCOMPARE(about.findChild<QLabel*>("Version")->text(), QStringLiteral("Version 1.2"));
+        QCOMPARE(about.findChild<QLabel*>("Version")->text(), QStringLiteral("Version " VARNOLT_VERSION));
         auto* ok = about.findChild<QPushButton*>("OKButton");
         QVERIFY(ok->isDefault());
         QCOMPARE(ok->geometry(), QRect(111, 205, 75, 25));

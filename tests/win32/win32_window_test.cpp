@@ -22,6 +22,7 @@
 #include "grid_generator.h"
 #include "main_window.h"
 #include "resource.h"
+#include "varnolt_version.h"
 #include "window_test_support.h"
 
 namespace {
@@ -303,7 +304,7 @@ TEST_F(Win32Window, ControlsInTheirInitialState) {
         {IDC_ButtonAbout, L"&About...", true, true},
         {IDC_ButtonExit, L"E&xit", true, true},
         {IDC_Label5, L"Progress:", true, true},
-        {IDC_Label2, L"Version 1.2 - Varnolt Converter", true, true},
+        {IDC_Label2, L"Version " VARNOLT_VERSION_WIDE L" - Varnolt Converter", true, true},
     };
     RECT client;
     ::GetClientRect(window_->Handle(), &client);

@@ -5,9 +5,11 @@
 #include <QScreen>
 
 #include "ui_FrmAbout.h"
+#include "varnolt_version.h"
 
 TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFrmAbout>()) {
     m_ui->setupUi(this);
+    m_ui->Version->setText(QStringLiteral("Version " VARNOLT_VERSION));
     // A fixed dialog frame with title bar and close box, without minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -16,6 +16,7 @@
 #include "paths.h"
 #include "ui_FormMain.h"
 #include "window_rules.h"
+#include "varnolt_version.h"
 
 using varnolt::ui::ArrowCursorWhileModal;
 
@@ -114,6 +115,7 @@ TFormMain::TFormMain(Services services, QWidget* parent)
         m_services.fileDialogs = std::make_unique<varnolt::ui::QtFileDialogs>();
     }
     m_ui->setupUi(this);
+    m_ui->Label2->setText(QStringLiteral("Version " VARNOLT_VERSION " - Varnolt Converter"));
     // A resizable frame with title bar, system menu, minimise box and close box; no maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

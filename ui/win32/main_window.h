@@ -1,6 +1,6 @@
 #pragma once
 
-// The Win32 desktop program's two windows, built from the dialog templates of varnolt_window.rc: the main
+// The Win32 desktop program's two windows, built from the dialog templates of varnolt_window.rc.in: the main
 // window (file selection, the filter options, the about box, exit, and the view of the Convert command of
 // ui/command) and the about box, which is created hidden with the main window and shown modally.
 #include <windows.h>

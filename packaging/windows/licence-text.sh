@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Text files joined into one, a blank line between them, with Windows line ends, for the Windows
+# installer:
+#   packaging/windows/licence-text.sh OUT.txt FILE...
+set -euo pipefail
+out="$1"
+shift
+first=1
+for file in "$@"; do
+    ((first)) || echo
+    first=0
+    cat "$file"
+done | sed 's/$/\r/' >"$out.part"
+mv "$out.part" "$out"
