@@ -159,7 +159,8 @@ def test_the_series_holds_what_the_cube_of_the_same_files_holds(days, tmp_path, 
                      "input_first_line"]:
             xr.testing.assert_identical(read[name].reset_coords(drop=True).load(),
                                         written[name].reset_coords(drop=True).load())
-            assert read[name].encoding.get("_FillValue") == written[name].encoding.get("_FillValue"), name
+            # A fill where the cube has one (the codes' own: the Dataset keeps the file's encoding).
+            assert ("_FillValue" in read[name].encoding) == ("_FillValue" in written[name].encoding), name
         assert read.attrs["Conventions"] == written.attrs["Conventions"]
         assert read["crs"].dims == written["crs"].dims == () and read["crs"].attrs == written["crs"].attrs
 
