@@ -23,6 +23,8 @@ enum class Failure {
                             // the line holds and what it would do)
     FileCut,                // the file ends inside a line, leaving cells of the grid without their fields
                             // (detail: which cells)
+    UnnamedInSeries,        // a series mixes a file of no named product with files of one (detail: what
+                            // each holds; product: the key of the named one, which would read them all)
 };
 
 // The file that a failure to open, read, write, close or put a file in place concerns.
@@ -42,6 +44,7 @@ struct FailureCause {
     // EEXIST for an output that appeared while it was written). ENOMEM without a file: memory ran out.
     FileRole file = FileRole::None;
     int systemError = 0;
+    std::string product = {};  // the key of a product to name (UnnamedInSeries)
 };
 
 // How a front end names the choices its user makes: the tool's options, the GDAL driver's open options.

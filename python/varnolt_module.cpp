@@ -569,9 +569,9 @@ ColumnPool<double>& NumberPool() {
     return *pool;
 }
 
-// A NumPy array over a column of the pool, which takes it back when the array is freed.
+// A NumPy array over a column, which its pool takes back when the array is freed.
 template <typename T>
-py::array_t<T> PooledArray(std::vector<T>&& values, ColumnPool<T>& pool) {
+py::array_t<T> PooledArray(std::vector<T>&& values) {
     auto* owned = new std::vector<T>(std::move(values));
     const auto rows = static_cast<py::ssize_t>(owned->size());
     py::capsule release(owned, [](void* p) {
@@ -624,10 +624,10 @@ py::tuple ReadTable(const std::string& path, const Contents& given, bool decode,
     });
     WarnOfZeros(path, hint, 2);
     py::dict table;
-    table["ID"] = PooledArray(std::move(columns.id), IdPool());
-    table["Lon"] = PooledArray(std::move(columns.lon), NumberPool());
-    table["Lat"] = PooledArray(std::move(columns.lat), NumberPool());
-    table["Value"] = PooledArray(std::move(columns.value), NumberPool());
+    table["ID"] = PooledArray(std::move(columns.id));
+    table["Lon"] = PooledArray(std::move(columns.lon));
+    table["Lat"] = PooledArray(std::move(columns.lat));
+    table["Value"] = PooledArray(std::move(columns.value));
     py::dict about;
     about["product"] = std::string(fileProduct.Key());
     about["units"] = decode ? std::string(fileProduct.udunits) : std::string("code");
