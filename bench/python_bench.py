@@ -27,6 +27,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import textwrap
 import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -83,7 +84,7 @@ if __name__ == "__main__":
         report("one file", engine, decode, "varnolt-convert --decode")
         # The point table straight from the cells, against the engine's read of the same file, each in a
         # fresh process (the memory it maps and faults in shows there), the result kept or dropped.
-        fresh = """
+        fresh = textwrap.dedent("""
     import statistics, sys, time
     sys.path.insert(0, sys.argv[1])
     import xarray as xr, varnolt
@@ -99,7 +100,7 @@ if __name__ == "__main__":
             read()
         times.append(time.perf_counter() - start)
     print(statistics.median(times))
-    """
+    """)
 
         def fresh_call(what, keep):
             said = subprocess.run([sys.executable, "-c", fresh, os.path.join(build, "python"), one, what, keep],

@@ -180,7 +180,7 @@ def test_a_series_written_by_xarray_keeps_one_scalar_crs(days, tmp_path):
 
 def test_a_file_of_no_named_product_among_ozone_files_is_refused_saying_how_to_read_it(tmp_path):
     unnamed = make_grid(str(tmp_path), "m3_aug93.mon", dateline=" Month: August 1993 METEOR-3/TOMS")
-    ozone = make_grid(str(tmp_path), "ga930915.ept", dateline=day_line("OZONE", 258, 9, 15, 1993))
+    ozone = make_grid(str(tmp_path), "gm9309.ept", dateline=" Month: September 1993 EP/TOMS    OZONE    GEN:00.001")
     with pytest.raises(ValueError, match="holds unknown but .* total ozone; a series holds one product; "
                                          "the option product= ozone reads every file as ozone$"):
         varnolt.open_series([unnamed, ozone])
