@@ -1,14 +1,14 @@
-"""The build of `pip install .`: the extension varnolt._varnolt is the target varnolt_python of the
-project's CMake, configured with the interpreter that runs pip and nothing else of the project; the pure
-Python parts come from python/varnolt. The version is the project's one (the file VERSION), as
-varnolt-convert --version says it. The metadata is in pyproject.toml.
+"""The build of `pip install .`, after pybind11's cmake_example: the extension varnolt._varnolt is the
+target varnolt_python of the project's CMake, configured with the interpreter that runs pip and nothing
+else of the project; the pure Python parts come from python/varnolt. Everything about the package (name,
+version from the file VERSION, dependencies, the backend's entry point) is in pyproject.toml; CMake only
+builds the extension.
 
-CMake's own environment variables reach the build (CMAKE_BUILD_PARALLEL_LEVEL, CMAKE_CXX_COMPILER_LAUNCHER,
-CMAKE_GENERATOR).
+The build uses every core of the machine unless CMAKE_BUILD_PARALLEL_LEVEL (or `build_ext -j N`) says how
+many; CMake's other environment variables reach it too (CMAKE_CXX_COMPILER_LAUNCHER, CMAKE_GENERATOR).
 """
 import glob
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -19,18 +19,21 @@ from setuptools.command.build_ext import build_ext
 SOURCE = os.path.dirname(os.path.abspath(__file__))
 
 
-def project_version():
-    with open(os.path.join(SOURCE, "VERSION"), encoding="utf-8") as file:
-        version = file.readline().strip()
-    if not re.fullmatch(r"\d+\.\d+\.\d+", version):
-        raise RuntimeError(f"VERSION holds '{version}', not a version major.minor.patch")
-    return version
-
-
 class CMakeExtension(Extension):
     def __init__(self, name, target):
         super().__init__(name, sources=[])
         self.target = target
+
+
+def build_jobs(parallel):
+    """How many compilers run at once: `build_ext -j`, else CMAKE_BUILD_PARALLEL_LEVEL, else the cores
+    this process may use."""
+    if parallel:
+        return int(parallel)
+    if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL"):
+        return int(os.environ["CMAKE_BUILD_PARALLEL_LEVEL"])
+    cores = os.sched_getaffinity(0) if hasattr(os, "sched_getaffinity") else None
+    return len(cores) if cores else (os.cpu_count() or 1)
 
 
 class CMakeBuild(build_ext):
@@ -40,7 +43,8 @@ class CMakeBuild(build_ext):
                         f"-DPython3_EXECUTABLE={sys.executable}", "-DVARNOLT_BUILD_PYTHON=ON",
                         "-DVARNOLT_BUILD_GUI=OFF", "-DVARNOLT_BUILD_TESTS=OFF", "-DVARNOLT_BUILD_BENCH=OFF",
                         "-DVARNOLT_BUILD_GDAL=OFF", "-DVARNOLT_BUILD_NETCDF=OFF"], check=True)
-        subprocess.run(["cmake", "--build", build, "--target", ext.target], check=True)
+        subprocess.run(["cmake", "--build", build, "--target", ext.target, "--parallel",
+                        str(build_jobs(self.parallel))], check=True)
         built = glob.glob(os.path.join(build, "python", "varnolt", "_varnolt*.so"))
         if len(built) != 1:
             raise RuntimeError(f"the build made {len(built)} extensions: {built}")
@@ -50,7 +54,6 @@ class CMakeBuild(build_ext):
 
 
 setup(
-    version=project_version(),
     packages=["varnolt"],
     package_dir={"varnolt": "python/varnolt"},
     ext_modules=[CMakeExtension("varnolt._varnolt", "varnolt_python")],

@@ -43,6 +43,11 @@ std::string CauseWords(const FailureCause& cause, const FrontEndTerms* terms) {
                    (terms != nullptr
                         ? "; " + std::string(terms->dateChoice) + " sets the date of a single file"
                         : std::string());
+        case Failure::UnnamedInSeries:
+            return cause.detail + (terms != nullptr
+                                       ? "; " + std::string(terms->productChoice) + " " + cause.product +
+                                             " reads every file as " + cause.product
+                                       : std::string());
         case Failure::Other:
             break;
     }

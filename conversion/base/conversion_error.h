@@ -27,6 +27,8 @@ enum class Failure {
     LineMisread,            // a data line holds what its fields' positions would misread: no leading blank,
                             // a field that is no value, values missing before a label, or text after the
                             // last band (detail: what the line holds and what it should)
+    UnnamedInSeries,        // a series mixes a file of no named product with files of one (detail: what
+                            // each holds; product: the key of the named one, which would read them all)
 };
 
 // The file that a failure to open, read, write, close or put a file in place concerns.
@@ -46,6 +48,7 @@ struct FailureCause {
     // EEXIST for an output that appeared while it was written). ENOMEM without a file: memory ran out.
     FileRole file = FileRole::None;
     int systemError = 0;
+    std::string product = {};  // the key of a product to name (UnnamedInSeries)
 };
 
 // How a front end names the choices its user makes: the tool's options, the GDAL driver's open options.

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -70,6 +71,20 @@ PathState InspectPath(const std::string& path);
 
 // Both names exist and lead to one file (hard and symbolic links included).
 bool SameExistingFile(const std::string& a, const std::string& b);
+
+// What tells a file apart from another put under its name later, or from itself rewritten: the device and
+// file number (inode; on Windows the volume's serial number and the file index), the size and the time
+// of the last change to its contents.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds on POSIX, 100-nanosecond units on Windows
+
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of what the name leads to now (symbolic links followed): true, or false with errno set.
+bool IdentifyFile(const std::string& path, FileIdentity& identity);
 
 // Creates a new, empty file named `prefix` and six characters that make the name unique, with
 // permissions `mode`, and sets `path` to its name. The descriptor, or -1 with errno set. On POSIX the name

@@ -118,6 +118,23 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), error) && !error;
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.file = static_cast<std::uint64_t>(info.st_ino);
+    identity.size = static_cast<std::uint64_t>(info.st_size);
+#if defined(__APPLE__)
+    const struct timespec& modified = info.st_mtimespec;
+#else
+    const struct timespec& modified = info.st_mtim;
+#endif
+    identity.modified = static_cast<std::int64_t>(modified.tv_sec) * 1000000000 + modified.tv_nsec;
+    return true;
+}
+
 int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path) {
     std::vector<char> buffer(prefix.begin(), prefix.end());
     buffer.insert(buffer.end(), {'X', 'X', 'X', 'X', 'X', 'X', '\0'});

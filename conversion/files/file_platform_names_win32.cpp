@@ -103,6 +103,29 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
            info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity& identity) {
+    const HANDLE file = OpenForQuestions(SystemName(path));
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOfLastError();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL known = ::GetFileInformationByHandle(file, &info);
+    const int error = known ? 0 : ErrnoOfLastError();
+    ::CloseHandle(file);
+    if (!known) {
+        errno = error;
+        return false;
+    }
+    const auto wide = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+    identity.device = info.dwVolumeSerialNumber;
+    identity.file = wide(info.nFileIndexHigh, info.nFileIndexLow);
+    identity.size = wide(info.nFileSizeHigh, info.nFileSizeLow);
+    identity.modified = static_cast<std::int64_t>(
+        wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    return true;
+}
+
 int CreateUniqueFile(const std::string& prefix, mode_t, std::string& path) {
     // Letters of one case and digits: names that differ in case alone are one name here.
     constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";

@@ -62,9 +62,17 @@ void OrderSeries(std::vector<SeriesFile>& files, SeriesGrids grids) {
     const SeriesFile& first = files.front();
     for (const SeriesFile& file : files) {
         if (file.product.product != first.product.product) {
-            throw ConversionError(Quoted(first.path) + " holds " + std::string(first.product.Name()) +
-                                  " but " + Quoted(file.path) + " " + std::string(file.product.Name()) +
-                                  "; a series holds one product");
+            FailureCause cause{Failure::Other, 0, 0,
+                               Quoted(first.path) + " holds " + std::string(first.product.Name()) + " but " +
+                                   Quoted(file.path) + " " + std::string(file.product.Name()) +
+                                   "; a series holds one product"};
+            // A file of no named product (a Meteor-3 file says none) is read as the others when it is named.
+            if (first.product.product == Product::Unknown || file.product.product == Product::Unknown) {
+                cause.what = Failure::UnnamedInSeries;
+                cause.product =
+                    std::string((first.product.product == Product::Unknown ? file : first).product.Key());
+            }
+            throw ConversionError(std::move(cause));
         }
         if (grids == SeriesGrids::Same && !SameGeometry(file.geometry, first.geometry)) {
             throw ConversionError(Quoted(first.path) + " has a grid of " + DescribeGeometry(first.geometry) +

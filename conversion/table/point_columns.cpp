@@ -40,6 +40,18 @@ void PointColumns::Reserve(std::size_t rows) {
     value.reserve(rows);
 }
 
+void PointColumns::Clear() {
+    id.clear();
+    lon.clear();
+    lat.clear();
+    value.clear();
+    longitudes_.clear();
+    known_.clear();
+    latitude_ = 0.0;
+    latitudeShown_ = 0.0;
+    latitudeSet_ = false;
+}
+
 double PointColumns::AsWritten(double coordinate) {
     char text[kMaxFixed3Length];
     return ReadNumber(std::string_view(text, FormatFixed3(coordinate, '.', text)));

@@ -25,6 +25,8 @@ class PointColumns {
     std::size_t Rows() const { return id.size(); }
     // Makes room for `rows` rows at once.
     void Reserve(std::size_t rows);
+    // No rows, as a new table; the columns keep their memory for the next.
+    void Clear();
 
     // A row of the cell in `column` (counted from the first of its band), at `longitude` as the table
     // shows it and `latitude`, with the value `number`.

@@ -76,16 +76,22 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
 
 PointColumns ConvertGridColumns(std::string_view bytes, const TableSettings& settings,
                                 std::string_view fileName) {
+    PointColumns columns;
+    ConvertGridColumns(bytes, settings, fileName, columns);
+    return columns;
+}
+
+void ConvertGridColumns(std::string_view bytes, const TableSettings& settings, std::string_view fileName,
+                        PointColumns& columns) {
     try {
         const SettingsRun run(bytes, settings, fileName);
-        PointColumns columns;
+        columns.Clear();
         // Room for a row per cell of the grid at once (growing four columns row by row costs more than the
         // walk), but never more than the file's fields of 3 characters could fill.
         const auto cells = static_cast<std::size_t>(std::max(0LL, GeometryOf(run.choice).CellCount()));
         columns.Reserve(std::min(cells, bytes.size() / 3));
         ConversionProgress quiet;
         ConvertChosenGrid(bytes, run.Run(), columns, quiet);
-        return columns;
     } catch (const ConversionError& error) {
         throw WithNulByte(bytes, error);
     }

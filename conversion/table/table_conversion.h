@@ -41,6 +41,10 @@ void ConvertGridBytes(std::string_view bytes, OutputSink& sink, const TableSetti
 // ConversionError as the table's run does.
 PointColumns ConvertGridColumns(std::string_view bytes, const TableSettings& settings,
                                 std::string_view fileName = {});
+// The same into `columns`, emptied first: memory they hold from an earlier table is used again (a caller
+// that converts file after file allocates the columns once).
+void ConvertGridColumns(std::string_view bytes, const TableSettings& settings, std::string_view fileName,
+                        PointColumns& columns);
 
 // One side of a table's box as a front end was given it: the front end's name for it ("--west"), the
 // number (none: not given) and the text it was given as, for messages.

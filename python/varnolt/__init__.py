@@ -4,6 +4,7 @@
     ds = xr.open_dataset("ga930815.ept", engine="tomsgrid")
     ds = varnolt.open_series("data/ga05*.ept")         # many files as one series, one dask chunk per file
     table = varnolt.read_table("ga930815.ept")   # pandas DataFrame: ID, Lon, Lat, Value
+    table.attrs                                  # product, units, date, grid, source_file
 """
 import os
 
@@ -12,7 +13,7 @@ from ._varnolt import NO_CODE, FileError, FillValueWarning, __version__
 __all__ = ["read_table", "open_series", "FileError", "FillValueWarning", "NO_CODE", "__version__"]
 
 
-def read_table(path, decode=True, grid="auto", product=None, west=None, east=None, south=None, north=None,
+def read_table(source, decode=True, grid="auto", product=None, west=None, east=None, south=None, north=None,
                drop_fill=False, ignore_999=False, lon_0_360=False):
     """The point table of a grid file as varnolt-convert writes it, as a pandas DataFrame.
 
@@ -24,21 +25,27 @@ def read_table(path, decode=True, grid="auto", product=None, west=None, east=Non
     drop_fill, ignore_999 and lon_0_360 those of --drop-fill, --ignore-999 and --lon-0-360. A file that
     cannot be read raises ValueError naming it and, where one is at fault, the line. Decoded values of a
     file whose product nobody named, many of whose cells hold exactly 0, warn with FillValueWarning that 0
-    may be a fill.
+    may be a fill (and say so in attrs["comment"]).
+
+    The file is a path, an fsspec URL (where fsspec is installed), bytes or a binary file object. The
+    DataFrame's attrs say what the table is of: product, units ("code" for codes), date (None when the
+    file has none), grid and source_file.
     """
     import pandas as pd
 
     from . import _varnolt
 
-    path = os.fspath(path)
-    os.stat(path)  # FileNotFoundError, PermissionError as for any file
-    columns = _varnolt.read_table(path, decode=decode, grid=grid, product=product, west=west, east=east,
+    from .xarray_backend import source_of
+
+    name, contents = source_of(source)
+    columns, about = _varnolt.read_table(name, contents, decode=decode, grid=grid, product=product, west=west, east=east,
                                   south=south, north=north, drop_fill=drop_fill, ignore_999=ignore_999,
                                   lon_0_360=lon_0_360)
     # The columns come in the table's order (ID, Lon, Lat, Value) and are taken as they are: four blocks, none
     # copied (naming the columns again, or consolidating the three of float64, would copy them all).
-    return pd.DataFrame(columns, copy=False)
-
+    table = pd.DataFrame(columns, copy=False)
+    table.attrs.update(about)
+    return table
 
 
 def open_series(paths, chunks={}, **options):

@@ -4,16 +4,24 @@ lays out its cubes.
     xr.open_dataset("ga930815.ept", engine="tomsgrid")
     xr.open_mfdataset("data/*.ept", engine="tomsgrid")          # one time step per file, sorted by date
     xr.open_dataset(["ga050101.ept", ...], engine="tomsgrid", chunks={})   # the same, opened at once
+    xr.open_dataset(fsspec.open(url).open(), engine="tomsgrid")            # a file object, or bytes
+
+The backend gives its variables CF-encoded, as a NetCDF file holds them (the codes of a linear product
+with its fill as _FillValue and its factor as scale_factor, times as numbers with units and calendar),
+and xarray's own conventions code decodes them, so that every decoding keyword behaves as xarray says.
 
 Opening reads the files' first lines only (grid, product and date); the cells are read, by the C++ reader
 of the converter, when they are first needed. The arrays pickle as the paths and the options, so dask
-workers read their files themselves.
+workers read their files themselves. A file given as a file object, bytes or an fsspec URL is read whole
+at opening and its bytes go with the arrays.
 """
 import datetime
 import os
+import sys
+import warnings
 
 import numpy as np
-from xarray import Dataset, Variable
+from xarray import Dataset, Variable, conventions
 from xarray.backends import BackendArray, BackendEntrypoint
 from xarray.core import indexing
 
@@ -26,10 +34,6 @@ _LAYOUT = _varnolt.CUBE_LAYOUT
 # The value that marks a cell without a quantity when the Dataset is written to NetCDF, as in the cubes.
 CUBE_FILL = np.float32(_LAYOUT["fill"])
 
-# The times the reader gives are days since this instant.
-_EPOCH = np.datetime64(_LAYOUT["time_units"].split(" since ")[1], "ns")
-_TIME_ENCODING = {"units": _LAYOUT["time_units"], "calendar": _LAYOUT["calendar"], "dtype": "float64"}
-
 
 def _date_text(date):
     """The date option as the reader takes it: "YYYY-MM-DD" for a day, "YYYY-MM" for a month."""
@@ -40,27 +44,94 @@ def _date_text(date):
     raise TypeError(f"date must be a text YYYY-MM-DD or YYYY-MM, or a date, not {type(date).__name__}")
 
 
-class TomsGridArray(BackendArray):
-    """The cells of files as a (time, lat, lon) array, one time step per file; a file is read whole when one
-    of its cells is first needed, and only then. `opened` holds what each file's first lines said when it
-    was opened (date, product, grid): a file that says otherwise when it is read is refused."""
+def _is_url(text):
+    return "://" in text and not os.path.exists(text)
 
-    def __init__(self, paths, grid, product, window, decode, date=None, opened=None):
-        self.paths = list(paths)
+
+def _read_limited(stream, name):
+    """The bytes of a binary stream from its start, refused past the most a grid file is read at."""
+    if getattr(stream, "seekable", lambda: False)():
+        stream.seek(0)
+    data = stream.read(_varnolt.MAX_INPUT_BYTES + 1)
+    if isinstance(data, str):
+        raise TypeError(f"'{name}': a grid file object must be opened in binary mode ('rb')")
+    if len(data) > _varnolt.MAX_INPUT_BYTES:
+        raise _varnolt.FileError(f"'{name}': it is {_varnolt.INPUT_TOO_LARGE}")
+    return bytes(data)
+
+
+def source_of(item, number=None):
+    """A grid file as the reader takes it: (name, None) for a file of the file system, (name, bytes) for
+    one given by its contents (bytes, a binary file object, an fsspec OpenFile or URL). `number` tells apart
+    the unnamed ones of a list."""
+    unnamed = "<bytes>" if number is None else f"<bytes #{number}>"
+    if isinstance(item, (bytes, bytearray, memoryview)):
+        if len(item) > _varnolt.MAX_INPUT_BYTES:
+            raise _varnolt.FileError(f"'{unnamed}': it is {_varnolt.INPUT_TOO_LARGE}")
+        return unnamed, bytes(item)
+    if isinstance(item, (str, os.PathLike)):
+        path = os.fspath(item)
+        if isinstance(path, bytes):
+            path = os.fsdecode(path)
+        if _is_url(path):
+            import fsspec  # a URL needs fsspec
+
+            with fsspec.open(path, "rb") as stream:
+                return path, _read_limited(stream, path)
+        os.stat(path)  # FileNotFoundError, PermissionError as for any file
+        return path, None
+    if hasattr(item, "fs") and hasattr(item, "open") and not hasattr(item, "read"):
+        # An fsspec OpenFile, not yet opened.
+        name = item.fs.unstrip_protocol(item.path) if hasattr(item.fs, "unstrip_protocol") else item.path
+        with item as stream:
+            return name, _read_limited(stream, name)
+    if hasattr(item, "read"):
+        name = getattr(item, "path", None) or getattr(item, "name", None)
+        name = os.fsdecode(name) if isinstance(name, (str, bytes)) else unnamed
+        return name, _read_limited(item, name)
+    raise TypeError(f"a grid file is a path, a URL, bytes or a binary file object, not {type(item).__name__}")
+
+
+def sources_of(filename_or_obj):
+    """One grid file, or a list of them, as (names, contents)."""
+    items = list(filename_or_obj) if isinstance(filename_or_obj, (list, tuple)) else [filename_or_obj]
+    numbered = len(items) > 1
+    pairs = [source_of(item, at + 1 if numbered else None) for at, item in enumerate(items)]
+    return [name for name, _ in pairs], [data for _, data in pairs]
+
+
+def caller_stacklevel():
+    """The stacklevel that points a warning of the caller of this function at the user's line: the first
+    frame outside varnolt, xarray and dask."""
+    frame, level = sys._getframe(1), 1
+    while frame is not None and frame.f_globals.get("__name__", "").split(".")[0] in ("varnolt", "xarray", "dask"):
+        frame, level = frame.f_back, level + 1
+    return level
+
+
+class TomsGridArray(BackendArray):
+    """The cells of files as a (time, lat, lon) array, one time step per file, CF-encoded (`decode`) or the
+    raw codes; a file is read whole when one of its cells is first needed, and only then. `opened` holds
+    what each file was when it was opened (identity, date, product, grid): a file that is no longer that
+    when it is read is refused."""
+
+    def __init__(self, names, contents, grid, product, window, decode, dtype, date=None, opened=None):
+        self.names = list(names)
+        self.contents = list(contents)
         self.grid = grid
         self.product = product
-        self.window = tuple(window)
+        self.window = window
         self.decode = decode
         self.date = date
-        self.opened = list(opened) if opened is not None else [None] * len(self.paths)
-        self.shape = (len(self.paths), self.window[3], self.window[1])
-        self.dtype = np.dtype(np.float32 if decode else np.int16)
+        self.opened = list(opened) if opened is not None else [None] * len(self.names)
+        self.shape = (len(self.names), window.band_count, window.column_count)
+        self.dtype = np.dtype(dtype)
 
     def __getitem__(self, key):
         # Each file touched is read whole, once, and NumPy indexes the grids read with the rest of the key as
         # xarray gives it (basic, outer or vectorized), negative steps included.
         first = key.tuple[0]
-        steps = np.arange(len(self.paths))[first]
+        steps = np.arange(len(self.names))[first]
         if isinstance(first, slice):
             rest = slice(None)
         elif isinstance(first, np.ndarray):
@@ -74,8 +145,8 @@ class TomsGridArray(BackendArray):
         return indexing.NumpyIndexingAdapter(grids)[type(key)((rest,) + tuple(key.tuple[1:]))]
 
     def _read_step(self, step):
-        return _varnolt.read_cells(self.paths[step], self.grid, self.product, self.window, self.decode,
-                                   date=self.date, opened=self.opened[step])
+        return _varnolt.read_cells(self.names[step], self.contents[step], self.grid, self.product, self.window,
+                                   self.decode, date=self.date, opened=self.opened[step])
 
 
 def _axis(axis, centres, step):
@@ -86,33 +157,74 @@ def _axis(axis, centres, step):
     return coordinate, bounds
 
 
-def _paths(filename_or_obj):
-    """One path, or a list of them."""
-    if isinstance(filename_or_obj, (list, tuple)):
-        return [os.fspath(p) for p in filename_or_obj]
-    return [os.fspath(filename_or_obj)]
+def _texts(values):
+    """Texts as fixed-width NumPy strings, which dask chunks as it chunks numbers (chunks="auto")."""
+    return np.array(values, dtype=str)
 
 
-def _time_axis(times, decode_times, use_cftime):
-    """The time axis and its bounds from the days since 1970 of each step (value, low, high): as dates
-    (NumPy's, or cftime's with use_cftime=True), or as the numbers with their units (decode_times=False)."""
-    axis = _LAYOUT["time"]
-    dims, bounds_dims = (axis["name"],), (axis["name"], _LAYOUT["bounds_dimension"])
-    # Decoded times keep their units in the encoding, as xarray shows a cube's.
-    attrs = {k: v for k, v in axis["attrs"].items() if k != "units"}
-    numbers = {"units": _TIME_ENCODING["units"], "calendar": _TIME_ENCODING["calendar"]}
-    if decode_times is False:
-        return Variable(dims, times[:, 0], dict(attrs, **numbers)), Variable(bounds_dims, times[:, 1:])
-    if use_cftime:
-        from xarray.coding.times import CFDatetimeCoder
+def _encoded_variables(info, names, contents, grid, product, decode, date):
+    """The variables and attributes of the Dataset as a CF file holds them, before any decoding."""
+    time_axis, lat_axis, lon_axis = _LAYOUT["time"], _LAYOUT["lat"], _LAYOUT["lon"]
+    dims = (time_axis["name"], lat_axis["name"], lon_axis["name"])
+    bounds_dims = (time_axis["name"], _LAYOUT["bounds_dimension"])
+    times = np.asarray(info.times, dtype=np.float64)
+    time = Variable(dims[:1], times[:, 0],
+                    dict(time_axis["attrs"], units=_LAYOUT["time_units"], calendar=_LAYOUT["calendar"]))
+    time_bounds = Variable(bounds_dims, times[:, 1:])
+    lat, lat_bounds = _axis(lat_axis, np.asarray(info.lat), info.lat_step)
+    lon, lon_bounds = _axis(lon_axis, np.asarray(info.lon), info.lon_step)
 
-        coder = CFDatetimeCoder(use_cftime=True)
-        time = coder.decode(Variable(dims, times[:, 0], dict(attrs, **numbers)), name=axis["name"])
-        bounds = coder.decode(Variable(bounds_dims, times[:, 1:], dict(numbers)), name=axis["bounds"])
-        return time, bounds
-    instants = (_EPOCH + np.rint(times * 86400).astype("int64").astype("timedelta64[s]")).astype("datetime64[ns]")
-    return (Variable(dims, instants[:, 0], attrs, encoding=dict(_TIME_ENCODING)),
-            Variable(bounds_dims, instants[:, 1:], encoding=dict(_TIME_ENCODING)))
+    if decode:
+        # The codes of a linear rule with their fill and factor; the quantities of another rule with the
+        # cubes' fill.
+        attrs = dict(info.attrs)
+        if info.linear:
+            dtype, attrs["_FillValue"] = np.int16, np.int16(info.fill_code)
+            if info.scale_factor is not None:
+                attrs["scale_factor"] = info.scale_factor
+        else:
+            dtype, attrs["_FillValue"] = np.float32, CUBE_FILL
+        hints = [hint for hint in dict.fromkeys(info.zero_hints) if hint]
+        if hints:
+            attrs["comment"] = "\n".join(hints)
+    else:
+        dtype = np.int16
+        attrs = {"long_name": info.long_name + " code", "fill_code": info.fill_code, "no_code": _varnolt.NO_CODE}
+    opened = list(info.opened)
+    cells = indexing.LazilyIndexedArray(TomsGridArray(names, contents, grid, product, info.window, decode, dtype,
+                                                      date=date, opened=opened))
+    # One chunk per file when dask is asked for (chunks={}).
+    encoding = {"preferred_chunks": dict(zip(dims, (1, len(info.lat), len(info.lon))))}
+    data = Variable(dims, cells, attrs, encoding=encoding)
+
+    # Which file each step comes from, and its first line, as the cube keeps them.
+    (file_name, file_long_name), (line_name, line_long_name) = _LAYOUT["input_file"], _LAYOUT["input_first_line"]
+    # The bounds are data variables, as xr.open_dataset shows them in a cube: open_mfdataset then stacks
+    # them along time like the cells, where coordinates would be compared file against file at great cost.
+    # crs is a scalar coordinate, which open_mfdataset keeps scalar; decode_coords="all" makes the bounds
+    # coordinates too, as xarray does with the cube.
+    variables = {
+        time_axis["name"]: time, lat_axis["name"]: lat, lon_axis["name"]: lon,
+        time_axis["bounds"]: time_bounds, lat_axis["bounds"]: lat_bounds, lon_axis["bounds"]: lon_bounds,
+        info.variable: data,
+        file_name: Variable(dims[:1], _texts(info.names), {"long_name": file_long_name}),
+        line_name: Variable(dims[:1], _texts(info.first_lines), {"long_name": line_long_name}),
+        _LAYOUT["crs"]: Variable((), np.int32(0), dict(info.crs)),
+    }
+    header = list(info.header_lines)
+    attributes = {
+        "Conventions": _LAYOUT["conventions"],
+        "source": header[0].strip() if header else "",
+        "header_lines": "\n".join(header),
+        "product": info.product,
+        "product_source": info.product_source,
+        "date_source": info.date_source,
+        "grid": info.geometry,
+        "read_by": info.read_by,
+        "grid_reason": info.grid_reason,
+        "coordinates": _LAYOUT["crs"],
+    }
+    return variables, attributes
 
 
 def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=None, east=None, south=None,
@@ -121,79 +233,30 @@ def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=No
                   decode_timedelta=None):
     """The Dataset of one grid file, or of a list of them as one series sorted by date; see
     TomsGridBackendEntrypoint for the options."""
-    paths = _paths(filename_or_obj)
-    for path in paths:
-        os.stat(path)  # FileNotFoundError, PermissionError as for any file
+    names, contents = sources_of(filename_or_obj)
     date = _date_text(date)
-    info = _varnolt.describe(paths, grid=grid, product=product, date=date, west=west, east=east,
+    info = _varnolt.describe(names, contents, grid=grid, product=product, date=date, west=west, east=east,
                              south=south, north=north, lon_0_360=lon_0_360)
-    time_axis, lat_axis, lon_axis = _LAYOUT["time"], _LAYOUT["lat"], _LAYOUT["lon"]
-    time, time_bounds = _time_axis(np.array(info["times"], dtype=np.float64), decode_times, use_cftime)
-    lat, lat_bounds = _axis(lat_axis, info["lat"], info["lat_step"])
-    lon, lon_bounds = _axis(lon_axis, info["lon"], info["lon_step"])
+    if decode:
+        for hint in dict.fromkeys(info.zero_hints):
+            if hint:
+                warnings.warn(hint, _varnolt.FillValueWarning, stacklevel=caller_stacklevel())
+    # The files in the order of the series.
+    order = {name: at for at, name in enumerate(names)}
+    contents = [contents[order[name]] for name in info.names]
+    variables, attributes = _encoded_variables(info, info.names, contents, grid, product, decode, date)
 
-    # mask_and_scale=False: the codes as the file holds them, with the fill and the factor as attributes.
-    packed = decode and mask_and_scale is False
-    opened = [(day, info["product"], info["geometry"]) for day in info["dates"]]
-    cells = indexing.LazilyIndexedArray(TomsGridArray(info["paths"], grid, product, info["window"],
-                                                      decode and not packed, date=date, opened=opened))
-    if packed:
-        attrs = dict(info["attrs"])
-        attrs.update({"_FillValue": np.int16(info["fill_code"]), "missing_value": np.int16(_varnolt.NO_CODE)})
-        if info["scale_factor"] is None:
-            # Codes of a rule that is no factor: no units, no standard name.
-            attrs.pop("units", None)
-            attrs.pop("standard_name", None)
-            attrs["long_name"] += " code"
-        elif info["scale_factor"] != 1:
-            attrs["scale_factor"] = info["scale_factor"]
-        encoding = {}
-    elif decode:
-        attrs = dict(info["attrs"])
-        encoding = {"_FillValue": CUBE_FILL}
-    else:
-        attrs = {"long_name": info["long_name"] + " code", "fill_code": info["fill_code"],
-                 "no_code": _varnolt.NO_CODE}
-        encoding = {}
-    # One chunk per file when dask is asked for (chunks={}).
-    dims = (time_axis["name"], lat_axis["name"], lon_axis["name"])
-    encoding["preferred_chunks"] = dict(zip(dims, (1, len(info["lat"]), len(info["lon"]))))
-    data = Variable(dims, cells, attrs, encoding=encoding)
+    # xarray's own decoding, each keyword as it documents it (None: its default).
+    def chosen(value, default=True):
+        return default if value is None else value
 
-    header = info["header_lines"]
-    # Which file each step comes from, and its first line, as the cube keeps them.
-    (file_name, file_long_name), (line_name, line_long_name) = _LAYOUT["input_file"], _LAYOUT["input_first_line"]
-    input_file = Variable(dims[:1], np.array(info["paths"], dtype=object), {"long_name": file_long_name})
-    input_first_line = Variable(dims[:1], np.array(info["first_lines"], dtype=object), {"long_name": line_long_name})
-    # The bounds are data variables, as xr.open_dataset shows them in a cube: open_mfdataset then stacks
-    # them along time like the cells, where coordinates would be compared file against file at great cost.
-    # crs is a scalar coordinate, which open_mfdataset keeps scalar; decode_coords="all" makes the bounds
-    # coordinates too, as xarray does with the cube.
-    bounds_names = (time_axis["bounds"], lat_axis["bounds"], lon_axis["bounds"])
-    variables = dict(zip(bounds_names, (time_bounds, lat_bounds, lon_bounds)))
-    variables.update({info["variable"]: data, file_name: input_file, line_name: input_first_line})
-    coords = {time_axis["name"]: time, lat_axis["name"]: lat, lon_axis["name"]: lon,
-              _LAYOUT["crs"]: Variable((), np.int32(0), dict(info["crs"]))}
-    if decode_coords == "all":
-        for name in bounds_names:
-            coords[name] = variables.pop(name)
-    dataset = Dataset(
-        variables,
-        coords=coords,
-        attrs={
-            "Conventions": _LAYOUT["conventions"],
-            "source": header[0].strip() if header else "",
-            "header_lines": "\n".join(header),
-            "product": info["product"],
-            "product_source": info["product_source"],
-            "date_source": info["date_source"],
-            "grid": info["geometry"],
-            "read_by": info["read_by"],
-            "grid_reason": info["grid_reason"],
-        },
-    )
-    if drop_variables:
-        dataset = dataset.drop_vars(drop_variables, errors="ignore")
+    variables, attributes, coord_names = conventions.decode_cf_variables(
+        variables, attributes, concat_characters=chosen(concat_characters),
+        mask_and_scale=chosen(mask_and_scale), decode_times=chosen(decode_times),
+        decode_coords=chosen(decode_coords), drop_variables=drop_variables, use_cftime=use_cftime,
+        decode_timedelta=decode_timedelta)
+    dataset = Dataset(variables, attrs=attributes)
+    dataset = dataset.set_coords(coord_names.intersection(variables))
     # Nothing stays open: every read opens, reads and closes its file.
     dataset.set_close(_nothing_to_close)
     return dataset
@@ -213,12 +276,15 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
     line, west=170 east=-170 or west=170 east=190, takes the cells there), decode (False: the raw codes as
     int16 instead of the quantities), lon_0_360 (True: longitudes from 0 to 360 degrees, as --lon-0-360).
 
-    xarray's own keywords: mask_and_scale=False gives the codes as int16 with the product's fill code as
-    _FillValue, the code of a field that is no code (NO_CODE) as missing_value and the factor of a linear
-    rule as scale_factor (xr.decode_cf then gives the quantities); decode_times=False gives the times as
-    days since 1970-01-01; use_cftime=True gives them as cftime dates; decode_coords="all" makes the bounds
-    coordinates; decode_cf=False turns all of them off. concat_characters and decode_timedelta have
-    nothing to act on.
+    xarray's own keywords act as on a NetCDF file, by xarray's own code: mask_and_scale=False gives a
+    linear product's codes as int16 with the product's fill code as _FillValue (a field that is no code
+    reads as the fill) and its factor as scale_factor, and another product's quantities with -999 as
+    _FillValue; decode_times=False gives the times as days since 1970-01-01; use_cftime=True gives them as
+    cftime dates; decode_coords="all" makes the bounds coordinates; decode_cf=False turns all of them off,
+    and xr.decode_cf of that Dataset gives the default one.
+
+    The file is a path, an fsspec URL ("https://...", "memory://...", where fsspec is installed), bytes or
+    a binary file object, or a list of them.
 
     A list of files opens as one series sorted by date, refused as varnolt-convert --cube refuses one (two
     files of one date, other products or grids, daily and monthly files mixed).

@@ -2,6 +2,8 @@
 cell, the layout and attributes of the cube, monthly files, the options, and bad files."""
 import os
 import pathlib
+import re
+import shutil
 import subprocess
 import warnings
 
@@ -49,7 +51,12 @@ def test_every_cell_of_every_grid_is_the_value_of_the_tools_table(family_files, 
 
         expected, rows = cells_of_table(tool_table(path, "--decode"), ds)
         assert rows == data.size
-        np.testing.assert_array_equal(data.values[0], expected.astype(np.float32))
+        if "scale_factor" in data.encoding:
+            # xarray decodes code x factor in float32: within a unit of the last place of the table's value.
+            assert np.array_equal(np.isnan(data.values[0]), np.isnan(expected))
+            np.testing.assert_array_max_ulp(data.values[0], expected.astype(np.float32), maxulp=1)
+        else:
+            np.testing.assert_array_equal(data.values[0], expected.astype(np.float32))
 
     with xr.open_dataset(path, engine="tomsgrid", decode=False) as raw:
         codes = raw[name]
@@ -64,7 +71,8 @@ def test_a_daily_file_reads_as_the_cube_describes_it(family_files):
     with xr.open_dataset(family_files["toms_288x180"], engine="tomsgrid") as ds:
         ozone = ds["total_ozone"]
         assert ozone.attrs["long_name"] == "total column ozone" and ozone.attrs["units"] == "DU"
-        assert ozone.encoding["_FillValue"] == -999
+        # Written back as the file holds it: the codes, with ozone's fill code.
+        assert ozone.encoding["_FillValue"] == 0 and ozone.encoding["dtype"] == np.int16
         assert ds["time"].values[0] == np.datetime64("1993-08-15")
         assert (ds["time_bnds"].values[0] == np.array(["1993-08-15", "1993-08-16"], "datetime64[ns]")).all()
         assert ds["time"].encoding["units"] == "days since 1970-01-01"
@@ -288,10 +296,56 @@ def test_a_file_that_changed_after_opening_is_refused_when_read(tmp_path, first_
         for opened in (ds, chunked):
             with pytest.raises(ValueError, match="changed since it was opened: " + words):
                 opened.load()
-    # With the date and the product given when opened, the file's own words do not matter.
+    # With the date and the product given when opened, the file's own words do not matter, but the file
+    # rewritten is no longer the one opened.
     with xr.open_dataset(path, engine="tomsgrid", date="1997-01-01", product="reflectivity") as given:
         make_grid(str(tmp_path), "grid.txt", dateline=day_line("OZONE", 9, 1, 9, 1997), **shape)
-        assert given["reflectivity"].load().shape == (1, 180, 288)
+        with pytest.raises(ValueError, match=r"changed since it was opened \((it was written to|its size changed)"):
+            given.load()
+
+
+def replace_in_place(path, other):
+    """Writes the bytes of `other` over the file at `path`, which keeps its size when they have as many."""
+    data = open(other, "rb").read()
+    with open(path, "r+b") as file:
+        file.write(data)
+        file.truncate(len(data))
+
+
+def replace_by_rename(path, other):
+    shutil.copyfile(other, path + ".new")
+    os.replace(path + ".new", path)
+
+
+# A file replaced by another of the same day, product and grid with other values: whether written over in
+# place (same size) or renamed over it, the Dataset opened on the first refuses to read the second.
+@pytest.mark.parametrize("replace, words", [(replace_in_place, "it was written to"),
+                                            (replace_by_rename, "another file took its name")])
+def test_a_file_replaced_by_one_of_the_same_day_and_grid_is_refused(tmp_path, replace, words):
+    line = day_line("OZONE", 1, 1, 1, 1997)
+    path = make_grid(str(tmp_path), "ga970101.ept", dateline=line, field="day:1")
+    other = make_grid(str(tmp_path), "other.ept", dateline=line, field="day:2")
+    assert os.path.getsize(path) == os.path.getsize(other)
+    with xr.open_dataset(path, engine="tomsgrid") as ds, varnolt.open_series([path]) as chunked:
+        replace(path, other)
+        for opened in (ds, chunked):
+            with pytest.raises(ValueError, match=rf"'{re.escape(path)}': it changed since it was opened \({words}\)$"):
+                opened.load()
+
+
+def test_a_file_cut_after_opening_says_so_in_the_readers_words(tmp_path, family_files):
+    path = str(tmp_path / "ga930815.ept")
+    whole = open(family_files["toms_288x180"], "rb").read()
+    open(path, "wb").write(whole)
+    with xr.open_dataset(path, engine="tomsgrid") as ds:
+        open(path, "wb").write(whole[:100005])
+        with pytest.raises(ValueError) as refused:
+            ds.load()
+    with pytest.raises(ValueError) as reader:
+        varnolt.read_table(path)
+    said = str(reader.value).split("': ", 1)[1]
+    assert str(refused.value) == (f"'{path}': it changed since it was opened (its size changed from {len(whole)} "
+                                  f"to 100005 bytes): {said}")
 
 
 def test_a_file_deleted_after_opening_is_not_found_as_at_opening(tmp_path, family_files):
@@ -321,11 +375,19 @@ def test_many_zeros_of_an_unnamed_product_warn_that_0_may_be_a_fill(tmp_path):
     hint = (r"'.*m3_aug93\.mon': 5,760 cells hold exactly 0, which may be a fill value \(the polar night of an "
             r"ozone file\); if this is an ozone file, name its product: product=\"ozone\"")
     assert issubclass(varnolt.FillValueWarning, UserWarning)
-    with pytest.warns(varnolt.FillValueWarning, match=hint):
+    with pytest.warns(varnolt.FillValueWarning, match=hint) as warned:
         table = varnolt.read_table(path)
-    assert (table["Value"] == 0).sum() == 5760
-    with xr.open_dataset(path, engine="tomsgrid") as ds:
-        with pytest.warns(varnolt.FillValueWarning, match=hint):
+    assert (table["Value"] == 0).sum() == 5760 and re.fullmatch(hint, table.attrs["comment"])
+    assert warned[0].filename == __file__
+    # The Dataset warns when it is opened, at the caller's line, and keeps the hint in the variable's
+    # comment, which reaches workers in other processes with the variable.
+    for opening in (lambda: xr.open_dataset(path, engine="tomsgrid"), lambda: varnolt.open_series([path]),
+                    lambda: xr.open_mfdataset([path], engine="tomsgrid")):
+        with pytest.warns(varnolt.FillValueWarning, match=hint) as warned:
+            ds = opening()
+        assert warned[0].filename == __file__
+        with ds:
+            assert re.fullmatch(hint, ds["value"].attrs["comment"])
             assert int((ds["value"] == 0).sum()) == 5760
     # Named, the product says what 0 is; codes are codes: no warning.
     with warnings.catch_warnings():

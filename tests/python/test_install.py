@@ -12,10 +12,13 @@ import sysconfig
 
 import pytest
 
-from conftest import CONVERT, SAMPLE
+from conftest import SAMPLE
 
 BUILD = os.environ["VARNOLT_BUILD_DIR"]
 SOURCE = os.environ["VARNOLT_SOURCE_DIR"]
+# The project's one version, which the package's metadata and varnolt.__version__ both give.
+with open(os.path.join(SOURCE, "VERSION"), encoding="ascii") as stated:
+    VERSION = stated.read().strip()
 
 CHECK = """
 import importlib.metadata, sys, xarray as xr, varnolt
@@ -41,9 +44,8 @@ def assert_checked(result):
     assert "reflectivity" in result.stdout and "(time, lat, lon)" in result.stdout
     lines = result.stdout.splitlines()
     assert lines[-2] == str(288 * 180)
-    # One version: the tool's.
-    tool = subprocess.run([CONVERT, "--version"], check=True, capture_output=True, text=True).stdout.split()
-    assert lines[-1] == tool[-1]
+    # One version: the project's.
+    assert lines[-1] == VERSION
 
 
 def install(component, prefix, destdir=None):
@@ -73,9 +75,8 @@ def test_cmake_install_puts_the_module_where_python_reads_it(tmp_path):
     local, folder = local_module_folder()
     site = os.path.join(prefix, folder)
     installed = files_under(prefix)
-    version = subprocess.run([CONVERT, "--version"], check=True, capture_output=True, text=True).stdout.split()[-1]
     assert [p for p in installed if "/_varnolt." not in p] == [
-        os.path.join(folder, f"varnolt-{version}.dist-info", f) for f in ("METADATA", "entry_points.txt", "top_level.txt")
+        os.path.join(folder, f"varnolt-{VERSION}.dist-info", f) for f in ("METADATA", "entry_points.txt", "top_level.txt")
     ] + [os.path.join(folder, "varnolt", f) for f in ("__init__.py", "xarray_backend.py")]
 
     # The prefix standing where the local prefix stands, in a mount namespace of the check's own, for a

@@ -1,6 +1,8 @@
 """xarray's own keywords and indexing on the engine "tomsgrid": each keyword that xarray passes to every
 backend with its effect, and keys with negative steps, arrays and points read lazily against NumPy's
 indexing of the loaded cells."""
+import warnings
+
 import cftime
 import numpy as np
 import pytest
@@ -23,27 +25,42 @@ def test_mask_and_scale_false_gives_the_codes_with_the_fill_and_the_factor(famil
             open_ozone(path, decode=False) as codes:
         ozone = packed["total_ozone"]
         assert ozone.dtype == np.int16
-        np.testing.assert_array_equal(ozone.values, codes["total_ozone"].values)
-        # The fill (0 for ozone) and the field that is no code stay as codes, named as CF names them.
-        assert int(ozone[0, 2, 4]) == 0 and int(ozone[0, 2, 5]) == varnolt.NO_CODE
-        assert ozone.attrs["_FillValue"] == 0 and ozone.attrs["missing_value"] == varnolt.NO_CODE
+        # The codes as the file holds them, with CF's one fill: a field that is no code reads as the fill
+        # code (0 for ozone), which decode=False keeps apart.
+        raw = codes["total_ozone"].values
+        assert int(raw[0, 2, 4]) == 0 and int(raw[0, 2, 5]) == varnolt.NO_CODE
+        np.testing.assert_array_equal(ozone.values, np.where(raw == varnolt.NO_CODE, 0, raw))
+        assert ozone.attrs["_FillValue"] == 0 and "missing_value" not in ozone.attrs
         assert ozone.attrs["units"] == "DU" and "scale_factor" not in ozone.attrs
         # xarray's own decoding of them gives the engine's quantities.
         np.testing.assert_array_equal(xr.decode_cf(packed)["total_ozone"].values, decoded["total_ozone"].values)
 
-    # Aerosol codes are tenths: the factor stands as scale_factor.
+    # Aerosol codes are tenths: the factor stands as scale_factor, and xarray's decoding is the default's.
     with open_ozone(path, product="aerosol", mask_and_scale=False) as packed, \
             open_ozone(path, product="aerosol") as decoded:
         assert packed["aerosol_index"].dtype == np.int16
         assert packed["aerosol_index"].attrs["scale_factor"] == pytest.approx(0.1)
         assert packed["aerosol_index"].attrs["_FillValue"] == 999
-        np.testing.assert_allclose(xr.decode_cf(packed)["aerosol_index"].values, decoded["aerosol_index"].values,
-                                   rtol=1e-6)
+        np.testing.assert_array_equal(xr.decode_cf(packed)["aerosol_index"].values, decoded["aerosol_index"].values)
 
-    # Erythemal codes follow no linear rule: codes without units or factor.
-    with open_ozone(path, product="erythemal", mask_and_scale=False) as packed:
-        attrs = packed["erythemal_exposure"].attrs
-        assert attrs["long_name"].endswith(" code") and "units" not in attrs and "scale_factor" not in attrs
+    # Erythemal codes follow no linear rule: the quantities, with the cubes' fill.
+    with open_ozone(path, product="erythemal", mask_and_scale=False) as packed, \
+            open_ozone(path, product="erythemal") as decoded:
+        exposure = packed["erythemal_exposure"]
+        assert exposure.dtype == np.float32 and exposure.attrs["_FillValue"] == -999
+        np.testing.assert_array_equal(exposure.values, decoded["erythemal_exposure"].fillna(-999).values)
+
+
+# Every product: the Dataset undecoded, decoded by xarray, is the Dataset decoded by default, with no warning.
+@pytest.mark.parametrize("product", ["ozone", "aerosol", "reflectivity", "erythemal", "unknown"])
+def test_decode_cf_of_the_undecoded_dataset_is_the_default(family_files, product):
+    path = family_files["toms_288x180"]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with open_ozone(path, product=product, decode_cf=False) as raw, open_ozone(path, product=product) as default, \
+                open_ozone(path, product=product, mask_and_scale=False) as packed:
+            xr.testing.assert_identical(xr.decode_cf(raw).load(), default.load())
+            xr.testing.assert_identical(xr.decode_cf(packed).load(), default)
 
 
 def test_times_as_numbers_as_cftime_dates_or_as_numpy_dates(family_files):
@@ -72,7 +89,10 @@ def test_decode_coords_and_decode_cf(family_files):
         assert bounds <= set(default.data_vars)
     with open_ozone(path, decode_coords="all") as everything:
         assert bounds | {"crs"} <= set(everything.coords)
-        xr.testing.assert_identical(everything.reset_coords(), default.reset_coords())
+        # xarray keeps the attributes that name them in the encoding.
+        assert everything["lat"].encoding["bounds"] == "lat_bnds"
+        assert everything["total_ozone"].encoding["grid_mapping"] == "crs"
+        xr.testing.assert_equal(everything.reset_coords(), default.reset_coords())
     # decode_cf=False turns every decoding off: codes and numbers.
     with open_ozone(path, decode_cf=False) as raw:
         assert raw["total_ozone"].dtype == np.int16 and raw["time"].dtype == np.float64

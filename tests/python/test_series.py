@@ -159,7 +159,8 @@ def test_the_series_holds_what_the_cube_of_the_same_files_holds(days, tmp_path, 
                      "input_first_line"]:
             xr.testing.assert_identical(read[name].reset_coords(drop=True).load(),
                                         written[name].reset_coords(drop=True).load())
-            assert read[name].encoding.get("_FillValue") == written[name].encoding.get("_FillValue"), name
+            # A fill where the cube has one (the codes' own: the Dataset keeps the file's encoding).
+            assert ("_FillValue" in read[name].encoding) == ("_FillValue" in written[name].encoding), name
         assert read.attrs["Conventions"] == written.attrs["Conventions"]
         assert read["crs"].dims == written["crs"].dims == () and read["crs"].attrs == written["crs"].attrs
 
@@ -175,3 +176,16 @@ def test_a_series_written_by_xarray_keeps_one_scalar_crs(days, tmp_path):
         assert nc["crs"].dimensions == () and nc["crs"].grid_mapping_name == "latitude_longitude"
         assert nc["total_ozone"].grid_mapping == "crs"
         assert nc["input_file"].dimensions == ("time",) and list(nc["input_file"][:]) == paths[:3]
+
+
+def test_a_file_of_no_named_product_among_ozone_files_is_refused_saying_how_to_read_it(tmp_path):
+    unnamed = make_grid(str(tmp_path), "m3_aug93.mon", dateline=" Month: August 1993 METEOR-3/TOMS")
+    ozone = make_grid(str(tmp_path), "gm9309.ept", dateline=" Month: September 1993 EP/TOMS    OZONE    GEN:00.001")
+    with pytest.raises(ValueError, match="holds unknown but .* total ozone; a series holds one product; "
+                                         "the option product= ozone reads every file as ozone$"):
+        varnolt.open_series([unnamed, ozone])
+    made = subprocess.run([CONVERT, "-q", "--cube", str(tmp_path / "mixed.nc"), unnamed, ozone], capture_output=True,
+                          text=True)
+    assert made.returncode != 0 and "; --product ozone reads every file as ozone" in made.stderr
+    with varnolt.open_series([unnamed, ozone], product="ozone") as named:
+        assert named["total_ozone"].shape[0] == 2
