@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "base/conversion_error.h"
 #include "base/byte_counting.h"
+#include "base/conversion_error.h"
 #include "file_info.h"
 #include "files/output_sink.h"
 #include "files/table_file.h"

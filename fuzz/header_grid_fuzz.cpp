@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "base/conversion_error.h"
-#include "table/cell_filter.h"
 #include "fuzz_check.h"
 #include "grid/grid_reading.h"
 #include "product/grid_contents.h"
+#include "table/cell_filter.h"
 #include "table/grid_tables.h"
 #include "table/point_table_writer.h"
 #include "table/table_rules.h"

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/conversion_error.h"
+#include "base/name_text.h"
 #include "files/input_loading.h"
 #include "grid/grid_declaration.h"
 #include "grid/grid_reading.h"
@@ -35,7 +36,6 @@
 #include "product/product_table.h"
 #include "product/zero_fill.h"
 #include "series/time_series.h"
-#include "base/name_text.h"
 #include "tomsgrid_driver.h"
 
 namespace {

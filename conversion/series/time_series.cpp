@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "base/conversion_error.h"
-#include "product/product.h"
 #include "base/number_format.h"
+#include "product/product.h"
 
 namespace varnolt {
 

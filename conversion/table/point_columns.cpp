@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "base/number_format.h"
 #include "base/name_text.h"
+#include "base/number_format.h"
 
 namespace varnolt {
 

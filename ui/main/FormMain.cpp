@@ -15,8 +15,8 @@
 #include "modal_cursor.h"
 #include "paths.h"
 #include "ui_FormMain.h"
-#include "window_rules.h"
 #include "varnolt_version.h"
+#include "window_rules.h"
 
 using varnolt::ui::ArrowCursorWhileModal;
 
