@@ -76,7 +76,8 @@ def test_cmake_install_puts_the_module_where_python_reads_it(tmp_path):
     site = os.path.join(prefix, folder)
     installed = files_under(prefix)
     assert [p for p in installed if "/_varnolt." not in p] == [
-        os.path.join(folder, f"varnolt-{VERSION}.dist-info", f) for f in ("METADATA", "entry_points.txt", "top_level.txt")
+        os.path.join(folder, f"varnolt-{VERSION}.dist-info", f)
+        for f in ("LICENSE", "METADATA", "entry_points.txt", "top_level.txt")
     ] + [os.path.join(folder, "varnolt", f) for f in ("__init__.py", "xarray_backend.py")]
 
     # The prefix standing where the local prefix stands, in a mount namespace of the check's own, for a
