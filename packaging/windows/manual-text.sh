@@ -8,5 +8,8 @@ page="$1"
 out="$2"
 shift 2
 # GROFF_NO_SGR=1 -P-bou: no escape sequences, no overstriking for bold or underline.
-GROFF_NO_SGR=1 groff -t -man -Tascii -P-bou -rHY=0 "$@" "$page" | sed 's/$/\r/' >"$out.part"
+# Lines are set flush left (.ad l after .TH), not justified: a stretched blank inside a command or a
+# pattern would change what a reader copies.
+sed '/^\.TH /a .ad l' "$page" | GROFF_NO_SGR=1 groff -t -man -Tascii -P-bou -rHY=0 "$@" - |
+    sed 's/$/\r/' >"$out.part"
 mv "$out.part" "$out"
