@@ -148,14 +148,15 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
             }
         }
     };
-    const auto convertInto = [&](std::string_view bytes, DescriptorSink& sink) {
+    // The table into `into`; the rows are those `counted` took, whether the run succeeds or fails.
+    const auto convertInto = [&](std::string_view bytes, OutputSink& into, const DescriptorSink& counted) {
         try {
-            ConvertGridBytes(bytes, sink, settings, progress, job.input);
+            ConvertGridBytes(bytes, into, settings, progress, job.input);
         } catch (...) {
-            rows = sink.Rows();
+            rows = counted.Rows();
             throw;
         }
-        rows = sink.Rows();
+        rows = counted.Rows();
         addZeroNote(bytes);
     };
     try {
@@ -167,14 +168,7 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
                     NoSink nowhere;
                     ConvertGridBytes(input, nowhere, settings, progress, job.input);
                 });
-                try {
-                    ConvertGridBytes(input, held, settings, progress, job.input);
-                } catch (...) {
-                    rows = sink.Rows();
-                    throw;
-                }
-                rows = sink.Rows();
-                addZeroNote(input);
+                convertInto(input, held, sink);
                 break;
             }
             case Destination::DeviceOrPipe: {
@@ -183,13 +177,13 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
                     throw FileFailure("open output file", job.output, errno);
                 }
                 DescriptorSink sink(fd, job.output, true, true, rowsSeen);
-                convertInto(input, sink);
+                convertInto(input, sink, sink);
                 break;
             }
             case Destination::NewTable: {
                 AtomicTableFile file(job.output, newFileMode);
                 DescriptorSink sink(file.TakeDescriptor(), job.output, true, true, rowsSeen);
-                convertInto(input, sink);
+                convertInto(input, sink, sink);
                 file.Commit(force);
                 break;
             }
