@@ -136,6 +136,10 @@ ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>&
                       bool lon0To360) {
     ReadRequest request;
     request.read.mode = ModeOf(grid);
+    if (product && !ProductByKey(*product)) {
+        throw py::value_error("product must be one of " + std::string(ProductKeys()) + ", not '" + *product +
+                              "'");
+    }
     request.read.productKey = product;
     if (date) {
         request.read.date = DateOf(*date);
@@ -341,9 +345,14 @@ Description Describe(const std::vector<std::string>& paths, const std::vector<Co
         }
         try {
             OrderSeries(files, SeriesGrids::Same);
-            window = WindowOf(request, files.front().geometry);
         } catch (const ConversionError& error) {
             throw FileError(error.Worded(kPythonTerms));
+        }
+        // The box is taken on the grid of the series, which its earliest file names.
+        try {
+            window = WindowOf(request, files.front().geometry);
+        } catch (const ConversionError& error) {
+            throw FileError(files.front().path, error.Worded(kPythonTerms));
         }
     }
     const SeriesFile& first = files.front();
@@ -421,6 +430,9 @@ std::string IdentityChange(const platform::FileIdentity& was, const platform::Fi
     }
     if (was.modified != now.modified) {
         return "it was written to";
+    }
+    if (was.changed != now.changed) {
+        return "it was changed or made anew, its time of modification kept";
     }
     return {};
 }
@@ -731,7 +743,7 @@ PYBIND11_MODULE(_varnolt, m) {
                 py::object identity = py::none();
                 if (o.identity) {
                     identity = py::make_tuple(o.identity->device, o.identity->file, o.identity->size,
-                                              o.identity->modified);
+                                              o.identity->modified, o.identity->changed);
                 }
                 return py::make_tuple(o.date, o.product, o.grid, identity);
             },
@@ -742,7 +754,7 @@ PYBIND11_MODULE(_varnolt, m) {
                     const auto i = t[3].cast<py::tuple>();
                     o.identity = varnolt::platform::FileIdentity{
                         i[0].cast<std::uint64_t>(), i[1].cast<std::uint64_t>(), i[2].cast<std::uint64_t>(),
-                        i[3].cast<std::int64_t>()};
+                        i[3].cast<std::int64_t>(), i[4].cast<std::int64_t>()};
                 }
                 return o;
             }));

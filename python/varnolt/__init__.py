@@ -14,7 +14,7 @@ __all__ = ["read_table", "open_series", "FileError", "FillValueWarning", "NO_COD
 
 
 def read_table(source, decode=True, grid="auto", product=None, west=None, east=None, south=None, north=None,
-               drop_fill=False, ignore_999=False, lon_0_360=False):
+               drop_fill=False, ignore_999=False, lon_0_360=False, filename=None):
     """The point table of a grid file as varnolt-convert writes it, as a pandas DataFrame.
 
     Columns ID (int64), Lon, Lat and Value (float64). With decode=True Value is the quantity the code
@@ -27,20 +27,26 @@ def read_table(source, decode=True, grid="auto", product=None, west=None, east=N
     file whose product nobody named, many of whose cells hold exactly 0, warn with FillValueWarning that 0
     may be a fill (and say so in attrs["comment"]).
 
-    The file is a path, an fsspec URL (where fsspec is installed), bytes or a binary file object. The
-    DataFrame's attrs say what the table is of: product, units ("code" for codes), date (None when the
-    file has none), grid and source_file.
+    The file is a path, an fsspec URL (where fsspec is installed), bytes or a binary file object; filename
+    names one given by its bytes or as a file object without a name, as a file's name does: it may say the
+    product and the date. The DataFrame's attrs say what the table is of: product, units ("code" for
+    codes), date (None when the file has none), grid and source_file.
+
+    Neither xarray nor dask is imported.
     """
     import pandas as pd
 
     from . import _varnolt
+    from .sources import refuse_compressed_files, source_of
 
-    from .xarray_backend import source_of
-
-    name, contents = source_of(source)
-    columns, about = _varnolt.read_table(name, contents, decode=decode, grid=grid, product=product, west=west, east=east,
-                                  south=south, north=north, drop_fill=drop_fill, ignore_999=ignore_999,
-                                  lon_0_360=lon_0_360)
+    name, contents = source_of(source, filename=filename)
+    try:
+        columns, about = _varnolt.read_table(name, contents, decode=decode, grid=grid, product=product, west=west,
+                                             east=east, south=south, north=north, drop_fill=drop_fill,
+                                             ignore_999=ignore_999, lon_0_360=lon_0_360)
+    except _varnolt.FileError:
+        refuse_compressed_files([name], [contents])
+        raise
     # The columns come in the table's order (ID, Lon, Lat, Value) and are taken as they are: four blocks, none
     # copied (naming the columns again, or consolidating the three of float64, would copy them all).
     table = pd.DataFrame(columns, copy=False)

@@ -26,6 +26,7 @@ from xarray.backends import BackendArray, BackendEntrypoint
 from xarray.core import indexing
 
 from . import _varnolt
+from .sources import refuse_compressed_files, sources_of
 
 # The layout of the cubes of varnolt-convert --cube, which the Datasets take: axis names, units, bounds,
 # the fill and the attribute names.
@@ -42,62 +43,6 @@ def _date_text(date):
     if isinstance(date, (datetime.date, np.datetime64)):
         return str(np.datetime64(date, "D"))
     raise TypeError(f"date must be a text YYYY-MM-DD or YYYY-MM, or a date, not {type(date).__name__}")
-
-
-def _is_url(text):
-    return "://" in text and not os.path.exists(text)
-
-
-def _read_limited(stream, name):
-    """The bytes of a binary stream from its start, refused past the most a grid file is read at."""
-    if getattr(stream, "seekable", lambda: False)():
-        stream.seek(0)
-    data = stream.read(_varnolt.MAX_INPUT_BYTES + 1)
-    if isinstance(data, str):
-        raise TypeError(f"'{name}': a grid file object must be opened in binary mode ('rb')")
-    if len(data) > _varnolt.MAX_INPUT_BYTES:
-        raise _varnolt.FileError(f"'{name}': it is {_varnolt.INPUT_TOO_LARGE}")
-    return bytes(data)
-
-
-def source_of(item, number=None):
-    """A grid file as the reader takes it: (name, None) for a file of the file system, (name, bytes) for
-    one given by its contents (bytes, a binary file object, an fsspec OpenFile or URL). `number` tells apart
-    the unnamed ones of a list."""
-    unnamed = "<bytes>" if number is None else f"<bytes #{number}>"
-    if isinstance(item, (bytes, bytearray, memoryview)):
-        if len(item) > _varnolt.MAX_INPUT_BYTES:
-            raise _varnolt.FileError(f"'{unnamed}': it is {_varnolt.INPUT_TOO_LARGE}")
-        return unnamed, bytes(item)
-    if isinstance(item, (str, os.PathLike)):
-        path = os.fspath(item)
-        if isinstance(path, bytes):
-            path = os.fsdecode(path)
-        if _is_url(path):
-            import fsspec  # a URL needs fsspec
-
-            with fsspec.open(path, "rb") as stream:
-                return path, _read_limited(stream, path)
-        os.stat(path)  # FileNotFoundError, PermissionError as for any file
-        return path, None
-    if hasattr(item, "fs") and hasattr(item, "open") and not hasattr(item, "read"):
-        # An fsspec OpenFile, not yet opened.
-        name = item.fs.unstrip_protocol(item.path) if hasattr(item.fs, "unstrip_protocol") else item.path
-        with item as stream:
-            return name, _read_limited(stream, name)
-    if hasattr(item, "read"):
-        name = getattr(item, "path", None) or getattr(item, "name", None)
-        name = os.fsdecode(name) if isinstance(name, (str, bytes)) else unnamed
-        return name, _read_limited(item, name)
-    raise TypeError(f"a grid file is a path, a URL, bytes or a binary file object, not {type(item).__name__}")
-
-
-def sources_of(filename_or_obj):
-    """One grid file, or a list of them, as (names, contents)."""
-    items = list(filename_or_obj) if isinstance(filename_or_obj, (list, tuple)) else [filename_or_obj]
-    numbered = len(items) > 1
-    pairs = [source_of(item, at + 1 if numbered else None) for at, item in enumerate(items)]
-    return [name for name, _ in pairs], [data for _, data in pairs]
 
 
 def caller_stacklevel():
@@ -230,13 +175,17 @@ def _encoded_variables(info, names, contents, grid, product, decode, date):
 def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=None, east=None, south=None,
                   north=None, decode=True, drop_variables=None, lon_0_360=False, mask_and_scale=None,
                   decode_times=None, decode_coords=None, use_cftime=None, concat_characters=None,
-                  decode_timedelta=None):
+                  decode_timedelta=None, filename=None):
     """The Dataset of one grid file, or of a list of them as one series sorted by date; see
     TomsGridBackendEntrypoint for the options."""
-    names, contents = sources_of(filename_or_obj)
+    names, contents = sources_of(filename_or_obj, filename)
     date = _date_text(date)
-    info = _varnolt.describe(names, contents, grid=grid, product=product, date=date, west=west, east=east,
-                             south=south, north=north, lon_0_360=lon_0_360)
+    try:
+        info = _varnolt.describe(names, contents, grid=grid, product=product, date=date, west=west, east=east,
+                                 south=south, north=north, lon_0_360=lon_0_360)
+    except _varnolt.FileError:
+        refuse_compressed_files(names, contents)
+        raise
     if decode:
         for hint in dict.fromkeys(info.zero_hints):
             if hint:
@@ -284,7 +233,9 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
     and xr.decode_cf of that Dataset gives the default one.
 
     The file is a path, an fsspec URL ("https://...", "memory://...", where fsspec is installed), bytes or
-    a binary file object, or a list of them.
+    a binary file object, or a list of them. filename names one given by its bytes or as a file object
+    without a name (a list of names for a list), as a file's name does: it may say the product and the
+    date.
 
     A list of files opens as one series sorted by date, refused as varnolt-convert --cube refuses one (two
     files of one date, other products or grids, daily and monthly files mixed).
@@ -293,17 +244,19 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
     description = "TOMS and OMI gridded text files (ozone, aerosol, reflectivity, UV), read by Varnolt Converter"
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "grid", "product", "date", "west", "east",
                                "south", "north", "decode", "lon_0_360", "mask_and_scale", "decode_times",
-                               "decode_coords", "use_cftime", "concat_characters", "decode_timedelta")
+                               "decode_coords", "use_cftime", "concat_characters", "decode_timedelta",
+                               "filename")
 
     def open_dataset(self, filename_or_obj, *, drop_variables=None, grid="auto", product=None, date=None,
                      west=None, east=None, south=None, north=None, decode=True, lon_0_360=False,
                      mask_and_scale=None, decode_times=None, decode_coords=None, use_cftime=None,
-                     concat_characters=None, decode_timedelta=None):
+                     concat_characters=None, decode_timedelta=None, filename=None):
         return open_tomsgrid(filename_or_obj, grid=grid, product=product, date=date, west=west, east=east,
                              south=south, north=north, decode=decode, drop_variables=drop_variables,
                              lon_0_360=lon_0_360, mask_and_scale=mask_and_scale, decode_times=decode_times,
                              decode_coords=decode_coords, use_cftime=use_cftime,
-                             concat_characters=concat_characters, decode_timedelta=decode_timedelta)
+                             concat_characters=concat_characters, decode_timedelta=decode_timedelta,
+                             filename=filename)
 
     def guess_can_open(self, filename_or_obj):
         try:
@@ -311,3 +264,26 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
         except TypeError:
             return False
         return _varnolt.is_grid_file_name(name)
+
+
+def _bytes_without_modification_time():
+    """xarray names the dask arrays of a Dataset opened with chunks= by a token of what was opened and, for
+    a path, its time of modification, which it asks of anything os.fspath takes: bytes too, which it then
+    takes for a path and fails on (TypeError: cannot use a string pattern on a bytes-like object). Grid
+    files given as bytes have no such time: their bytes alone make the token (dask hashes them)."""
+    from xarray.backends import api
+
+    asked = getattr(api, "_get_mtime", None)
+    if asked is None or getattr(asked, "bytes_have_none", False):
+        return
+
+    def _get_mtime(filename_or_obj):
+        if isinstance(filename_or_obj, (bytes, bytearray, memoryview)):
+            return None
+        return asked(filename_or_obj)
+
+    _get_mtime.bytes_have_none = True
+    api._get_mtime = _get_mtime
+
+
+_bytes_without_modification_time()

@@ -147,7 +147,7 @@ def test_the_options(family_files):
 
     for options, words in [
         (dict(grid="strict"), "grid must be"),
-        (dict(product="snow"), "unknown product 'snow'"),
+        (dict(product="snow"), "^product must be one of ozone, aerosol, reflectivity, erythemal, unknown, not 'snow'$"),
         (dict(date="2001-02-30"), "date must be"),
         (dict(date="15/08/1993"), "date must be"),
         (dict(date="1850-06-01"), "of the years 1900 to 2199"),
@@ -270,8 +270,10 @@ def test_a_file_without_a_date_opens_with_one_given(tmp_path, family_files):
 def test_no_file_and_a_folder_raise_as_python_does(tmp_path):
     with pytest.raises(FileNotFoundError):
         xr.open_dataset(str(tmp_path / "none.ept"), engine="tomsgrid")
-    with pytest.raises(ValueError, match=str(tmp_path)):
-        xr.open_dataset(str(tmp_path), engine="tomsgrid").load()
+    for opening in (lambda: xr.open_dataset(str(tmp_path), engine="tomsgrid"), lambda: varnolt.read_table(tmp_path)):
+        with pytest.raises(IsADirectoryError) as raised:
+            opening()
+        assert raised.value.filename == str(tmp_path)
 
 
 def test_a_file_whose_grid_changed_after_opening_is_refused_when_read(tmp_path, family_files):
