@@ -34,6 +34,7 @@
 #include "product/grid_date.h"
 #include "product/product.h"
 #include "product/zero_fill.h"
+#include "series/cube_attributes.h"
 #include "series/cube_layout.h"
 #include "series/time_series.h"
 #include "table/conversion_pass.h"
@@ -253,6 +254,7 @@ struct Description {
     std::optional<double> scaleFactor;  // of a linear rule whose factor is not 1
     py::dict attrs;
     py::dict crs;
+    py::dict attributes;  // the global attributes, as the cube of the same files has them but its history
     py::array_t<double> lon;
     py::array_t<double> lat;
     double lonStep = 0;
@@ -376,6 +378,10 @@ Description Describe(const std::vector<std::string>& paths, const std::vector<Co
                                       DescribeGeometry(file.geometry), head.identity});
     }
     d.headerLines = heads[first.path].lines;
+    for (const cube::GlobalAttribute& attribute :
+         cube::GlobalAttributes(first, files.back(), files.size(), d.headerLines, kPythonTerms)) {
+        d.attributes[py::str(attribute.name)] = attribute.value;
+    }
     d.dateSource = first.dateReading.SourceText(kPythonTerms);
     d.gridReason = first.grid.Reason(kPythonTerms);
     d.readBy = first.grid.byDeclaration ? "declaration" : "TOMS rules";
@@ -674,6 +680,7 @@ py::dict CubeLayout() {
     layout["lat"] = axis(cube::kLatitude);
     layout["lon"] = axis(cube::kLongitude);
     layout["crs"] = cube::kCrsVariable;
+    layout["crs_value"] = cube::kCrsValue;
     layout["input_file"] = py::make_tuple(cube::kInputFile.name, cube::kInputFile.value);
     layout["input_first_line"] = py::make_tuple(cube::kInputFirstLine.name, cube::kInputFirstLine.value);
     return layout;
@@ -777,6 +784,7 @@ PYBIND11_MODULE(_varnolt, m) {
         .def_readonly("scale_factor", &Description::scaleFactor)
         .def_readonly("attrs", &Description::attrs)
         .def_readonly("crs", &Description::crs)
+        .def_readonly("attributes", &Description::attributes)
         .def_readonly("lon", &Description::lon)
         .def_readonly("lat", &Description::lat)
         .def_readonly("lon_step", &Description::lonStep)

@@ -56,9 +56,11 @@ def read_table(source, decode=True, grid="auto", product=None, west=None, east=N
 
 def open_series(paths, chunks={}, **options):
     """Many grid files (a list of paths, or a glob pattern) as one Dataset sorted by date, with a dask
-    chunk per file: xr.open_dataset(paths, engine="tomsgrid", chunks={}). The same Dataset as
-    xr.open_mfdataset(paths, engine="tomsgrid") gives, made at once instead of file by file; the options are
-    those of the backend.
+    chunk per file: xr.open_dataset(paths, engine="tomsgrid", chunks={}), laid out as the cube of
+    varnolt-convert --cube of the same files, made at once instead of file by file; the options are those
+    of the backend. xr.open_mfdataset(paths, engine="tomsgrid", data_vars="minimal", coords="minimal",
+    compat="override") gives the same Dataset but the attributes, which are the first file's; by default
+    open_mfdataset stacks lat_bnds and lon_bnds along time, as it stacks every data variable.
     """
     import glob
 

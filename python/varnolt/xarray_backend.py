@@ -35,6 +35,10 @@ _LAYOUT = _varnolt.CUBE_LAYOUT
 # The value that marks a cell without a quantity when the Dataset is written to NetCDF, as in the cubes.
 CUBE_FILL = np.float32(_LAYOUT["fill"])
 
+# The scalar coordinate that names the product of the files (a --product key).
+_PRODUCT = "product"
+_PRODUCT_LONG_NAME = "product of the grid files"
+
 
 def _date_text(date):
     """The date option as the reader takes it: "YYYY-MM-DD" for a day, "YYYY-MM" for a month."""
@@ -115,7 +119,6 @@ def _encoded_variables(info, names, contents, grid, product, decode, date):
     times = np.asarray(info.times, dtype=np.float64)
     time = Variable(dims[:1], times[:, 0],
                     dict(time_axis["attrs"], units=_LAYOUT["time_units"], calendar=_LAYOUT["calendar"]))
-    time_bounds = Variable(bounds_dims, times[:, 1:])
     lat, lat_bounds = _axis(lat_axis, np.asarray(info.lat), info.lat_step)
     lon, lon_bounds = _axis(lon_axis, np.asarray(info.lon), info.lon_step)
 
@@ -138,37 +141,30 @@ def _encoded_variables(info, names, contents, grid, product, decode, date):
     opened = list(info.opened)
     cells = indexing.LazilyIndexedArray(TomsGridArray(names, contents, grid, product, info.window, decode, dtype,
                                                       date=date, opened=opened))
-    # One chunk per file when dask is asked for (chunks={}).
-    encoding = {"preferred_chunks": dict(zip(dims, (1, len(info.lat), len(info.lon))))}
-    data = Variable(dims, cells, attrs, encoding=encoding)
+    # One chunk per file when dask is asked for (chunks={}), for every variable along time.
+    per_file = {"preferred_chunks": dict(zip(dims, (1, len(info.lat), len(info.lon))))}
+    data = Variable(dims, cells, attrs, encoding=per_file)
 
     # Which file each step comes from, and its first line, as the cube keeps them.
     (file_name, file_long_name), (line_name, line_long_name) = _LAYOUT["input_file"], _LAYOUT["input_first_line"]
-    # The bounds are data variables, as xr.open_dataset shows them in a cube: open_mfdataset then stacks
-    # them along time like the cells, where coordinates would be compared file against file at great cost.
-    # crs is a scalar coordinate, which open_mfdataset keeps scalar; decode_coords="all" makes the bounds
-    # coordinates too, as xarray does with the cube.
     variables = {
         time_axis["name"]: time, lat_axis["name"]: lat, lon_axis["name"]: lon,
-        time_axis["bounds"]: time_bounds, lat_axis["bounds"]: lat_bounds, lon_axis["bounds"]: lon_bounds,
+        time_axis["bounds"]: Variable(bounds_dims, times[:, 1:], encoding=per_file),
+        lat_axis["bounds"]: lat_bounds, lon_axis["bounds"]: lon_bounds,
         info.variable: data,
-        file_name: Variable(dims[:1], _texts(info.names), {"long_name": file_long_name}),
-        line_name: Variable(dims[:1], _texts(info.first_lines), {"long_name": line_long_name}),
-        _LAYOUT["crs"]: Variable((), np.int32(0), dict(info.crs)),
+        file_name: Variable(dims[:1], _texts(info.names), {"long_name": file_long_name}, encoding=per_file),
+        line_name: Variable(dims[:1], _texts(info.first_lines), {"long_name": line_long_name}, encoding=per_file),
+        _LAYOUT["crs"]: Variable((), np.int32(_LAYOUT["crs_value"]), dict(info.crs)),
+        _PRODUCT: Variable((), np.array(info.product), {"long_name": _PRODUCT_LONG_NAME}),
     }
-    header = list(info.header_lines)
-    attributes = {
-        "Conventions": _LAYOUT["conventions"],
-        "source": header[0].strip() if header else "",
-        "header_lines": "\n".join(header),
-        "product": info.product,
-        "product_source": info.product_source,
-        "date_source": info.date_source,
-        "grid": info.geometry,
-        "read_by": info.read_by,
-        "grid_reason": info.grid_reason,
-        "coordinates": _LAYOUT["crs"],
-    }
+    # The global attributes of the cube of the same files (but its history). The grid mapping and the product
+    # are scalar coordinates, which open_mfdataset keeps scalar: it refuses files of other products, as a
+    # series refuses them, their product coordinates being in conflict. The bounds are data variables, as
+    # xr.open_dataset shows them in a cube: open_mfdataset stacks them along time like the cells, where as
+    # coordinates they would be compared and joined file by file at several times the cost of the rest
+    # (decode_coords="all" makes them coordinates, as xarray does with the cube).
+    attributes = dict(info.attributes)
+    attributes["coordinates"] = " ".join([_LAYOUT["crs"], _PRODUCT])
     return variables, attributes
 
 

@@ -80,7 +80,7 @@ def test_a_daily_file_reads_as_the_cube_describes_it(family_files):
         assert ds.attrs["date_source"] == "first line"
         assert set(ds.data_vars) == {"total_ozone", "time_bnds", "lat_bnds", "lon_bnds", "input_file",
                                      "input_first_line"}
-        assert set(ds.coords) == {"time", "lat", "lon", "crs"}
+        assert set(ds.coords) == {"time", "lat", "lon", "crs", "product"} and ds["product"].values == "ozone"
         assert ds["input_file"].values.tolist() == [family_files["toms_288x180"]]
         assert ds["input_first_line"].values.tolist() == [FAMILY["toms_288x180"]["dateline"].strip()]
         assert ozone.attrs["grid_mapping"] == "crs" and ds["crs"].attrs["grid_mapping_name"] == "latitude_longitude"
