@@ -657,6 +657,24 @@ py::tuple ReadTable(const std::string& path, const Contents& given, bool decode,
     return py::make_tuple(table, about);
 }
 
+// Whether the first bytes of a file (its first four lines, or more) look like a grid file's, as the GDAL
+// driver identifies one by its head: lines 2 and 3 begin a grid declaration (a damaged one too, so that
+// opening the file says what is wrong), or, without one, the first line is text and the fourth a full
+// data line by the TOMS rules. The xarray backend's guess of a file it is not told is its.
+bool LooksLikeGrid(std::string_view head) {
+    const std::vector<std::string_view> lines = LeadingLines(head, 4);
+    if (lines.size() >= 3 && ReadGridDeclaration(lines[1], lines[2]).status != DeclarationStatus::Absent) {
+        return true;
+    }
+    if (lines.size() < 4 || !IsTomsFullLine(lines[3])) {
+        return false;
+    }
+    return std::none_of(lines[0].begin(), lines[0].end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7f;
+    });
+}
+
 // The layout of a cube (cube_layout.h), for the Datasets of the xarray backend.
 py::dict CubeLayout() {
     const auto axis = [](const cube::Axis& a) {
@@ -818,6 +836,20 @@ PYBIND11_MODULE(_varnolt, m) {
         py::arg("name"),
         "Whether a file's name (a whole path too) tells the product of a grid file: a grid extension or the "
         "beginning of an OMI file's name, in any letter case.");
+    m.def(
+        "looks_like_grid",
+        [](const py::bytes& head) {
+            const std::string_view bytes(head);
+            try {
+                return varnolt::python::LooksLikeGrid(bytes);
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        py::arg("head"),
+        "Whether the first bytes of a file (its first four lines) look like a grid file's: lines 2 and 3 "
+        "begin "
+        "a grid declaration, or the first line is text and the fourth a full data line by the TOMS rules.");
     m.def("read_table", &ReadTable, py::arg("path"), py::arg("contents") = py::none(),
           py::arg("decode") = true, py::arg("grid") = "auto", py::arg("product") = py::none(),
           py::arg("west") = py::none(), py::arg("east") = py::none(), py::arg("south") = py::none(),

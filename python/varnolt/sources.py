@@ -13,9 +13,12 @@ name, or that of the file a decompressing object (gzip.open, fsspec's compressio
 the compression's suffix (".gz"); `filename=` gives one where the object has none. Bytes that are still
 compressed are refused saying how to open them.
 """
+import bz2
 import errno
+import lzma
 import os
 import stat
+import zlib
 
 from . import _varnolt
 
@@ -270,3 +273,49 @@ def sources_of(filename_or_obj, filename=None):
     pairs = [source_of(item, at + 1 if numbered else None, name)
              for at, (item, name) in enumerate(zip(items, names))]
     return [name for name, _ in pairs], [data for _, data in pairs]
+
+
+# How many of a file's first bytes tell whether it is a grid (its first four lines, long as they may be).
+_HEAD_BYTES = 1 << 16
+
+
+def _unpacked_head(head):
+    """The first bytes a compressed head unpacks to (as far as it goes), so that a grid file still
+    compressed is known for one; other heads as they are."""
+    try:
+        if head[:2] == b"\x1f\x8b":
+            return zlib.decompressobj(16 + zlib.MAX_WBITS).decompress(head, _HEAD_BYTES)
+        if head[:3] == b"BZh":
+            return bz2.BZ2Decompressor().decompress(head, _HEAD_BYTES)
+        if head[:6] == b"\xfd7zXZ\x00":
+            return lzma.LZMADecompressor().decompress(head, _HEAD_BYTES)
+    except (OSError, EOFError, ValueError, zlib.error, lzma.LZMAError):
+        return b""
+    return head
+
+
+def head_of(item):
+    """The first bytes of a source where they can be had without taking it up: a file of the file system,
+    bytes, a file object that can go back to where it stood (and is put back there); those of a compressed
+    one unpacked as far as they go. None for anything else (a URL, a stream)."""
+    if isinstance(item, (bytes, bytearray, memoryview)):
+        return _unpacked_head(bytes(item[:_HEAD_BYTES]))
+    if isinstance(item, (str, os.PathLike)):
+        path = os.fsdecode(os.fspath(item))
+        if _is_url(path) or not os.path.isfile(path):
+            return None
+        with open(path, "rb") as file:
+            return _unpacked_head(file.read(_HEAD_BYTES))
+    if hasattr(item, "read") and hasattr(item, "seek"):
+        try:
+            if not item.seekable():
+                return None
+            at = item.tell()
+            try:
+                head = item.read(_HEAD_BYTES)
+            finally:
+                item.seek(at)
+        except (OSError, ValueError, AttributeError):
+            return None
+        return _unpacked_head(head) if isinstance(head, bytes) else None
+    return None

@@ -26,7 +26,7 @@ from xarray.backends import BackendArray, BackendEntrypoint
 from xarray.core import indexing
 
 from . import _varnolt
-from .sources import refuse_compressed_files, sources_of
+from .sources import head_of, refuse_compressed_files, sources_of
 
 # The layout of the cubes of varnolt-convert --cube, which the Datasets take: axis names, units, bounds,
 # the fill and the attribute names.
@@ -211,6 +211,24 @@ def _nothing_to_close():
     pass
 
 
+# The extensions of files of other formats, which guess_can_open does not open to find out.
+_OTHER_FORMATS = frozenset(
+    ".nc .nc3 .nc4 .cdf .netcdf .h5 .hdf .hdf4 .hdf5 .he5 .zarr .tif .tiff .grib .grib1 .grib2 .grb .grb2 .gb2 "
+    ".zip .tar .png .jpg .jpeg .csv .json .parquet".split())
+
+
+def _guess(filename_or_obj):
+    if isinstance(filename_or_obj, (str, os.PathLike)):
+        name = os.fsdecode(os.fspath(filename_or_obj))
+        bare = name[:-3] if name.lower().endswith(".gz") else name
+        if os.path.splitext(bare.rstrip("/\\"))[1].lower() in _OTHER_FORMATS:
+            return False
+        if _varnolt.is_grid_file_name(os.fsencode(bare)):
+            return True
+    head = head_of(filename_or_obj)
+    return head is not None and _varnolt.looks_like_grid(head)
+
+
 class TomsGridBackendEntrypoint(BackendEntrypoint):
     """TOMS and OMI grid files read by Varnolt Converter.
 
@@ -238,6 +256,7 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
     """
 
     description = "TOMS and OMI gridded text files (ozone, aerosol, reflectivity, UV), read by Varnolt Converter"
+    url = "https://varnolt.org/docs/python"  # the package's Documentation address (pyproject.toml)
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "grid", "product", "date", "west", "east",
                                "south", "north", "decode", "lon_0_360", "mask_and_scale", "decode_times",
                                "decode_coords", "use_cftime", "concat_characters", "decode_timedelta",
@@ -255,11 +274,15 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
                              filename=filename)
 
     def guess_can_open(self, filename_or_obj):
+        """Whether xarray, told no engine, should open this with this one: a name of a grid file (a grid
+        extension, an OMI file's name, also with ".gz" after it), or a file that opens as a grid by its first
+        bytes (its first line and the declaration of its grid or its first data line), as the netCDF engines
+        go by their magic number. A file of a name that says another format (.nc, .tif, .zarr, .grib, ...),
+        a URL and a stream are not opened to find out."""
         try:
-            name = os.fsencode(os.fspath(filename_or_obj))
-        except TypeError:
+            return _guess(filename_or_obj)
+        except Exception:  # a guess that fails is no
             return False
-        return _varnolt.is_grid_file_name(name)
 
 
 def _bytes_without_modification_time():

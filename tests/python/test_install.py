@@ -25,6 +25,11 @@ import importlib.metadata, sys, xarray as xr, varnolt
 assert varnolt.__file__.startswith(sys.argv[1]), varnolt.__file__
 assert "tomsgrid" in xr.backends.list_engines(), list(xr.backends.list_engines())
 assert importlib.metadata.version("varnolt") == varnolt.__version__
+# The engine's own description and address (xarray lists them), the package's documentation page as its
+# project address and its long description.
+engine, metadata = xr.backends.list_engines()["tomsgrid"], importlib.metadata.metadata("varnolt")
+assert "TOMS" in engine.description and metadata.get_all("Project-URL") == ["Documentation, " + engine.url]
+assert metadata["Description-Content-Type"] == "text/markdown" and "varnolt.open_series(" in metadata.get_payload()
 with xr.open_dataset(sys.argv[2], engine="tomsgrid") as ds:
     print(ds)
 print(len(varnolt.read_table(sys.argv[2])))
