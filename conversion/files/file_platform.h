@@ -86,19 +86,31 @@ struct FileIdentity {
 // The identity of what the name leads to now (symbolic links followed): true, or false with errno set.
 bool IdentifyFile(const std::string& path, FileIdentity& identity);
 
-// Creates a new, empty file named `prefix` and six characters that make the name unique, with
-// permissions `mode`, and sets `path` to its name. The descriptor, or -1 with errno set. On POSIX the name
+// How the name of a temporary file made beside a file begins and ends, around the file's own name and the
+// six characters that make it unique: ".NAME.XXXXXX" on POSIX, a hidden name there; "~NAME.XXXXXX.tmp" on
+// Windows, the name Windows programs give their temporary files (which CreateUniqueFile hides there).
+#ifdef _WIN32
+inline constexpr const char* kTemporaryPrefix = "~";
+inline constexpr const char* kTemporarySuffix = ".tmp";
+#else
+inline constexpr const char* kTemporaryPrefix = ".";
+inline constexpr const char* kTemporarySuffix = "";
+#endif
+
+// Creates a new, empty file named `prefix`, six characters that make the name unique and `suffix`, with
+// permissions `mode`, and sets `path` to its name. On Windows the file is hidden until MoveIntoPlace
+// gives it its name. The descriptor, or -1 with errno set. On POSIX the name
 // is kept where RemoveTemporaryFiles finds it until ForgetTemporary(path): call that once the file is
 // removed or renamed.
-int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path);
+int CreateUniqueFile(const std::string& prefix, const std::string& suffix, mode_t mode, std::string& path);
 void ForgetTemporary(const std::string& path);
 // Removes every file of CreateUniqueFile not yet forgotten; safe in a signal handler (POSIX; on Windows,
 // where the files are not tracked, nothing).
 void RemoveTemporaryFiles() noexcept;
 
-// Gives the closed file `from` the name `target`. With `replace` an existing target is replaced in one
-// step (a reader sees the old file or the new one, never a mixture); without it an existing target is
-// kept and errno is EEXIST. 0, or -1 with errno set.
+// Gives the closed file `from` the name `target` (on Windows no longer hidden). With `replace` an existing
+// target is replaced in one step (a reader sees the old file or the new one, never a mixture); without it an
+// existing target is kept and errno is EEXIST. 0, or -1 with errno set.
 int MoveIntoPlace(const std::string& from, const std::string& target, bool replace);
 int RemoveFile(const std::string& path);
 
