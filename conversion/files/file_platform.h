@@ -24,14 +24,25 @@ inline constexpr const char* kNameBoundaries = "/";
 inline constexpr char kPreferredSeparator = '/';
 #endif
 
+// The descriptors of standard output and standard error.
+inline constexpr int kStandardOutputFd = 1;
+inline constexpr int kStandardErrorFd = 2;
+
 // Opens an existing file for reading.
 int OpenForReading(const std::string& path);
 // Creates the file, or empties an existing one, for writing (permissions 0666 less the umask).
 int CreateForWriting(const std::string& path);
-// Opens an existing file (a device or a pipe) for writing, emptying it where that applies.
+// Opens an existing file (a device or a pipe) for writing where it is, emptying nothing: a regular file
+// reached so (through /dev/stdout) is emptied by EmptyIfRegular once its new contents are known.
 int OpenExistingForWriting(const std::string& path);
 // The same without waiting for a program to read a pipe: a pipe that none reads fails at once (ENXIO).
 int OpenExistingForWritingNow(const std::string& path);
+// Empties the file open on `fd` when it is a regular file (nothing for a device or a pipe): 0, or -1 with
+// errno set.
+int EmptyIfRegular(int fd);
+// The descriptor is open on the null device (/dev/null), which keeps nothing written to it. Always false
+// on Windows, whose NUL cannot be told from other character devices by its handle.
+bool IsNullDevice(int fd);
 
 // One read or write of at most `size` bytes: the count done, or -1 with errno set. Interrupted calls are
 // the caller's to repeat (errno EINTR).
@@ -71,6 +82,9 @@ PathState InspectPath(const std::string& path);
 
 // Both names exist and lead to one file (hard and symbolic links included).
 bool SameExistingFile(const std::string& a, const std::string& b);
+// The descriptor is open on a regular file, and `path` leads to that same file (the device and inode, on
+// Windows the volume and file index): standard output redirected onto an input, as cat refuses it.
+bool DescriptorIsFile(int fd, const std::string& path);
 
 // What tells a file apart from another put under its name later, or from itself rewritten: the device and
 // file number (inode; on Windows the volume's serial number and the file index), the size and the time

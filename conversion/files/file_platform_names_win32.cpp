@@ -103,6 +103,26 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
            info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
+bool DescriptorIsFile(int fd, const std::string& path) {
+    const auto open = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (open == INVALID_HANDLE_VALUE || ::GetFileType(open) != FILE_TYPE_DISK) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info[2] = {};
+    if (!::GetFileInformationByHandle(open, &info[0]) ||
+        (info[0].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    const HANDLE named = OpenForQuestions(SystemName(path));
+    if (named == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const BOOL known = ::GetFileInformationByHandle(named, &info[1]);
+    ::CloseHandle(named);
+    return known && info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
 bool IdentifyFile(const std::string& path, FileIdentity& identity) {
     const HANDLE file = OpenForQuestions(SystemName(path));
     if (file == INVALID_HANDLE_VALUE) {

@@ -390,8 +390,8 @@ TEST_F(ConversionPassTest, AFullDeviceIsAWriteError) {
     } catch (const ConversionError& e) {
         EXPECT_EQ(std::string(e.what()), "cannot write output file '/dev/full': No space left on device");
     }
-    // The buffer fills long before the last line: the run stopped in the middle.
-    EXPECT_LT(progress.done.size(), 2160u);
+    // A device gets the table only once the whole file has been read: the first write is the one that fails.
+    EXPECT_EQ(progress.done.size(), 2160u);
 }
 
 TEST_F(ConversionPassTest, InMemoryRunWritesTheSameBytes) {
