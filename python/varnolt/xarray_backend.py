@@ -161,8 +161,9 @@ def _encoded_variables(info, names, contents, grid, product, decode, date):
     # are scalar coordinates, which open_mfdataset keeps scalar: it refuses files of other products, as a
     # series refuses them, their product coordinates being in conflict. The bounds are data variables, as
     # xr.open_dataset shows them in a cube: open_mfdataset stacks them along time like the cells, where as
-    # coordinates they would be compared and joined file by file at several times the cost of the rest
-    # (decode_coords="all" makes them coordinates, as xarray does with the cube).
+    # coordinates they would be compared and joined file by file, dask array by dask array, which doubles
+    # the time of a year's open_mfdataset (decode_coords="all" makes them coordinates, as xarray does with
+    # the cube).
     attributes = dict(info.attributes)
     attributes["coordinates"] = " ".join([_LAYOUT["crs"], _PRODUCT])
     return variables, attributes
