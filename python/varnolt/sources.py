@@ -311,6 +311,7 @@ def head_of(item):
             if not item.seekable():
                 return None
             at = item.tell()
+            item.seek(at)  # one that says it can seek but cannot (a streamed HTTP body) is not read
             try:
                 head = item.read(_HEAD_BYTES)
             finally:

@@ -476,6 +476,7 @@ GUESSES = {
     "BytesIO": (lambda f: io.BytesIO(open(f / "aerosol.dat", "rb").read()), True),
     "gzip.open": (lambda f: gzip.open(f / "m3_aug93.mon.gz"), True),
     "pipe, not taken up": (lambda f: piped_head(f / "m3_aug93.mon"), False),
+    "a stream that says it seeks but cannot, not taken up": (lambda f: Unseekable(f / "m3_aug93.mon"), False),
     "anything else": (lambda f: object(), False),
 }
 
@@ -490,13 +491,26 @@ def test_xarray_guesses_the_engine_by_the_name_or_the_first_bytes(guessed, case)
     assert TomsGridBackendEntrypoint().guess_can_open(given) is claimed
     if where is not None:
         assert given.tell() == where  # a file object is left where it stood
-    if hasattr(given, "read") and hasattr(given, "fileno") and not given.seekable():
-        assert len(given.read()) == 4096  # a stream is not taken up
+    if isinstance(given, Unseekable) or hasattr(given, "read") and hasattr(given, "fileno") and not given.seekable():
+        assert given.read(4096) == open(guessed / "m3_aug93.mon", "rb").read(4096)  # a stream is not taken up
 
 
 def skipped(stream, count):
     stream.read(count)
     return stream
+
+
+class Unseekable(io.BufferedReader):
+    """A file object that says it can seek and cannot, as fsspec's streamed HTTP file."""
+
+    def __init__(self, path):
+        super().__init__(io.FileIO(path))
+
+    def seekable(self):
+        return True
+
+    def seek(self, *args):
+        raise ValueError("cannot seek")
 
 
 def test_files_of_other_names_open_without_naming_the_engine(guessed):
