@@ -19,7 +19,8 @@
              thread each, on 127.0.0.1), in files per second, against varnolt-convert --cube;
   a fresh process: `import varnolt; varnolt.read_table(f)` run as a whole new Python, against a new Python
              that does `import pandas` only plus the read itself (timed in a running Python), and against
-             a new Python that reads the file with the engine (goal: at most import pandas plus the read);
+             a new Python that reads the file with the engine, in processor time (goal: at most import
+             pandas plus the read);
   memory:    the peak memory of a new Python refusing a source of 400 MB, for each kind of source (a path,
              a file object, bytes, BytesIO, an HTTP body with and without a Content-Length, a pipe, a
              gzip stream), above what it held before (goal: at most 1.25 times the 256 MiB limit).
@@ -32,6 +33,7 @@ import glob
 import gzip
 import http.server
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -212,19 +214,34 @@ if __name__ == "__main__":
                       f"(goal: at most 1)")
 
         if "fresh" in parts:
-            # Whole new Pythons, as a script starts: the table, pandas' import alone, and the engine.
+            # Whole new Pythons, as a script starts: the table, pandas' import alone, and the engine; by the
+            # processor time they take (user and system), which other work on the machine moves less than
+            # their wall-clock time.
+            # Taken in turns, so that a change in the machine's load touches each alike.
             def new_python(code):
-                return median_seconds(lambda: subprocess.run(
-                    [sys.executable, "-c", f"import sys; sys.path.insert(0, sys.argv[1]); {code}", python_tree, one],
-                    check=True))
+                before = resource.getrusage(resource.RUSAGE_CHILDREN)
+                subprocess.run([sys.executable, "-c", f"import sys; sys.path.insert(0, sys.argv[1]); {code}",
+                                python_tree, one], check=True)
+                after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                return after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
 
-            bare = new_python("pass")
-            pandas_only = new_python("import pandas")
-            by_table = new_python("import varnolt; varnolt.read_table(sys.argv[2])")
-            by_engine = new_python("import xarray as xr, varnolt; xr.open_dataset(sys.argv[2], engine='tomsgrid').load()")
-            read = median_seconds(lambda: varnolt.read_table(one))
-            print(f"a new Python: bare {bare * 1000:.0f} ms, import pandas {pandas_only * 1000:.0f} ms, "
-                  f"the read in a running Python {read * 1000:.1f} ms; import varnolt + read_table "
+            codes = {"bare": "pass", "pandas": "import pandas",
+                     "table": "import varnolt; varnolt.read_table(sys.argv[2])",
+                     "engine": "import xarray as xr, varnolt; xr.open_dataset(sys.argv[2], engine='tomsgrid').load()"}
+            taken = {what: [] for what in codes}
+            for turn in range(3 * runs + 1):
+                for what, code in codes.items():
+                    seconds = new_python(code)
+                    if turn:
+                        taken[what].append(seconds)
+            bare, pandas_only, by_table, by_engine = (statistics.median(taken[what]) for what in codes)
+            start = resource.getrusage(resource.RUSAGE_SELF)
+            for _ in range(100):
+                varnolt.read_table(one)
+            end = resource.getrusage(resource.RUSAGE_SELF)
+            read = (end.ru_utime + end.ru_stime - start.ru_utime - start.ru_stime) / 100
+            print(f"a new Python, processor time: bare {bare * 1000:.0f} ms, import pandas {pandas_only * 1000:.0f} "
+                  f"ms, the read in a running Python {read * 1000:.1f} ms; import varnolt + read_table "
                   f"{by_table * 1000:.0f} ms, ratio {by_table / (pandas_only + read):.2f} against import pandas "
                   f"+ the read (goal: at most 1); the engine's read {by_engine * 1000:.0f} ms")
 
