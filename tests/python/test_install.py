@@ -83,7 +83,7 @@ def test_cmake_install_puts_the_module_where_python_reads_it(tmp_path):
     assert [p for p in installed if "/_varnolt." not in p] == [
         os.path.join(folder, f"varnolt-{VERSION}.dist-info", f)
         for f in ("LICENSE", "METADATA", "entry_points.txt", "top_level.txt")
-    ] + [os.path.join(folder, "varnolt", f) for f in ("__init__.py", "xarray_backend.py")]
+    ] + [os.path.join(folder, "varnolt", f) for f in ("__init__.py", "sources.py", "xarray_backend.py")]
 
     # The prefix standing where the local prefix stands, in a mount namespace of the check's own, for a
     # python3 without PYTHONPATH; without the rights to make one, the folder added as a site folder is.
