@@ -38,9 +38,9 @@ def read_table(source, decode=True, grid="auto", product=None, west=None, east=N
     from .xarray_backend import source_of
 
     name, contents = source_of(source)
-    columns, about = _varnolt.read_table(name, contents, decode=decode, grid=grid, product=product, west=west, east=east,
-                                  south=south, north=north, drop_fill=drop_fill, ignore_999=ignore_999,
-                                  lon_0_360=lon_0_360)
+    options = _varnolt.ReadOptions(decode=decode, grid=grid, product=product, west=west, east=east, south=south,
+                                   north=north, drop_fill=drop_fill, ignore_999=ignore_999, lon_0_360=lon_0_360)
+    columns, about = _varnolt.read_table(name, contents, options)
     # The columns come in the table's order (ID, Lon, Lat, Value) and are taken as they are: four blocks, none
     # copied (naming the columns again, or consolidating the three of float64, would copy them all).
     table = pd.DataFrame(columns, copy=False)

@@ -110,20 +110,17 @@ def caller_stacklevel():
 
 
 class TomsGridArray(BackendArray):
-    """The cells of files as a (time, lat, lon) array, one time step per file, CF-encoded (`decode`) or the
-    raw codes; a file is read whole when one of its cells is first needed, and only then. `opened` holds
-    what each file was when it was opened (identity, date, product, grid): a file that is no longer that
-    when it is read is refused."""
+    """The cells of files as a (time, lat, lon) array, one time step per file, CF-encoded (options.decode)
+    or the raw codes; a file is read whole when one of its cells is first needed, and only then. `opened`
+    holds what each file was when it was opened (identity, date, product, grid): a file that is no longer
+    that when it is read is refused."""
 
-    def __init__(self, names, contents, grid, product, window, decode, dtype, date=None, opened=None):
+    def __init__(self, names, contents, options, window, dtype, opened):
         self.names = list(names)
         self.contents = list(contents)
-        self.grid = grid
-        self.product = product
+        self.options = options
         self.window = window
-        self.decode = decode
-        self.date = date
-        self.opened = list(opened) if opened is not None else [None] * len(self.names)
+        self.opened = list(opened)
         self.shape = (len(self.names), window.band_count, window.column_count)
         self.dtype = np.dtype(dtype)
 
@@ -145,8 +142,8 @@ class TomsGridArray(BackendArray):
         return indexing.NumpyIndexingAdapter(grids)[type(key)((rest,) + tuple(key.tuple[1:]))]
 
     def _read_step(self, step):
-        return _varnolt.read_cells(self.names[step], self.contents[step], self.grid, self.product, self.window,
-                                   self.decode, date=self.date, opened=self.opened[step])
+        return _varnolt.read_cells(self.names[step], self.contents[step], self.options, self.window,
+                                   self.opened[step])
 
 
 def _axis(axis, centres, step):
@@ -162,19 +159,20 @@ def _texts(values):
     return np.array(values, dtype=str)
 
 
-def _encoded_variables(info, names, contents, grid, product, decode, date):
-    """The variables and attributes of the Dataset as a CF file holds them, before any decoding."""
+def _encoded_variables(info, contents, options):
+    """The variables and attributes of the Dataset as a CF file holds them, before any decoding: the files
+    as `info` describes them, in its order, `contents` holding the bytes of those given by them."""
     time_axis, lat_axis, lon_axis = _LAYOUT["time"], _LAYOUT["lat"], _LAYOUT["lon"]
     dims = (time_axis["name"], lat_axis["name"], lon_axis["name"])
     bounds_dims = (time_axis["name"], _LAYOUT["bounds_dimension"])
-    times = np.asarray(info.times, dtype=np.float64)
+    times = np.array(info.times, dtype=np.float64)
     time = Variable(dims[:1], times[:, 0],
                     dict(time_axis["attrs"], units=_LAYOUT["time_units"], calendar=_LAYOUT["calendar"]))
     time_bounds = Variable(bounds_dims, times[:, 1:])
-    lat, lat_bounds = _axis(lat_axis, np.asarray(info.lat), info.lat_step)
-    lon, lon_bounds = _axis(lon_axis, np.asarray(info.lon), info.lon_step)
+    lat, lat_bounds = _axis(lat_axis, np.array(info.lat), info.lat_step)
+    lon, lon_bounds = _axis(lon_axis, np.array(info.lon), info.lon_step)
 
-    if decode:
+    if options.decode:
         # The codes of a linear rule with their fill and factor; the quantities of another rule with the
         # cubes' fill.
         attrs = dict(info.attrs)
@@ -190,9 +188,8 @@ def _encoded_variables(info, names, contents, grid, product, decode, date):
     else:
         dtype = np.int16
         attrs = {"long_name": info.long_name + " code", "fill_code": info.fill_code, "no_code": _varnolt.NO_CODE}
-    opened = list(info.opened)
-    cells = indexing.LazilyIndexedArray(TomsGridArray(names, contents, grid, product, info.window, decode, dtype,
-                                                      date=date, opened=opened))
+    cells = indexing.LazilyIndexedArray(TomsGridArray(info.names, contents, options, info.window, dtype,
+                                                      info.opened))
     # One chunk per file when dask is asked for (chunks={}).
     encoding = {"preferred_chunks": dict(zip(dims, (1, len(info.lat), len(info.lon))))}
     data = Variable(dims, cells, attrs, encoding=encoding)
@@ -235,8 +232,9 @@ def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=No
     TomsGridBackendEntrypoint for the options."""
     names, contents = sources_of(filename_or_obj)
     date = _date_text(date)
-    info = _varnolt.describe(names, contents, grid=grid, product=product, date=date, west=west, east=east,
-                             south=south, north=north, lon_0_360=lon_0_360)
+    options = _varnolt.ReadOptions(grid=grid, product=product, date=date, west=west, east=east, south=south,
+                                   north=north, lon_0_360=lon_0_360, decode=decode)
+    info = _varnolt.describe(names, contents, options)
     if decode:
         for hint in dict.fromkeys(info.zero_hints):
             if hint:
@@ -244,7 +242,7 @@ def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=No
     # The files in the order of the series.
     order = {name: at for at, name in enumerate(names)}
     contents = [contents[order[name]] for name in info.names]
-    variables, attributes = _encoded_variables(info, info.names, contents, grid, product, decode, date)
+    variables, attributes = _encoded_variables(info, contents, options)
 
     # xarray's own decoding, each keyword as it documents it (None: its default).
     def chosen(value, default=True):
