@@ -8,6 +8,7 @@
 // the module of them, with its constants. The stub varnolt/_varnolt.pyi gives the same names with their
 // types.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <string>
 #include <string_view>

@@ -59,6 +59,15 @@ py::array_t<T> Frozen(py::array_t<T> values) {
     return values;
 }
 
+// A new dict of the same items.
+py::dict CopyOf(const py::dict& items) {
+    PyObject* copy = PyDict_Copy(items.ptr());
+    if (copy == nullptr) {
+        throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::dict>(copy);
+}
+
 py::array_t<double> Centres(double first, double step, int count) {
     py::array_t<double> centres(count);
     double* out = centres.mutable_data();
@@ -329,8 +338,8 @@ Description MakeDescription(std::vector<std::string> names, std::vector<std::str
                        fillCode,
                        linear,
                        scaleFactor,
-                       py::dict(attrs),
-                       py::dict(crs),
+                       CopyOf(attrs),
+                       CopyOf(crs),
                        frozenCopy(lon),
                        frozenCopy(lat),
                        lonStep,
@@ -460,10 +469,10 @@ void BindDescribe(py::module_& m) {
         .def_readonly("scale_factor", &Description::scaleFactor,
                       "The factor of a linear product whose factor is not 1, else None.")
         .def_property_readonly(
-            "attrs", [](const Description& d) { return py::dict(d.attrs); },
+            "attrs", [](const Description& d) { return CopyOf(d.attrs); },
             "The attributes of the variable of cells as the cube writes them (a new dict each time).")
         .def_property_readonly(
-            "crs", [](const Description& d) { return py::dict(d.crs); },
+            "crs", [](const Description& d) { return CopyOf(d.crs); },
             "The attributes of the grid mapping variable crs (a new dict each time).")
         .def_readonly("lon", &Description::lon,
                       "The centres of the window's columns in degrees east, rising: a read-only array.")
