@@ -21,7 +21,7 @@ void AddFailures(py::module_& m) {
     static py::exception<FileError> fileError(m, "FileError", PyExc_ValueError);
     fileError.attr("__doc__") =
         "A grid file that cannot be read as one: its message names the file and, where one is at fault, the "
-        "line. A ValueError.";
+        "line.";
     py::register_exception_translator([](std::exception_ptr raised) {
         try {
             if (raised) {
