@@ -2,9 +2,15 @@
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "grid/grid_reading.h"
 #include "product/product.h"
@@ -53,6 +59,40 @@ ColumnPool<double>& NumberPool() {
     return *pool;
 }
 
+// Room in a column for `rows` rows. A column from the pool has it already, its memory faulted in; new
+// memory is asked for in huge pages where the system gives them on request, and faulted in at once: the
+// columns of a table of a fine grid are tens of megabytes, and faulting them in 4 KiB at a time, as the
+// walk first writes each page, costs more than the walk (on a virtual machine, several times more).
+template <typename T>
+void MakeRoom(std::vector<T>& column, std::size_t rows) {
+    if (column.capacity() >= rows) {
+        return;
+    }
+    column.reserve(rows);
+#if defined(__linux__)
+    const auto start = reinterpret_cast<std::uintptr_t>(column.data());
+    const auto stop = reinterpret_cast<std::uintptr_t>(column.data() + column.capacity());
+    const auto within = [&](std::uintptr_t page, std::uintptr_t& begin, std::uintptr_t& end) {
+        begin = (start + page - 1) & ~(page - 1);
+        end = stop & ~(page - 1);
+        return end > begin;
+    };
+    // Hints: a system that takes neither leaves the memory to be faulted in as it is written.
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+#if defined(MADV_HUGEPAGE)
+    if (within(std::uintptr_t{2} << 20, begin, end)) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+#if defined(MADV_POPULATE_WRITE)
+    if (within(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), begin, end)) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
+#endif
+#endif
+}
+
 // A NumPy array over a column, which its pool takes back when the array is freed.
 template <typename T>
 py::array_t<T> PooledArray(std::vector<T>&& values) {
@@ -87,9 +127,17 @@ py::tuple ReadTable(const std::string& path, const std::optional<py::bytes>& con
     Unlocked(path, [&] {
         std::string storage;
         const std::string_view bytes = WholeFile(path, given, storage);
+        const GridChoice choice = ChooseGrid(bytes, options.table.grid);
+        // A row per cell of the grid at most, and never more than the file's fields of 3 characters could
+        // fill, as the conversion reserves them.
+        const auto rows = std::min(static_cast<std::size_t>(std::max(0LL, GeometryOf(choice).CellCount())),
+                                   bytes.size() / 3);
+        MakeRoom(columns.id, rows);
+        MakeRoom(columns.lon, rows);
+        MakeRoom(columns.lat, rows);
+        MakeRoom(columns.value, rows);
         ConvertGridColumns(bytes, options.table, path, columns);
         fileProduct = ProductOfFile(bytes, path, options.read.productKey);
-        const GridChoice choice = ChooseGrid(bytes, options.table.grid);
         geometry = DescribeGeometry(GeometryOf(choice));
         const std::vector<std::string_view> lines = LeadingLines(bytes, 1);
         const DateReading reading = RecogniseDate(lines.empty() ? std::string_view() : lines[0], path);
