@@ -268,8 +268,7 @@ OpenedFile MakeOpenedFile(std::string date, const std::string& product, std::str
     }
     const std::optional<ProductInfo> named = ProductByKey(product);
     if (!named) {
-        throw py::value_error("unknown product '" + product + "' (known: " + std::string(ProductKeys()) +
-                              ")");
+        throw py::value_error(UnknownProductText(product));
     }
     OpenedFile opened{std::move(date), std::string(named->Key()), std::move(grid), std::nullopt};
     if (identity) {
@@ -317,7 +316,7 @@ Description MakeDescription(std::vector<std::string> names, std::vector<std::str
     }
     const std::optional<ProductInfo> named = ProductByKey(product);
     if (!named) {
-        refuse("names an unknown product '" + product + "' (known: " + std::string(ProductKeys()) + ")");
+        refuse("names a product that is none: " + UnknownProductText(product));
     }
     const auto frozenCopy = [](const Array& values) {
         return Frozen(py::array_t<double>(py::array::ensure(values.attr("copy")())));

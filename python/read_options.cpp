@@ -11,14 +11,17 @@
 
 namespace varnolt::python {
 
+std::string UnknownProductText(const std::string& key) {
+    return "unknown product '" + key + "' (known: " + std::string(ProductKeys()) + ")";
+}
+
 void Convert(ReadOptions& options) {
     const std::optional<GridMode> mode = GridModeNamed(options.grid);
     if (!mode) {
         throw py::value_error("grid must be 'auto', 'toms' or 'header', not '" + options.grid + "'");
     }
     if (options.product && !ProductByKey(*options.product)) {
-        throw py::value_error("unknown product '" + *options.product +
-                              "' (known: " + std::string(ProductKeys()) + ")");
+        throw py::value_error(UnknownProductText(*options.product));
     }
     std::optional<GridDate> date;
     if (options.date) {

@@ -32,6 +32,9 @@ struct ReadOptions {
     TableSettings table;
 };
 
+// Why a product key that names no product is refused, for every object that takes one.
+std::string UnknownProductText(const std::string& key);
+
 // Checks the options as given and converts them: ValueError naming the option at fault and what it takes.
 void Convert(ReadOptions& options);
 
