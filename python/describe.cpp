@@ -390,7 +390,7 @@ void BindDescribe(py::module_& m) {
                       "With longitudes from 0 to 360, a window across 0 degrees starts this many of its "
                       "columns after first_column and runs round to it, so that its longitudes rise; 0 to "
                       "column_count - 1.");
-    AddValueMethods(window, true, true);
+    AddValueMethods(window, ValueTraits{});
 
     py::class_<OpenedFile> opened(
         m, "OpenedFile",
@@ -419,7 +419,7 @@ void BindDescribe(py::module_& m) {
             },
             "For a file of the file system, (device, file number, size in bytes, time written) as the "
             "system said them at opening; None for a file given by its bytes.");
-    AddValueMethods(opened, true, true);
+    AddValueMethods(opened, ValueTraits{});
 
     py::class_<Description> description(
         m, "Description",
@@ -486,7 +486,7 @@ void BindDescribe(py::module_& m) {
                       "Per file, the warning that its many zeros may be fill (a file of no named product), "
                       "or an empty text.")
         .def("__repr__", &DescriptionText);
-    AddValueMethods(description, false, false);
+    AddValueMethods(description, ValueTraits{false, false, false});
 
     m.def(
         "describe",

@@ -106,12 +106,11 @@ FieldNames PropertiesOf(py::handle cls) {
 }
 
 bool SameFields(py::handle a, py::handle b, const FieldNames& fields) {
-    const py::object arrayEqual = py::module_::import("numpy").attr("array_equal");
     for (const std::string& field : fields) {
         const py::object x = a.attr(field.c_str());
         const py::object y = b.attr(field.c_str());
         const bool same = py::isinstance<py::array>(x) || py::isinstance<py::array>(y)
-                              ? arrayEqual(x, y).cast<bool>()
+                              ? py::module_::import("numpy").attr("array_equal")(x, y).cast<bool>()
                               : x.equal(y);
         if (!same) {
             return false;
@@ -129,7 +128,14 @@ std::string CallText(py::handle object, const FieldNames& fields) {
     return text + ")";
 }
 
-py::tuple ReducedByFields(py::handle object, const FieldNames& fields) {
+py::tuple ReducedByFields(py::handle object, const FieldNames& fields, bool byKeyword) {
+    if (!byKeyword) {
+        py::tuple values(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            values[i] = object.attr(fields[i].c_str());
+        }
+        return py::make_tuple(object.get_type(), values);
+    }
     py::dict values;
     for (const std::string& field : fields) {
         values[field.c_str()] = object.attr(field.c_str());

@@ -92,18 +92,25 @@ FieldNames PropertiesOf(py::handle cls);
 bool SameFields(py::handle a, py::handle b, const FieldNames& fields);
 // The object as the call that makes it: "Window(first_column=0, ...)".
 std::string CallText(py::handle object, const FieldNames& fields);
-// What pickles and copies the object: its class called with the fields as keywords.
-py::tuple ReducedByFields(py::handle object, const FieldNames& fields);
+// What pickles and copies the object: its class called with the fields, in order or (`byKeyword`, for a
+// constructor that takes keywords only, at some cost) as keywords.
+py::tuple ReducedByFields(py::handle object, const FieldNames& fields, bool byKeyword);
 // A hash of the fields.
 py::ssize_t HashOfFields(py::handle object, const FieldNames& fields);
 
+// How a value class behaves beyond equality.
+struct ValueTraits {
+    bool hashable = true;    // a hash of the fields (else none, as for a mutable value)
+    bool callRepr = true;    // a repr that reads as the call that makes the object
+    bool byKeyword = false;  // the constructor takes the fields as keywords only
+};
+
 // Makes the objects of a bound class, once its properties are defined, values of them: equality field by
-// field, pickling and copying through the constructor, a hash of the fields where `hashable` (else none,
-// as for a mutable value) and, where `callRepr`, a repr that reads as the call that makes the object.
+// field, pickling and copying through the constructor, and what `traits` say.
 template <typename T>
-void AddValueMethods(py::class_<T>& cls, bool hashable, bool callRepr) {
+void AddValueMethods(py::class_<T>& cls, ValueTraits traits) {
     const FieldNames fields = PropertiesOf(cls);
-    if (hashable) {
+    if (traits.hashable) {
         cls.def("__hash__", [fields](py::handle self) { return HashOfFields(self, fields); });
     }
     cls.def(
@@ -115,8 +122,9 @@ void AddValueMethods(py::class_<T>& cls, bool hashable, bool callRepr) {
             return py::bool_(SameFields(self, other, fields));
         },
         py::is_operator());
-    cls.def("__reduce__", [fields](py::handle self) { return ReducedByFields(self, fields); });
-    if (callRepr) {
+    cls.def("__reduce__",
+            [fields, traits](py::handle self) { return ReducedByFields(self, fields, traits.byKeyword); });
+    if (traits.callRepr) {
         cls.def("__repr__", [fields](py::handle self) { return CallText(self, fields); });
     }
 }

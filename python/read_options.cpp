@@ -89,7 +89,7 @@ void BindReadOptions(py::module_& m) {
         .def_readonly("decode", &ReadOptions::decode, "The quantities the codes stand for, else the codes.")
         .def_readonly("drop_fill", &ReadOptions::dropFill, "A table leaves out the product's fill cells.")
         .def_readonly("ignore_999", &ReadOptions::ignore999, "A table leaves out the cells that hold 999.");
-    AddValueMethods(options, true, true);
+    AddValueMethods(options, ValueTraits{true, true, true});
 }
 
 }  // namespace varnolt::python
