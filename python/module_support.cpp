@@ -87,12 +87,6 @@ void RequireFile(const std::string& path) {
     }
 }
 
-py::array ReadOnlyArray(const py::array& values) {
-    py::array copy = py::array::ensure(values.attr("copy")());
-    copy.attr("setflags")(py::arg("write") = false);
-    return copy;
-}
-
 FieldNames PropertiesOf(py::handle cls) {
     FieldNames fields;
     const py::object property = py::module_::import("builtins").attr("property");

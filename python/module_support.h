@@ -80,11 +80,8 @@ py::array_t<T> ArrayOf(std::vector<T>&& values, std::vector<py::ssize_t> shape) 
     return py::array_t<T>(std::move(shape), owned->data(), release);
 }
 
-// A copy of `values` as a NumPy array that cannot be written to.
-py::array ReadOnlyArray(const py::array& values);
-
 // The fields of a bound class that make its value: its properties, in the order they were defined, which
-// its constructor takes as keywords of the same names.
+// is the order its constructor takes them in, by the same names.
 using FieldNames = std::vector<std::string>;
 FieldNames PropertiesOf(py::handle cls);
 
