@@ -181,7 +181,8 @@ def _rewound(stream):
 def read_limited(stream, name):
     """The bytes of a binary stream from its start (or from where it stands, where it cannot go back),
     refused past MAX_INPUT_BYTES: from its known length before a byte is read, else once one byte past
-    the limit has been read. Bytes, or a bytearray where it came in several reads."""
+    the limit has been read (its reads gathered in one growing buffer, which only a stream that is not
+    refused is copied out of)."""
     limit = MAX_INPUT_BYTES
     _rewound(stream)
     known = _length_left(stream)
@@ -202,7 +203,7 @@ def read_limited(stream, name):
         if not isinstance(data, bytearray):
             data = bytearray(data)
         data += more
-    return data if isinstance(data, (bytes, bytearray)) else bytes(data)
+    return data if isinstance(data, bytes) else bytes(data)
 
 
 def _given(name, data, filename, way):
@@ -225,8 +226,8 @@ def source_of(item, number=None, filename=None):
     if isinstance(item, (bytes, bytearray, memoryview)):
         if (item.nbytes if isinstance(item, memoryview) else len(item)) > MAX_INPUT_BYTES:
             raise _too_large(filename or unnamed)
-        if isinstance(item, memoryview):
-            item = item.tobytes()
+        if not isinstance(item, bytes):
+            item = bytes(item)  # the reader takes bytes
         name = filename or unnamed
         refuse_compressed(name, item, BYTES)
         return name, item

@@ -149,7 +149,7 @@ def test_the_options(family_files):
 
     for options, words in [
         (dict(grid="strict"), "grid must be"),
-        (dict(product="snow"), "^product must be one of ozone, aerosol, reflectivity, erythemal, unknown, not 'snow'$"),
+        (dict(product="snow"), "unknown product 'snow'"),
         (dict(date="2001-02-30"), "date must be"),
         (dict(date="15/08/1993"), "date must be"),
         (dict(date="1850-06-01"), "of the years 1900 to 2199"),

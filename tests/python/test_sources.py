@@ -321,7 +321,7 @@ def open_dataset(source, **options):
 @pytest.mark.parametrize("options, raised, words, readers", [
     # An unknown product is the option's fault, not the file's.
     (dict(product="ozon"), ValueError,
-     r"^product must be one of ozone, aerosol, reflectivity, erythemal, unknown, not 'ozon'$",
+     r"^unknown product 'ozon' \(known: ozone, aerosol, reflectivity, erythemal, unknown\)$",
      (varnolt.read_table, open_dataset)),
     # A table of no cell is empty, as the tool's; a Dataset of none is refused, naming the file.
     (dict(west=10, east=10.2, south=0, north=0.1), varnolt.FileError, r"^'.*ga930815\.m3t': no cell of the grid",

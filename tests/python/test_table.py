@@ -104,7 +104,7 @@ def test_a_bad_file_raises_value_error(tmp_path, family_files):
     path.write_bytes(text[: len(text) // 2])
     with pytest.raises(ValueError, match=r"cut\.epa.*line \d+ is (short|missing)"):
         varnolt.read_table(str(path))
-    with pytest.raises(ValueError, match="^product must be one of .*, not 'snow'$"):
+    with pytest.raises(ValueError, match="unknown product"):
         varnolt.read_table(family_files["toms_288x180"], product="snow")
 
 
