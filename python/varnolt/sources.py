@@ -269,7 +269,8 @@ def sources_of(filename_or_obj, filename=None):
     else:
         names = list(filename)
         if len(names) != len(items):
-            raise ValueError(f"filename= gives {len(names)} names for {len(items)} files")
+            raise ValueError(f"filename= gives one name per file (None for one that has its own), not "
+                             f"{len(names)} for {len(items)}")
     numbered = len(items) > 1
     pairs = [source_of(item, at + 1 if numbered else None, name)
              for at, (item, name) in enumerate(zip(items, names))]

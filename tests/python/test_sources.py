@@ -349,6 +349,12 @@ def test_bytes_open_with_dask_and_as_a_series_as_paths_do(tmp_path):
             xr.open_mfdataset(given, engine="tomsgrid") as by_bytes:
         assert by_bytes["input_file"].values.tolist() == ["<bytes>", "<bytes>"]
         xr.testing.assert_identical(by_bytes.drop_vars("input_file").load(), by_path.drop_vars("input_file").load())
+    # A list named by a list of names (None: the source's own), given newest first.
+    names = [os.path.basename(path) for path in paths]
+    with xr.open_dataset(given[::-1], engine="tomsgrid", filename=[names[1], None]) as named:
+        assert named["input_file"].values.tolist() == ["<bytes #2>", names[1]]
+    with pytest.raises(ValueError, match=r"filename= gives one name per file \(None for one that has its own\), not 1 for 2$"):
+        xr.open_dataset(given, engine="tomsgrid", filename=[names[0]])
 
 
 def test_a_series_of_urls_opens_as_its_paths(family_files, tmp_path, in_memory, server):
