@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "file_conversion.h"
 #include "series/site_series.h"
+#include "table/table_conversion.h"
 
 namespace varnolt::cli {
 

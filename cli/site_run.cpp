@@ -8,6 +8,7 @@
 #include "file_conversion.h"
 #include "files/output_sink.h"
 #include "files/table_file.h"
+#include "options.h"
 #include "progress_display.h"
 #include "series/site_series.h"
 #include "series_run.h"

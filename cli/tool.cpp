@@ -9,6 +9,7 @@
 
 #include "base/conversion_error.h"
 #include "batch.h"
+#include "exit_status.h"
 #include "file_conversion.h"
 #include "file_info.h"
 #include "files/input_loading.h"
