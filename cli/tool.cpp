@@ -16,6 +16,7 @@
 #include "files/table_file.h"
 #include "grid/grid_lines.h"
 #include "input_bytes.h"
+#include "option_text.h"
 #include "options.h"
 #include "output_naming.h"
 #include "progress_display.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "grid_generator.h"
-#include "options.h"
+#include "option_text.h"
 #include "table/conversion_pass.h"
 #include "tool_process.h"
 #include "varnolt_version.h"
