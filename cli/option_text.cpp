@@ -59,12 +59,16 @@ std::string_view ManualOf(const OptionEntry& entry, TextSystem system) {
 }
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
-        text.replace(at, from.size(), to);
+    std::string replaced;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size()) {
+        replaced.append(text, start, at - start).append(to);
     }
+    text = replaced.append(text, start);
 }
 
-// The text with its placeholders filled in: the product keys (bold in a manual) and the folder separator.
+// The text with its placeholders filled in: the product keys (bold in a manual), the decimal separators
+// and the folder separator.
 std::string Expanded(std::string_view text, TextSystem system, bool marked) {
     std::string products;
     for (std::size_t i = 0; i < kProducts.size(); ++i) {
@@ -76,6 +80,7 @@ std::string Expanded(std::string_view text, TextSystem system, bool marked) {
     }
     std::string expanded(text);
     ReplaceAll(expanded, "{products}", products);
+    ReplaceAll(expanded, "{separators}", DecimalSeparatorsText());
     ReplaceAll(expanded, "{/}", system == TextSystem::Windows ? "\\" : "/");
     return expanded;
 }

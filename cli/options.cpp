@@ -1,9 +1,12 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <map>
 
@@ -72,24 +75,72 @@ std::string ReadBox(const GivenOptions& given, CliOptions& options) {
     return SetTableBox(options.settings, sides);
 }
 
+// Why `text` cannot stand between the whole degrees and the decimals, or empty.
+std::string SeparatorProblem(const std::string& text) {
+    const auto code = [](char c) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(c));
+        return std::string(hex);
+    };
+    // One character of UTF-8 (two to four bytes) is named as typed, a lone byte above 127 by its code.
+    const unsigned char first = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+    const std::size_t utf8Length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (utf8Length > 1 && text.size() == utf8Length &&
+        std::all_of(text.begin() + 1, text.end(), [](char c) { return (c & 0xC0) == 0x80; })) {
+        return "'" + text + "' is no ASCII character";
+    }
+    if (text.size() != 1) {
+        return "'" + text + "' is not one character";
+    }
+    if (first >= 0x80) {
+        return "the byte " + code(text[0]) + " is no ASCII character";
+    }
+    const char c = text[0];
+    if (c < 0x20 || c == 0x7F) {
+        const char* name = c == '\t'   ? " (a tab)"
+                           : c == '\n' ? " (a line feed)"
+                           : c == '\r' ? " (a carriage return)"
+                           : c == '\v' ? " (a vertical tab)"
+                           : c == '\f' ? " (a form feed)"
+                           : c == 0x7F ? " (DEL)"
+                                       : "";
+        return "the control character " + code(c) + name + " would break the table's columns or lines";
+    }
+    if (kDecimalSeparators.find(c) != std::string_view::npos) {
+        return {};
+    }
+    const std::string quoted = "'" + text + "'";
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '_') {
+        // Digits and signs, an exponent ("e"), "inf" and "nan", hexadecimal digits, Python's "1_000".
+        return quoted + " would be read as part of the number";
+    }
+    if (c == ' ') {
+        return quoted + " (a blank) would split the number in two";
+    }
+    if (c == '"' || c == '\'' || c == '`') {
+        return quoted + " would be read as a quote";
+    }
+    if (c == '#' || c == '%') {
+        return quoted + " would be read as the start of a comment";
+    }
+    if (c == '\\') {
+        return quoted + " would be read as an escape";
+    }
+    if (c == '*') {
+        return quoted + " would be read as an overflow (\"***\") or a repeat count";
+    }
+    return quoted + " is none of the separators taken";
+}
+
 std::string ReadDecimalSeparator(const GivenOptions& given, CliOptions& options) {
     if (!given.Has("--decimal-separator")) {
         return {};
     }
     const std::string& separator = given.Value("--decimal-separator");
-    if (separator.size() != 1) {
-        return "--decimal-separator: give exactly one character, not '" + separator + "'";
+    if (const std::string problem = SeparatorProblem(separator); !problem.empty()) {
+        return "--decimal-separator: " + problem + "; give one of " + DecimalSeparatorsText();
     }
-    const char c = separator[0];
-    if (c == '\t' || c == '\r' || c == '\n') {
-        return "--decimal-separator: a tab or line break would break the table's columns";
-    }
-    // A digit, a sign or a blank inside a number would make another number of it ("-1795375").
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == ' ') {
-        return "--decimal-separator: '" + separator +
-               "' would be read as part of the number; give a character that is no digit, sign or blank";
-    }
-    options.settings.decimalSeparator = c;
+    options.settings.decimalSeparator = separator[0];
     return {};
 }
 
@@ -320,9 +371,10 @@ ozone files, --drop-value "***" for overflows.)",
      .read = ReadDecimalSeparator,
      .shapesTables = true,
      .help = R"(The character between whole degrees and decimals of
-Lon and Lat (default "."; no digit, sign or blank).)",
-     .manual = R"(The one character between whole degrees and decimals of Lon and Lat; default ".".
-A digit, "+", "-", a blank, a tab or a line end is refused.)"},
+Lon and Lat: one of {separators} (default ".").)",
+     .manual =
+         R"(The one character between whole degrees and decimals of Lon and Lat: one of <b>{separators}</b>; the default is ".".
+Any other is refused, naming it: a letter, a digit, a sign or a blank would be read as part of a number ("e" as an exponent), a quote, "#", "%" or "\" by readers of tables as a quote, a comment or an escape, and a control character would break the lines.)"},
     {.switches = "--lon-0-360",
      .group = OptionGroup::Filters,
      .read = ReadLongitudesFrom0To360,
@@ -655,6 +707,14 @@ std::string CombinationProblem(const GivenOptions& given, const CliOptions& opti
 }
 
 }  // namespace
+
+std::string DecimalSeparatorsText() {
+    std::string text;
+    for (const char c : kDecimalSeparators) {
+        text += (text.empty() ? "" : " ") + std::string(1, c);
+    }
+    return text;
+}
 
 std::span<const OptionEntry> OptionTable() {
     return kOptionTable;

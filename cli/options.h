@@ -72,7 +72,8 @@ struct OptionEntry {
     bool needsNetcdf = false;     // --cube: a build without NetCDF leaves it out of --help
     bool shapesTables = false;    // it shapes tables, and so goes with neither --cube nor --site
     // The text of --help, line by line as it shows after the switches' column (a line longer than the
-    // help's 80 columns is wrapped). {products} stands for the product keys.
+    // help's 80 columns is wrapped). {products} stands for the product keys, {separators} for the
+    // decimal separators taken.
     std::string_view help;
     std::string_view helpWindows = {};  // on Windows, when it differs
     // The text of the manuals, a sentence on each line and a blank line between paragraphs; <b>..</b>
@@ -83,5 +84,11 @@ struct OptionEntry {
 };
 
 std::span<const OptionEntry> OptionTable();
+
+// The characters --decimal-separator takes: printable ASCII that no reader of numbers takes as part of
+// a number, and no reader of tables as a quote, a comment, an escape or a line break.
+inline constexpr std::string_view kDecimalSeparators = ".,;:|/!@^~";
+// The same for a message: ". , ; : | / ! @ ^ ~".
+std::string DecimalSeparatorsText();
 
 }  // namespace varnolt::cli
