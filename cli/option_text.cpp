@@ -133,31 +133,6 @@ std::string Unmarked(std::string text) {
 constexpr std::size_t kHelpTextColumn = 25;  // where an entry's text begins
 constexpr std::size_t kHelpWidth = 80;       // no line of the help is longer
 
-// The products table of --help: fixed columns, each cell's second line below its first.
-std::string ProductHelpTable() {
-    static constexpr std::size_t kWidths[] = {14, 15, 19, 19, 5, 0};
-    std::string text = "  Product       First line     File names         Code -> quantity   Fill Units\n";
-    for (const ProductHelpRow& row : ProductHelpRows()) {
-        for (std::size_t line = 0; line < 2; ++line) {
-            std::string out = "  ";
-            for (std::size_t column = 0; column < row.cells.size(); ++column) {
-                const std::string& cell = row.cells[column][line];
-                out += cell;
-                if (kWidths[column] > cell.size()) {
-                    out.append(kWidths[column] - cell.size(), ' ');
-                }
-            }
-            while (!out.empty() && out.back() == ' ') {
-                out.pop_back();
-            }
-            if (!out.empty()) {
-                text += out + "\n";
-            }
-        }
-    }
-    return text;
-}
-
 // One entry of --help: the switches, then the text from column 25 (on the switches' line when they leave
 // room), its lines as the table gives them, a line that would pass the help's width filled anew.
 std::string HelpEntry(const OptionEntry& entry) {
@@ -270,6 +245,30 @@ std::string FillText(const std::string& text, std::size_t indent, std::size_t wi
         filled += std::string(indent, ' ') + line + "\n";
     }
     return filled;
+}
+
+std::string ProductHelpTable() {
+    static constexpr std::size_t kWidths[] = {14, 15, 19, 19, 5, 0};
+    std::string text = "  Product       First line     File names         Code -> quantity   Fill Units\n";
+    for (const ProductHelpRow& row : ProductHelpRows()) {
+        for (std::size_t line = 0; line < 2; ++line) {
+            std::string out = "  ";
+            for (std::size_t column = 0; column < row.cells.size(); ++column) {
+                const std::string& cell = row.cells[column][line];
+                out += cell;
+                if (kWidths[column] > cell.size()) {
+                    out.append(kWidths[column] - cell.size(), ' ');
+                }
+            }
+            while (!out.empty() && out.back() == ' ') {
+                out.pop_back();
+            }
+            if (!out.empty()) {
+                text += out + "\n";
+            }
+        }
+    }
+    return text;
 }
 
 std::string VersionText() {

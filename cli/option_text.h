@@ -27,6 +27,9 @@ struct ProductHelpRow {
     std::array<std::array<std::string, 2>, 6> cells;
 };
 std::vector<ProductHelpRow> ProductHelpRows();
+// The rows as --help shows them: fixed columns, each cell's second line below its first, every line
+// indented by two blanks.
+std::string ProductHelpTable();
 
 // `text` as plain text of at most `width` columns, every line after `indent` blanks: words are filled
 // greedily, a sentence ends with one blank, and text in double quotes stays on one line.

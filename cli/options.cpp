@@ -373,7 +373,7 @@ ozone files, --drop-value "***" for overflows.)",
      .help = R"(The character between whole degrees and decimals of
 Lon and Lat: one of {separators} (default ".").)",
      .manual =
-         R"(The one character between whole degrees and decimals of Lon and Lat: one of <b>{separators}</b>; the default is ".".
+         R"(The character between whole degrees and decimals of Lon and Lat, one of <b>{separators}</b> ("." by default).
 Any other is refused, naming it: a letter, a digit, a sign or a blank would be read as part of a number ("e" as an exponent), a quote, "#", "%" or "\" by readers of tables as a quote, a comment or an escape, and a control character would break the lines.)"},
     {.switches = "--lon-0-360",
      .group = OptionGroup::Filters,
@@ -454,7 +454,9 @@ refused.)",
      .manual =
          R"(<b>auto</b> (the default): a file whose lines 2 and 3 positively declare another grid than the 288 x 180 TOMS grid (another bin count or step that can be read) strictly by its declaration; a file that declares the TOMS grid, none, or a damaged declaration that names no other grid, by the rules of the TOMS grid, as the desktop program reads it (<b>--info</b> names the damaged line).
 The desktop program reads files by the same rule.
+
 <b>header</b>: always strictly by the declaration.
+
 <b>toms</b>: always by the TOMS rules, as the desktop program reads.
 
 By the TOMS rules a file must give the whole grid, 180 bands of 288 cells: a line that would end a band early or carry it on, a line of exactly 60 characters, or a line that ends inside its fields fails the file in every mode, with a cause that names the first such line.
@@ -531,6 +533,7 @@ The files may be of different grids.)"},
 around the site (across the date line), empty when one
 of them is fill.)",
      .manual = R"(<b>nearest</b> (the default): the nearest cell's value.
+
 <b>bilinear</b>: the value interpolated from the centres of the four cells around the site, across the date line; empty when any of them is fill.
 Beyond the outermost band's centres (towards a pole) that band alone counts.
 The cell and code columns still give the nearest cell.)"},

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -894,6 +896,46 @@ TEST(Tool, ManPageListsTheProductTable) {
         expected.push_back(text);
     }
     EXPECT_EQ(manRows, expected);
+}
+
+// The Windows manuals are plain text written for Windows, not man pages: no page headers or footers,
+// one blank after a full stop, quoted text on one line, lines of at most 80 columns, ASCII. They say
+// where the programs are installed; the tool's shows the products table of --help and no --cube among
+// its options, and speaks of consoles, not terminals.
+TEST(Tool, WindowsManualsAreWindowsText) {
+    const std::regex twoBlanksAfterAFullStop(R"([a-z)]\.  +[A-Za-z(])");
+    std::string tool;
+    for (const char* name : {"varnolt-convert.txt", "varnolt.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadBytes(fs::path(VARNOLT_WINDOWS_MANUALS) / name);
+        ASSERT_FALSE(text.empty());
+        std::istringstream lines(text);
+        int number = 0;
+        for (std::string line; std::getline(lines, line);) {
+            ++number;
+            EXPECT_LE(line.size(), 80U) << "line " << number << ": " << line;
+            EXPECT_EQ(std::count(line.begin(), line.end(), '"') % 2, 0) << "line " << number << ": " << line;
+            EXPECT_FALSE(std::regex_search(line, twoBlanksAfterAFullStop))
+                << "line " << number << ": " << line;
+            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c < 0x7F; }))
+                << "line " << number << ": " << line;
+        }
+        for (const char* manPage : {"User Commands", "(1)", "SYNOPSIS", "/dev/", "POSIX", "terminal"}) {
+            EXPECT_EQ(text.find(manPage), std::string::npos) << manPage;
+        }
+        EXPECT_NE(text.find("\"C:\\Program Files\\Varnolt Converter\""), std::string::npos);
+        if (tool.empty()) {
+            tool = text;
+        }
+    }
+    std::string products = ProductHelpTable();
+    products = std::regex_replace(products, std::regex("(^|\n)  "), "$1");
+    EXPECT_NE(tool.find(products), std::string::npos) << products;
+    const std::size_t options = tool.find("\nOPTIONS\n");
+    const std::size_t after = tool.find("\nTIME SERIES\n");
+    ASSERT_LT(options, after);
+    EXPECT_EQ(tool.substr(options, after - options).find("cube"), std::string::npos);
+    EXPECT_NE(tool.find("system PATH"), std::string::npos);
 }
 
 }  // namespace
