@@ -410,7 +410,7 @@ and "?" in the last part of an INPUT itself; quoted, they stay as they are.
 
 Examples:
   varnolt-convert --west -10 --east 10 --south -5 --north 5 -o box.txt d1.epr
-  varnolt-convert -j 2 --ignore-999 -d tables data\*.ept
+  varnolt-convert -j 2 --ignore-999 -d tables data\*.epr
   varnolt-convert --drop-value 0 -o - L3_ozone_omi_20050101.txt | more
   varnolt-convert --decode --drop-fill -o ozone.txt C:\TOMS\ga930815.ept
   varnolt-convert --info ga930815.epe
@@ -424,7 +424,7 @@ Examples:
 
 Examples:
   varnolt-convert --west -10 --east 10 --south -5 --north 5 -o box.txt d1.epr
-  varnolt-convert -j 2 --ignore-999 -d tables/ data/*.ept
+  varnolt-convert -j 2 --ignore-999 -d tables/ data/*.epr
   varnolt-convert --drop-value 0 -o - L3_ozone_omi_20050101.txt | head
   varnolt-convert --decode --drop-fill -o ozone.txt ga930815.ept
   varnolt-convert --info ga930815.epe
