@@ -10,6 +10,9 @@ namespace varnolt::cli {
 
 namespace {
 
+// The system a text of the tool is for: the options and their words differ a little on Windows.
+enum class TextSystem { Posix, Windows };
+
 #ifdef _WIN32
 constexpr TextSystem kThisSystem = TextSystem::Windows;
 #else
@@ -164,7 +167,7 @@ std::string HelpEntry(const OptionEntry& entry) {
 std::string HelpOptions() {
     std::string text;
     for (const OptionGroup group : kGroups) {
-        text += "\n" + std::string(TitlesOf(group).help) + "\n";
+        text.append("\n").append(TitlesOf(group).help).append("\n");
         for (const OptionEntry& entry : OptionTable()) {
             // (--help leaves out what this build refuses.)
             if (entry.group != group || !Offered(entry, kThisSystem) ||
@@ -173,8 +176,8 @@ std::string HelpOptions() {
             }
             text += HelpEntry(entry);
             if (entry.switches.starts_with("--product ")) {
-                text +=
-                    "\n" + ProductHelpTable();  // the products that --product names, and how they are known
+                // The products that --product names, and how they are known.
+                text.append("\n").append(ProductHelpTable());
             }
         }
     }

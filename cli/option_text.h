@@ -6,9 +6,6 @@
 
 namespace varnolt::cli {
 
-// The system a text of the tool is for: the options and their words differ a little on Windows.
-enum class TextSystem { Posix, Windows };
-
 // The text of --help (this system's: CR LF line ends on Windows, as its tables have) and of --version.
 std::string HelpText();
 std::string VersionText();

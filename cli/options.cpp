@@ -381,6 +381,9 @@ Any other is refused, naming it: a letter, a digit, a sign or a blank would be r
      .help = R"(Write longitudes from 0 to 360 degrees (tables, cubes,
 site series) instead of -180 to 180; the rows of a
 table stay in file order.)",
+     .helpWindows = R"(Write longitudes from 0 to 360 degrees (tables, site
+series) instead of -180 to 180; the rows of a table
+stay in file order.)",
      .manual =
          R"(Write longitudes from 0 to 360 degrees instead of -180 to 180: in tables (the rows in file order), cubes (the axis starts at the first centre east of 0, stays monotonic and below 360) and site series (<b>cell_lon</b>).
 A grid declared west of -180 degrees (359.5 W to 0.5 W) is written a turn further east, with or without this option.)",
@@ -415,6 +418,13 @@ YYYY-MM for a month, whatever its first line and name
 say: a file without a date of its own can go into a
 cube or a site series. Otherwise the first line gives
 it (" Day: 227 Aug 15, 1993", " Month: January 1982",
+" aug93  monthly mean"), or else the name (gaYYMMDD.*,
+gmYYMM.*, *_YYYYMMDD.txt, *_YYYYMM.txt, *_mmmYY.*).)",
+     .helpWindows = R"(The date of the single INPUT, YYYY-MM-DD for a day or
+YYYY-MM for a month, whatever its first line and name
+say: a file without a date of its own can go into a
+site series. Otherwise the first line gives it
+(" Day: 227 Aug 15, 1993", " Month: January 1982",
 " aug93  monthly mean"), or else the name (gaYYMMDD.*,
 gmYYMM.*, *_YYYYMMDD.txt, *_YYYYMM.txt, *_mmmYY.*).)",
      .manual =

@@ -432,7 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A decimal separator that a reader of the table would take as part of a number, a quote, a comment, an
-// escape or a line break is refused, naming the character (by its code when it cannot be shown).
+// escape or a line break is refused, naming the character (by its code when it cannot be shown). ("*"
+// stands in one word with its option: on Windows a lone * is a wildcard that the tool expands.)
 INSTANTIATE_TEST_SUITE_P(
     DecimalSeparator, NothingWritten,
     ::testing::Values(
@@ -451,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"single_quote", nullptr, {"--decimal-separator", "'", "day001.epr"}, 2, "as a quote"},
         RefusalCase{"back_quote", nullptr, {"--decimal-separator", "`", "day001.epr"}, 2, "as a quote"},
         RefusalCase{
-            "overflow_mark", nullptr, {"--decimal-separator", "*", "day001.epr"}, 2, "'*' would be read"},
+            "overflow_mark", nullptr, {"--decimal-separator=*", "day001.epr"}, 2, "'*' would be read"},
         RefusalCase{"comment", nullptr, {"--decimal-separator", "#", "day001.epr"}, 2, "start of a comment"},
         RefusalCase{"escape", nullptr, {"--decimal-separator", "\\", "day001.epr"}, 2, "as an escape"},
         RefusalCase{"other_mark", nullptr, {"--decimal-separator", "$", "day001.epr"}, 2, "'$' is none of"},

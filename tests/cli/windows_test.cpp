@@ -175,8 +175,8 @@ TEST(Tool, WildcardsOutsideQuotesNameTheMatchingFiles) {
     EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"day001.txt", "day002.txt"}));
 }
 
-// The help speaks of Windows' devices, consoles and console events, not of POSIX ones, and ends its
-// lines with CR LF as the tables do.
+// The help speaks of Windows' devices, consoles and console events, not of POSIX ones nor of the cubes
+// that this build refuses, and ends its lines with CR LF as the tables do.
 TEST(Tool, HelpShowsWindowsExamplesAndLeavesOutTheCube) {
     TempDir dir;
     const ToolRun help = RunTool({"--help"}, dir.Path());
@@ -186,7 +186,7 @@ TEST(Tool, HelpShowsWindowsExamplesAndLeavesOutTheCube) {
         EXPECT_NE(help.out.find(present), std::string::npos) << present << "\n" << help.out;
     }
     for (const char* absent :
-         {"--cube", "data/", "| head", "/dev/null", "hang-up", "owner", "POSIX", "terminal"}) {
+         {"--cube", "cube", "data/", "| head", "/dev/null", "hang-up", "owner", "POSIX", "terminal"}) {
         EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
     }
     ASSERT_GT(help.out.size(), 2U);
