@@ -221,16 +221,24 @@ TEST(Tool, WildcardsOutsideQuotesNameTheMatchingFiles) {
     EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"day001.txt", "day002.txt"}));
 }
 
-// The help speaks of Windows' devices and console events, not of POSIX ones.
+// The help speaks of Windows' devices, consoles and console events, not of POSIX ones nor of the cubes
+// that this build refuses, and ends its lines with CR LF as the tables do.
 TEST(Tool, HelpShowsWindowsExamplesAndLeavesOutTheCube) {
     TempDir dir;
     const ToolRun help = RunTool({"--help"}, dir.Path());
     EXPECT_EQ(help.status, 0);
-    for (const char* present : {"-d tables data\\*.ept", "--site LAT,LON", "A device (NUL)", "Ctrl+Break"}) {
+    for (const char* present :
+         {"-d tables data\\*.epr", "--site LAT,LON", "A device (NUL)", "Ctrl+Break", "is a console."}) {
         EXPECT_NE(help.out.find(present), std::string::npos) << present << "\n" << help.out;
     }
-    for (const char* absent : {"--cube", "data/", "| head", "/dev/null", "hang-up", "owner"}) {
+    for (const char* absent :
+         {"--cube", "cube", "data/", "| head", "/dev/null", "hang-up", "owner", "POSIX", "terminal"}) {
         EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
+    }
+    ASSERT_GT(help.out.size(), 2U);
+    EXPECT_EQ(help.out.substr(help.out.size() - 2), "\r\n");
+    for (std::size_t at = 0; (at = help.out.find('\n', at)) != std::string::npos; ++at) {
+        ASSERT_TRUE(at > 0 && help.out[at - 1] == '\r') << "a line feed without a carriage return at " << at;
     }
 }
 

@@ -615,6 +615,12 @@ class TestFormMain : public QObject {
         QVERIFY(!(about.windowFlags() & Qt::WindowMinimizeButtonHint));
         QCOMPARE(about.findChild<QLabel*>("ProductName")->text(), QStringLiteral("Varnolt Converter"));
         QCOMPARE(about.findChild<QLabel*>("Version")->text(), QStringLiteral("Version " VARNOLT_VERSION));
+        // The MIT licence and the one holder of LICENSE and the version records (everyCaptionFitsItsControl
+        // checks that the texts fit).
+        QVERIFY(about.findChild<QLabel*>("Copyright")->text().contains(QStringLiteral("MIT licence")));
+        QVERIFY(about.findChild<QLabel*>("Comments")
+                    ->text()
+                    .startsWith(QStringLiteral("Copyright \u00A9 2026 Varnolt Converter contributors.")));
         auto* ok = about.findChild<QPushButton*>("OKButton");
         QVERIFY(ok->isDefault());
         QCOMPARE(ok->geometry(), QRect(111, 205, 75, 25));
