@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "coastline.h"
 #include "colour_scale.h"
 #include "grid_generator.h"
 #include "map_drawing.h"
@@ -190,6 +191,49 @@ TEST(DrawLines, OnePixelWideFromPlaceToPlace) {
     EXPECT_EQ(image.ColourAt(190, 0), kCoastline);
     EXPECT_EQ(image.ColourAt(190, 179), kCoastline);
     EXPECT_EQ(image.ColourAt(134, 59), kCoastline);
+}
+
+// Natural Earth's coastlines as compiled in: every continent's, on the globe, none across the date line
+// (where Natural Earth cut the land polygons), and drawn over the cells.
+TEST(Coastlines, CompiledInAndDrawnOverTheCells) {
+    const std::span<const GeoLine> lines = Coastlines();
+    ASSERT_GE(lines.size(), 100u);
+    std::size_t points = 0;
+    for (const GeoLine& line : lines) {
+        ASSERT_GE(line.size(), 2u);
+        points += line.size();
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            ASSERT_GE(line[i].longitude, -180.0);
+            ASSERT_LE(line[i].longitude, 180.0);
+            ASSERT_GE(line[i].latitude, -90.0);
+            ASSERT_LE(line[i].latitude, 90.0);
+            if (i > 0) {
+                ASSERT_LT(std::abs(line[i].longitude - line[i - 1].longitude), 20.0)
+                    << "a jump across the map";
+                ASSERT_FALSE(std::abs(line[i].longitude) == 180.0 &&
+                             line[i].longitude == line[i - 1].longitude)
+                    << "an edge along the date line";
+            }
+        }
+    }
+    EXPECT_GT(points, 4000u);
+    varnolt::testing::TempDir dir;
+    const MapLoad load = LoadMapGrid(dir.Write("day.epr", varnolt::examples::MakeGridText()));
+    ASSERT_TRUE(load.grid) << load.reason;
+    const MapImage plain = DrawMap(*load.grid, 720, 360, {}, std::nullopt);
+    const MapImage drawn = DrawMap(*load.grid, 720, 360, lines, std::nullopt);
+    const MapFrame frame{720, 360};
+    for (const GeoLine& line : lines) {
+        const int x = std::min(719, static_cast<int>(frame.XOf(line[0].longitude)));
+        const int y = std::min(359, static_cast<int>(frame.YOf(line[0].latitude)));
+        ASSERT_EQ(drawn.ColourAt(x, y), kCoastline);
+    }
+    // The open Pacific and the middle of Africa and of Antarctica: cells, no coast.
+    for (const GeoPoint& place : {GeoPoint{-140.0, -30.0}, GeoPoint{20.0, 5.0}, GeoPoint{60.0, -80.0}}) {
+        const int x = static_cast<int>(frame.XOf(place.longitude));
+        const int y = static_cast<int>(frame.YOf(place.latitude));
+        EXPECT_EQ(drawn.At(x, y), plain.At(x, y)) << place.longitude << ", " << place.latitude;
+    }
 }
 
 // ---- a dragged rectangle to the bound fields
