@@ -70,9 +70,9 @@ class TestMapWindow : public QObject {
         TFrmMap* map = Form()->MapWindow();
         if (map != nullptr) {
             QTest::qWaitForWindowExposed(map);
-            // (a test's own check follows: a read that never ends shows in it)
-            QTest::qWaitFor([&] { return !map->Canvas()->Reason().startsWith(QStringLiteral("Reading ")); },
-                            10000);
+            // Until the read has ended; a test's own check then shows a read that never does.
+            static_cast<void>(QTest::qWaitFor(
+                [&] { return !map->Canvas()->Reason().startsWith(QStringLiteral("Reading ")); }, 10000));
         }
         return map;
     }
