@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "progress_display.h"
 #include "series_run.h"
+#include "tool.h"
 #include "tool_platform.h"
 #include "tool_wording.h"
 

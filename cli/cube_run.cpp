@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "base/conversion_error.h"
+#include "options.h"
 #include "progress_display.h"
 #include "series_run.h"
+#include "tool.h"
 #include "tool_platform.h"
 
 #include "cube_writer.h"

@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "series_run.h"
 #include "tool.h"
 #include "tool_platform.h"
 

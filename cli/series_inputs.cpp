@@ -2,6 +2,7 @@
 #include "base/conversion_error.h"
 #include "files/input_loading.h"
 #include "grid/grid_lines.h"
+#include "options.h"
 #include "output_naming.h"
 #include "series_run.h"
 #include "tool_platform.h"

@@ -10,6 +10,7 @@
 
 #include "base/conversion_error.h"
 #include "input_bytes.h"
+#include "options.h"
 #include "progress_display.h"
 #include "series_run.h"
 #include "tool_platform.h"

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "exit_status.h"
 #include "files/output_destination.h"
-#include "options.h"
 #include "product/grid_contents.h"
 #include "series/time_series.h"
-#include "tool.h"
 
 namespace varnolt::cli {
 
 class Console;
+struct CliOptions;
 
 // How a cube or site series run ended.
 struct SeriesOutcome {
@@ -70,14 +70,6 @@ SeriesPass PassOverSeries(const CliOptions& options, const std::vector<SeriesFil
                           const std::string& written, const char* barRows,
                           std::chrono::steady_clock::time_point start, const std::atomic<bool>& stop,
                           Console& console, const SeriesSteps& steps);
-
-// --cube OUT: one NetCDF cube of all inputs, written under a temporary name and renamed when complete
-// (cube_run.cpp, in the program linked with NetCDF).
-SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, Console& console);
-
-// --cube OUT in the statically linked varnolt-convert (cube_handoff.cpp): the run handed over to the
-// companion program linked with NetCDF, which then runs RunCube; refused when there is none.
-SeriesOutcome HandCubeToCompanion(const CliOptions& options, const std::atomic<bool>& stop, Console& console);
 
 // --site: the CSV series of the sites over all inputs, to --output or standard output.
 SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop, Console& console);

@@ -5,6 +5,7 @@
 #include "base/conversion_error.h"
 #include "file_conversion.h"
 #include "files/output_destination.h"
+#include "options.h"
 #include "progress_display.h"
 #include "series/site_series.h"
 #include "series_run.h"

@@ -10,6 +10,7 @@
 
 #include "base/conversion_error.h"
 #include "batch.h"
+#include "exit_status.h"
 #include "file_conversion.h"
 #include "file_info.h"
 #include "files/input_loading.h"
@@ -17,6 +18,7 @@
 #include "files/table_file.h"
 #include "grid/grid_lines.h"
 #include "input_bytes.h"
+#include "option_text.h"
 #include "options.h"
 #include "output_naming.h"
 #include "progress_display.h"

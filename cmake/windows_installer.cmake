@@ -1,15 +1,18 @@
-# The Windows installer, an MSI made on Debian by wixl (msitools) from packaging/windows/varnolt.wxs.in:
+# The Windows installer, an MSI made on Debian by wixl and msibuild (msitools, packaging/windows/msi.sh)
+# from packaging/windows/varnolt.wxs.in:
 #   cmake --build build-win --target msi      ->  build-win/varnolt-<version>-x64.msi
-# It holds varnolt-convert.exe and its Windows manual as text (made from the man page), the licence
-# (LICENSE.txt: the MIT licence and what the program files bundle), and, when the build makes the desktop
-# program, varnolt.exe, its manual and the Start-menu entries "Varnolt Converter", "Varnolt Converter
-# manual" and "varnolt-convert manual". wixl shows no dialogs (it has no WiX user interface), so the
+# It holds varnolt-convert.exe and its Windows manual (packaging/windows/varnolt-convert.txt, whose
+# OPTIONS the option table makes: see cli/CMakeLists.txt), the licence (LICENSE.txt: the MIT licence
+# and what the program files bundle), and, when the build makes the desktop program, varnolt.exe, its
+# manual (packaging/windows/varnolt.txt) and the Start-menu entries "Varnolt Converter", "Varnolt
+# Converter manual" and "varnolt-convert manual". It puts the installation folder on the system PATH and
+# takes it off again when uninstalled. wixl shows no dialogs (it has no WiX user interface), so the
 # licence is a file of the installation. tools/windows-build-and-test.sh installs it under Wine, runs
 # what it installed and uninstalls it.
 find_program(VARNOLT_WIXL wixl)
-find_program(VARNOLT_GROFF groff)
-if(NOT VARNOLT_WIXL OR NOT VARNOLT_GROFF)
-  message(STATUS "wixl or groff is missing (Debian: wixl, groff-base): no MSI")
+find_program(VARNOLT_MSIBUILD msibuild)
+if(NOT VARNOLT_WIXL OR NOT VARNOLT_MSIBUILD)
+  message(STATUS "wixl or msibuild is missing (Debian: wixl, msitools): no MSI")
   return()
 endif()
 
@@ -20,12 +23,16 @@ set(VARNOLT_MSI_VERSION "${PROJECT_VERSION}")
 set(VARNOLT_MSI ${CMAKE_BINARY_DIR}/varnolt-${PROJECT_VERSION}-x64.msi)
 set(payload varnolt-convert.txt varnolt.ico LICENSE.txt)
 set(programs varnolt-convert)
+# The help link of the entry in "Installed apps": the installed manual of the desktop program, or of the
+# tool in a build without the window.
+set(help_file "doc\\varnolt-convert.txt")
 
 set(VARNOLT_MSI_WINDOW_COMPONENT "")
 set(VARNOLT_MSI_WINDOW_MANUAL "")
 set(VARNOLT_MSI_MENU "")
 set(VARNOLT_MSI_WINDOW_REFS "")
 if(TARGET varnolt)
+  set(help_file "doc\\varnolt.txt")
   list(APPEND programs varnolt)
   list(APPEND payload varnolt.txt)
   set(VARNOLT_MSI_WINDOW_COMPONENT "
@@ -61,23 +68,20 @@ endif()
 
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/varnolt.wxs.in ${VARNOLT_MSI_FOLDER}/varnolt.wxs @ONLY)
 
-# Every file the description names, in its folder: wixl takes names relative to it.
-set(manual_script ${PROJECT_SOURCE_DIR}/packaging/windows/manual-text.sh)
-add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt-convert.txt
-                   COMMAND ${manual_script} ${PROJECT_SOURCE_DIR}/cli/varnolt-convert.1
-                           ${VARNOLT_MSI_FOLDER}/varnolt-convert.txt -rvarnolt-windows=1
-                   DEPENDS ${PROJECT_SOURCE_DIR}/cli/varnolt-convert.1 ${manual_script} VERBATIM)
-add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt.txt
-                   COMMAND ${manual_script} ${PROJECT_SOURCE_DIR}/app/varnolt.1 ${VARNOLT_MSI_FOLDER}/varnolt.txt
-                           -rvarnolt-windows=1
-                   DEPENDS ${PROJECT_SOURCE_DIR}/app/varnolt.1 ${manual_script} VERBATIM)
-# The licence and the notes on what the program files bundle, one text with Windows line ends.
-set(licence_script ${PROJECT_SOURCE_DIR}/packaging/windows/licence-text.sh)
+# Every file the description names, in its folder: wixl takes names relative to it. The manuals and the
+# licence as text with Windows line ends.
+set(text_script ${PROJECT_SOURCE_DIR}/packaging/windows/windows-text.sh)
+foreach(manual varnolt-convert.txt varnolt.txt)
+  add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/${manual}
+                     COMMAND ${text_script} ${VARNOLT_MSI_FOLDER}/${manual} ${PROJECT_SOURCE_DIR}/packaging/windows/${manual}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/packaging/windows/${manual} ${text_script} VERBATIM)
+endforeach()
+# The licence and the notes on what the program files bundle, one text.
 add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/LICENSE.txt
-                   COMMAND ${licence_script} ${VARNOLT_MSI_FOLDER}/LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE
+                   COMMAND ${text_script} ${VARNOLT_MSI_FOLDER}/LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE
                            ${PROJECT_SOURCE_DIR}/packaging/bundled-licences.txt
                    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/bundled-licences.txt
-                           ${licence_script} VERBATIM)
+                           ${text_script} VERBATIM)
 add_custom_command(OUTPUT ${VARNOLT_MSI_FOLDER}/varnolt.ico
                    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/ui/resources/varnolt.ico
                            ${VARNOLT_MSI_FOLDER}/varnolt.ico
@@ -91,7 +95,8 @@ endforeach()
 list(TRANSFORM payload PREPEND ${VARNOLT_MSI_FOLDER}/)
 add_custom_command(OUTPUT ${VARNOLT_MSI}
                    ${copies}
-                   COMMAND ${VARNOLT_WIXL} -a x64 -o ${VARNOLT_MSI} varnolt.wxs
+                   COMMAND ${PROJECT_SOURCE_DIR}/packaging/windows/msi.sh varnolt.wxs ${VARNOLT_MSI} ${help_file}
                    WORKING_DIRECTORY ${VARNOLT_MSI_FOLDER}
-                   DEPENDS ${inputs} ${payload} ${VARNOLT_MSI_FOLDER}/varnolt.wxs VERBATIM)
+                   DEPENDS ${inputs} ${payload} ${VARNOLT_MSI_FOLDER}/varnolt.wxs
+                           ${PROJECT_SOURCE_DIR}/packaging/windows/msi.sh VERBATIM)
 add_custom_target(msi DEPENDS ${VARNOLT_MSI})

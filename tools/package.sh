@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build (default build/) with CPack and checks it:
 #   tools/package.sh [BUILD_DIR]
-# The package must hold the desktop program with its menu entry, icon and man page, varnolt-convert with
-# its man page, its --cube companion and, when the build made them, the GDAL plugin and its colour tables
-# and the Python module varnolt, and the copyright file and changelog; its dependencies must come from the
-# libraries the programs link (Qt for the window, NetCDF for the companion), with Python 3 and NumPy for
-# the module; the tool and the Python module unpacked from it must run; and lintian must find no error in
-# it.
+# The package must hold the desktop program with its menu entry, icon, man page and the coastlines of its
+# map, varnolt-convert with its man page, its --cube companion and, when the build made them, the GDAL
+# plugin and its colour tables and the Python module varnolt, and the copyright file and changelog; its
+# dependencies must come from the libraries the programs link (Qt for the window, NetCDF for the
+# companion), with Python 3 and NumPy for the module; the tool and the Python module unpacked from it must
+# run; and lintian must find no error in it.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build="${1:-build}"
@@ -46,7 +46,8 @@ expect=(/usr/bin/varnolt-convert /usr/share/man/man1/varnolt-convert.1.gz
 depends="$(dpkg-deb -f "$deb" Depends)"
 if [[ -x "$build/bin/varnolt" ]]; then
     expect+=(/usr/bin/varnolt /usr/share/applications/varnolt.desktop
-             /usr/share/icons/hicolor/32x32/apps/varnolt.png /usr/share/man/man1/varnolt.1.gz)
+             /usr/share/icons/hicolor/32x32/apps/varnolt.png /usr/share/man/man1/varnolt.1.gz
+             /usr/share/varnolt/coastline/ne_110m_coastline.txt)
     # The window's libraries, found by dpkg-shlibdeps in the program itself, and its platform plugins.
     for dependency in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
         [[ ", $depends," == *", $dependency "* || ", $depends," == *", $dependency,"* ]] ||
@@ -97,10 +98,11 @@ packaged="$(cd "$scratch/root" && find . -type f -o -type l | sed 's|^\./|/|' | 
 "$scratch/root/usr/bin/varnolt-convert" -q -o "$scratch/packaged.txt" examples/sample_day001.epr
 "$build/bin/varnolt-convert" -q -o "$scratch/built.txt" examples/sample_day001.epr
 cmp -s "$scratch/packaged.txt" "$scratch/built.txt" || fail "the packaged tool writes other bytes"
-# The licence: MIT for the project's files, with the licence's text and the notes on what is bundled.
+# The licence: MIT for the project's files, with the licence's text and the notes on what is bundled (the
+# credit of Natural Earth's coastlines among them).
 copyright="$scratch/root/usr/share/doc/varnolt/copyright"
 if ! grep -qx 'License: MIT' "$copyright" || ! grep -q 'Permission is hereby granted' "$copyright" ||
-    ! grep -q 'CLI11' "$copyright"; then
+    ! grep -q 'CLI11' "$copyright" || ! grep -q 'Made with Natural Earth' "$copyright"; then
     fail "the copyright file does not give the MIT licence and what the programs bundle"
 fi
 for page in "$scratch"/root/usr/share/man/man1/*.1.gz; do

@@ -6,8 +6,8 @@
 # windows on a desktop of its own), compares the tables the Windows tool and the window write for the
 # sample with those of the Linux tool, byte for byte, and installs, runs and uninstalls the MSI:
 #   tools/windows-build-and-test.sh [LINUX_BUILD_DIR]      (default build/, for the Linux tool)
-# The MSI is installed over an earlier version of itself, checked (files, manuals, licence, Start menu)
-# and uninstalled. Wine runs in a prefix of its own (build-win/wine), started once for the whole run.
+# The MSI is installed over an earlier version of itself, checked (files, manuals, licence, Start menu,
+# the folder on PATH, the help link) and uninstalled. Wine runs in a prefix of its own (build-win/wine), started once for the whole run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$(pwd)"
@@ -55,7 +55,7 @@ if ! grep -q '"Desktop"="Default"' "$WINEPREFIX/user.reg" 2>/dev/null; then
     tools/wine-run.sh reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
 fi
 cmake --build build-win -j "$jobs" --target varnolt-convert varnolt conversion_tests cli_tests command_tests \
-    win32_window_tests msi
+    map_tests win32_window_tests msi
 
 # A program of the given subsystem (console or GUI) that imports only DLLs that come with Windows.
 check_program() {
@@ -148,7 +148,25 @@ else
 fi
 sed "s/Version=\"$version\"/Version=\"$earlier\"/; s/Varnolt Converter $version/Varnolt Converter $earlier/" \
     build-win/msi/varnolt.wxs >build-win/msi/varnolt-earlier.wxs
-(cd build-win/msi && wixl -a x64 -o "$scratch/varnolt-earlier.msi" varnolt-earlier.wxs)
+help_file='doc\varnolt-convert.txt'
+[[ -f build-win/bin/varnolt.exe ]] && help_file='doc\varnolt.txt'
+(cd build-win/msi && "$root/packaging/windows/msi.sh" varnolt-earlier.wxs "$scratch/varnolt-earlier.msi" "$help_file")
+system_environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+system_path() {
+    tools/wine-run.sh reg query "$system_environment" /v PATH | tr -d '\r' | sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p'
+}
+# How many times the system PATH holds the installation folder.
+path_entries() {
+    system_path | tr ';' '\n' | grep -c -x -F 'C:\Program Files\Varnolt Converter\' || true
+}
+# Wine's msiexec leaves the separator of a PATH entry that it removes (Windows takes both away), and Wine's
+# cmd stops its search of PATH at an empty entry: the empty entries are dropped.
+drop_empty_path_entries() {
+    tools/wine-run.sh reg add "$system_environment" /v PATH /t REG_EXPAND_SZ /f \
+        /d "$(system_path | tr ';' '\n' | sed '/^$/d' | paste -sd ';')" >/dev/null
+}
+drop_empty_path_entries
+[[ "$(path_entries)" == 0 ]] || { echo "PATH holds the installation folder before the installation" >&2; exit 1; }
 tools/wine-run.sh msiexec /i "$(windows_name "$scratch/varnolt-earlier.msi")" /qn
 [[ "$(uninstall_versions | tr '\n' ' ')" == "$earlier " ]] || { echo "the MSI $earlier did not install" >&2; exit 1; }
 tools/wine-run.sh msiexec /i "$(windows_name "$msi")" /qn
@@ -156,6 +174,20 @@ versions="$(uninstall_versions | sort | tr '\n' ' ')"
 [[ "$versions" == "$version " ]] ||
     { echo "installed programs after the upgrade: '$versions', not the version $version alone" >&2; exit 1; }
 echo "the MSI $version replaced $earlier: one entry in the installed programs"
+# The folder is on the system PATH once, and a console started now runs the tool by its name alone.
+[[ "$(path_entries)" == 1 ]] ||
+    { echo "the system PATH holds the installation folder $(path_entries) times, not once" >&2; exit 1; }
+drop_empty_path_entries
+(cd "$scratch" && "$root/tools/wine-run.sh" cmd /c varnolt-convert --version) | tr -d '\r' |
+    grep -q -x "varnolt-convert $version" || { echo "a console does not find varnolt-convert by its name" >&2; exit 1; }
+echo "the installation folder is on the system PATH: a console runs varnolt-convert by its name"
+# The help link of "Installed apps" is the installed manual.
+help_link="$(tools/wine-run.sh reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
+    tr -d '\r' | awk '/^HKEY/ { key = $0 } /DisplayName/ && /Varnolt Converter/ { found = key }
+                      /HelpLink/ { link[key] = substr($0, index($0, "REG_SZ") + 10) }
+                      END { print link[found] }')"
+[[ "$help_link" == 'C:\Program Files\Varnolt Converter\'"$help_file" ]] ||
+    { echo "the help link of the installed program is '$help_link', not the installed manual" >&2; exit 1; }
 installed=(varnolt-convert.exe doc/varnolt-convert.txt LICENSE.txt)
 if [[ -f build-win/bin/varnolt.exe ]]; then
     installed+=(varnolt.exe doc/varnolt.txt)
@@ -169,24 +201,26 @@ echo "installed: $(cd "$folder" && find . -type f | sort | tr '\n' ' ')"
     -o installed.txt "données du jour.epr")
 "$linux_tool" -q -f -o "$scratch/linux.txt" examples/sample_day001.epr
 cmp "$scratch/linux.txt" "$scratch/installed.txt" || { echo "the installed tool wrote other bytes" >&2; exit 1; }
-manual="$folder/doc/varnolt-convert.txt"
-grep -q "varnolt-convert - convert TOMS grid files" "$manual" ||
-    { echo "the installed manual is not made from the man page" >&2; exit 1; }
-# The Windows manual: --cube refused, no pipe into head, Windows' folder separator and devices, no POSIX
-# signals or owners, and no word broken across lines.
-if grep -q -e "--cube OUT.nc" -e "| head" -e "data/" -e "/dev/null" -e "SIGHUP" -e "owner" "$manual" ||
-    ! grep -q 'data\\\*.ept' "$manual" || ! grep -q "Refused by the Windows tool" "$manual" ||
-    ! grep -q "device (NUL)" "$manual"; then
-    echo "the installed manual is the Linux man page, not the Windows manual" >&2
-    exit 1
-fi
-for text in "$manual" "$folder/doc/varnolt.txt"; do
-    [[ -f "$text" ]] || continue
-    if grep -n -E '[A-Za-z]-'$'\r''?$' "$text"; then
-        echo "$(basename "$text") breaks words across lines" >&2
+# The installed manuals are the Windows manuals of the source tree (whose OPTIONS the option table makes,
+# CTest option_manuals) with Windows line ends, written for Windows: no man page, where the programs are,
+# Windows' separators and devices, and no word broken across lines.
+for text in varnolt-convert.txt varnolt.txt; do
+    [[ -f "$folder/doc/$text" ]] || continue
+    if grep -q -v $'\r$' "$folder/doc/$text" || ! tr -d '\r' <"$folder/doc/$text" | cmp -s - "packaging/windows/$text"; then
+        echo "the installed $text is not packaging/windows/$text with Windows line ends" >&2
+        exit 1
+    fi
+    if grep -n -E '[A-Za-z]-'$'\r''?$' "$folder/doc/$text"; then
+        echo "$text breaks words across lines" >&2
         exit 1
     fi
 done
+manual="$folder/doc/varnolt-convert.txt"
+if grep -q -e "User Commands" -e "--cube OUT.nc" -e "| head" -e "data/" -e "/dev/" -e "SIGHUP" -e "terminal" "$manual" ||
+    ! grep -q 'data\\\*.epr' "$manual" || ! grep -q "device (NUL)" "$manual" || ! grep -q "system PATH" "$manual"; then
+    echo "the installed manual of varnolt-convert is not the Windows manual" >&2
+    exit 1
+fi
 grep -q "^MIT License" "$folder/LICENSE.txt" && grep -q "CLI11" "$folder/LICENSE.txt" ||
     { echo "the installed LICENSE.txt is not the MIT licence with what the programs bundle" >&2; exit 1; }
 manual_entries=("varnolt-convert manual.lnk")
@@ -200,6 +234,7 @@ if [[ -f build-win/bin/varnolt.exe ]]; then
 fi
 
 tools/wine-run.sh msiexec /x "$(windows_name "$msi")" /qn
+[[ "$(path_entries)" == 0 ]] || { echo "uninstalling left the installation folder on the system PATH" >&2; exit 1; }
 leftovers=("$folder" "${menu_entries[@]}")
 for manual_entry in "${manual_entries[@]}"; do
     leftovers+=("$(dirname "${menu_entries[0]}")/$manual_entry" "$(dirname "${menu_entries[1]}")/$manual_entry")
@@ -208,4 +243,4 @@ if [[ -n "$(find "${leftovers[@]}" -maxdepth 0 2>/dev/null || true)" ]]; then
     echo "uninstalling left files: $(find "${leftovers[@]}" 2>/dev/null | tr '\n' ' ')" >&2
     exit 1
 fi
-echo "the MSI installed ${#installed[@]} files, the installed tool wrote the Linux tool's bytes, and uninstalling removed them"
+echo "the MSI installed ${#installed[@]} files and put its folder on PATH, the installed tool wrote the Linux tool's bytes, and uninstalling removed them all"

@@ -142,6 +142,18 @@ std::uint16_t CodeDecoder::IndexOf(std::string_view field) const {
     return static_cast<std::uint16_t>(index);
 }
 
+std::array<char, 3> CodeDecoder::FieldOfIndex(std::uint16_t index) {
+    static constexpr char kShown[kSymbols] = {'*', ' ', '-', '0', '1', '2', '3',
+                                              '4', '5', '6', '7', '8', '9'};
+    std::array<char, 3> field{};
+    std::size_t rest = index % kEntries;
+    for (std::size_t i = field.size(); i-- > 0;) {
+        field[i] = kShown[rest % kSymbols];
+        rest /= kSymbols;
+    }
+    return field;
+}
+
 const DecodedCode& CodeDecoder::DecodeOther(std::string_view field) const {
     return table_[IndexOf(field)];
 }

@@ -50,11 +50,20 @@ class CodeDecoder {
     std::uint16_t IndexOf(std::string_view field) const;
     // The index of the entry of a field that is no code.
     static constexpr std::uint16_t kNoCodeIndex = 0;
+    // The field an index stands for, as the file writes it: blanks, "-" and digits in their places, and "*"
+    // for any other byte (the walks give no field but codes and "***", which each come back as they
+    // stood).
+    static std::array<char, 3> FieldOfIndex(std::uint16_t index);
 
   private:
     // Symbol 0 stands for any byte other than blank, "-" and the digits.
     static constexpr std::size_t kSymbols = 13;
+
+  public:
+    // How many entries the table has: every index is below this.
     static constexpr std::size_t kEntries = kSymbols * kSymbols * kSymbols;
+
+  private:
     static const std::array<std::uint8_t, 256> kSymbol;
 
     const DecodedCode& DecodeOther(std::string_view field) const;

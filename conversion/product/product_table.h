@@ -56,7 +56,10 @@ struct ProductDescription {
     // A variant named by its own first-line words (erythemal UV: irradiance rather than daily exposure).
     std::array<NamingWord, 2> variantWords;
     Quantity variant;
-    std::string_view colourTable;  // the gdaldem color-relief table among the installed colour tables
+    // The colour tables (data/colours/, installed for gdaldem color-relief; the windows' maps draw with
+    // them): the quantity's, and the variant's; empty for none.
+    std::string_view colourTable;
+    std::string_view variantColourTable;
 };
 
 // In the order --help lists them; the last is the product of a file that names none.
@@ -79,7 +82,8 @@ inline constexpr std::array<ProductDescription, 5> kProducts{{
                   .standardName = "atmosphere_mole_content_of_ozone"},
      .variantWords = {},
      .variant = {},
-     .colourTable = "ozone.txt"},
+     .colourTable = "ozone.txt",
+     .variantColourTable = ""},
     {.product = Product::AerosolIndex,
      .key = "aerosol",
      .name = "aerosol index",
@@ -98,7 +102,8 @@ inline constexpr std::array<ProductDescription, 5> kProducts{{
                   .standardName = ""},
      .variantWords = {},
      .variant = {},
-     .colourTable = "aerosol.txt"},
+     .colourTable = "aerosol.txt",
+     .variantColourTable = ""},
     {.product = Product::Reflectivity,
      .key = "reflectivity",
      .name = "reflectivity",
@@ -117,7 +122,8 @@ inline constexpr std::array<ProductDescription, 5> kProducts{{
                   .standardName = ""},
      .variantWords = {},
      .variant = {},
-     .colourTable = "reflectivity.txt"},
+     .colourTable = "reflectivity.txt",
+     .variantColourTable = ""},
     {.product = Product::ErythemalUV,
      .key = "erythemal",
      .name = "erythemal UV",
@@ -140,7 +146,8 @@ inline constexpr std::array<ProductDescription, 5> kProducts{{
                  .variableName = "erythemal_irradiance",
                  .longName = "erythemally weighted UV irradiance",
                  .standardName = ""},
-     .colourTable = "erythemal.txt"},
+     .colourTable = "erythemal.txt",
+     .variantColourTable = "erythemal_irradiance.txt"},
     {.product = Product::Unknown,
      .key = "unknown",
      .name = "unknown",
@@ -156,7 +163,8 @@ inline constexpr std::array<ProductDescription, 5> kProducts{{
          {.units = "", .udunits = "1", .variableName = "value", .longName = "grid value", .standardName = ""},
      .variantWords = {},
      .variant = {},
-     .colourTable = ""},
+     .colourTable = "",
+     .variantColourTable = ""},
 }};
 
 constexpr bool InEnumOrder() {

@@ -13,12 +13,15 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "grid_generator.h"
+#include "option_text.h"
 #include "options.h"
 #include "table/conversion_pass.h"
 #include "tool_process.h"
@@ -428,19 +431,68 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A decimal separator that would run into the numbers or break the columns.
+// A decimal separator that a reader of the table would take as part of a number, a quote, a comment, an
+// escape or a line break is refused, naming the character (by its code when it cannot be shown). ("*"
+// stands in one word with its option: on Windows a lone * is a wildcard that the tool expands.)
 INSTANTIATE_TEST_SUITE_P(
     DecimalSeparator, NothingWritten,
     ::testing::Values(
-        RefusalCase{"line_end", nullptr, {"--decimal-separator", "\n", "day001.epr"}, 2, "line break"},
-        RefusalCase{"digit", nullptr, {"--decimal-separator", "5", "day001.epr"}, 2, "'5' would be read"},
         RefusalCase{
-            "minus", nullptr, {"--decimal-separator", "-", "day001.epr"}, 2, "no digit, sign or blank"},
+            "digit", nullptr, {"--decimal-separator", "5", "day001.epr"}, 2, "'5' would be read as part"},
+        RefusalCase{"exponent", nullptr, {"--decimal-separator", "e", "day001.epr"}, 2, "'e' would be read"},
         RefusalCase{
-            "plus", nullptr, {"--decimal-separator", "+", "day001.epr"}, 2, "no digit, sign or blank"},
+            "capital_exponent", nullptr, {"--decimal-separator=E", "day001.epr"}, 2, "'E' would be read"},
+        RefusalCase{"letter", nullptr, {"--decimal-separator", "x", "day001.epr"}, 2, "'x' would be read"},
+        RefusalCase{"minus", nullptr, {"--decimal-separator", "-", "day001.epr"}, 2, "'-' would be read"},
+        RefusalCase{"plus", nullptr, {"--decimal-separator", "+", "day001.epr"}, 2, "'+' would be read"},
         RefusalCase{
-            "blank", nullptr, {"--decimal-separator", " ", "day001.epr"}, 2, "no digit, sign or blank"}),
+            "digit_group", nullptr, {"--decimal-separator", "_", "day001.epr"}, 2, "'_' would be read"},
+        RefusalCase{"blank", nullptr, {"--decimal-separator", " ", "day001.epr"}, 2, "' ' (a blank)"},
+        RefusalCase{"double_quote", nullptr, {"--decimal-separator", "\"", "day001.epr"}, 2, "as a quote"},
+        RefusalCase{"single_quote", nullptr, {"--decimal-separator", "'", "day001.epr"}, 2, "as a quote"},
+        RefusalCase{"back_quote", nullptr, {"--decimal-separator", "`", "day001.epr"}, 2, "as a quote"},
+        RefusalCase{
+            "overflow_mark", nullptr, {"--decimal-separator=*", "day001.epr"}, 2, "'*' would be read"},
+        RefusalCase{"comment", nullptr, {"--decimal-separator", "#", "day001.epr"}, 2, "start of a comment"},
+        RefusalCase{"escape", nullptr, {"--decimal-separator", "\\", "day001.epr"}, 2, "as an escape"},
+        RefusalCase{"other_mark", nullptr, {"--decimal-separator", "$", "day001.epr"}, 2, "'$' is none of"},
+        RefusalCase{"tab", nullptr, {"--decimal-separator", "\t", "day001.epr"}, 2, "0x09 (a tab)"},
+        RefusalCase{
+            "line_feed", nullptr, {"--decimal-separator", "\n", "day001.epr"}, 2, "0x0A (a line feed)"},
+        RefusalCase{"carriage_return", nullptr, {"--decimal-separator", "\r", "day001.epr"}, 2, "0x0D"},
+        RefusalCase{"vertical_tab", nullptr, {"--decimal-separator", "\v", "day001.epr"}, 2, "0x0B"},
+        RefusalCase{"form_feed", nullptr, {"--decimal-separator", "\f", "day001.epr"}, 2, "0x0C"},
+        RefusalCase{"delete", nullptr, {"--decimal-separator", "\x7F", "day001.epr"}, 2, "0x7F (DEL)"},
+        RefusalCase{"utf8_middle_dot",
+                    nullptr,
+                    {"--decimal-separator", "\xC2\xB7", "day001.epr"},
+                    2,
+                    "'\xC2\xB7' is no ASCII character"},
+        RefusalCase{"latin1_byte",
+                    nullptr,
+                    {"--decimal-separator", "\xB7", "day001.epr"},
+                    2,
+                    "is no ASCII character"},
+        RefusalCase{
+            "two_characters", nullptr, {"--decimal-separator", ",,", "day001.epr"}, 2, "not one character"},
+        RefusalCase{
+            "empty", nullptr, {"--decimal-separator", "", "day001.epr"}, 2, "'' is not one character"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every separator taken writes the window's table with it, and --help names them all.
+TEST(Tool, EveryDecimalSeparatorTakenWritesThePassTable) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    for (const char separator : kDecimalSeparators) {
+        SCOPED_TRACE(std::string(1, separator));
+        const ToolRun run =
+            RunTool({"-f", "--decimal-separator", std::string(1, separator), "day001.epr"}, dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadBytes(dir / "day001.txt"), PassTable(dir / "day001.epr", {}, {}, separator));
+    }
+    const ToolRun help = RunTool({"--help"}, dir.Path());
+    EXPECT_NE(help.out.find("one of . , ; : | / ! @ ^ ~"), std::string::npos) << help.out;
+}
 
 #ifndef _WIN32
 // On Windows: windows_test.cpp (names in UTF-8, no permission bits, no /dev/full).
@@ -825,6 +877,46 @@ TEST(Tool, ManPageListsTheProductTable) {
         expected.push_back(text);
     }
     EXPECT_EQ(manRows, expected);
+}
+
+// The Windows manuals are plain text written for Windows, not man pages: no page headers or footers,
+// one blank after a full stop, quoted text on one line, lines of at most 80 columns, ASCII. They say
+// where the programs are installed; the tool's shows the products table of --help and no --cube among
+// its options, and speaks of consoles, not terminals.
+TEST(Tool, WindowsManualsAreWindowsText) {
+    const std::regex twoBlanksAfterAFullStop(R"([a-z)]\.  +[A-Za-z(])");
+    std::string tool;
+    for (const char* name : {"varnolt-convert.txt", "varnolt.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadBytes(fs::path(VARNOLT_WINDOWS_MANUALS) / name);
+        ASSERT_FALSE(text.empty());
+        std::istringstream lines(text);
+        int number = 0;
+        for (std::string line; std::getline(lines, line);) {
+            ++number;
+            EXPECT_LE(line.size(), 80U) << "line " << number << ": " << line;
+            EXPECT_EQ(std::count(line.begin(), line.end(), '"') % 2, 0) << "line " << number << ": " << line;
+            EXPECT_FALSE(std::regex_search(line, twoBlanksAfterAFullStop))
+                << "line " << number << ": " << line;
+            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c < 0x7F; }))
+                << "line " << number << ": " << line;
+        }
+        for (const char* manPage : {"User Commands", "(1)", "SYNOPSIS", "/dev/", "POSIX", "terminal"}) {
+            EXPECT_EQ(text.find(manPage), std::string::npos) << manPage;
+        }
+        EXPECT_NE(text.find("\"C:\\Program Files\\Varnolt Converter\""), std::string::npos);
+        if (tool.empty()) {
+            tool = text;
+        }
+    }
+    std::string products = ProductHelpTable();
+    products = std::regex_replace(products, std::regex("(^|\n)  "), "$1");
+    EXPECT_NE(tool.find(products), std::string::npos) << products;
+    const std::size_t options = tool.find("\nOPTIONS\n");
+    const std::size_t after = tool.find("\nTIME SERIES\n");
+    ASSERT_LT(options, after);
+    EXPECT_EQ(tool.substr(options, after - options).find("cube"), std::string::npos);
+    EXPECT_NE(tool.find("system PATH"), std::string::npos);
 }
 
 }  // namespace

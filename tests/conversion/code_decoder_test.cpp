@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -90,6 +91,10 @@ TEST(CodeDecoder, TableAgreesWithTheRuleForEveryFieldOfItsAlphabet) {
                     ASSERT_EQ(got.code, expected.code) << field;
                     ASSERT_EQ(got.Text(), expected.Text()) << field;
                     ASSERT_EQ(&decoder.Entry(decoder.IndexOf(field)), &got) << field;
+                    // A grid kept as indices gives its fields back as they stood ("*" for any other byte).
+                    ASSERT_LT(decoder.IndexOf(field), CodeDecoder::kEntries) << field;
+                    const std::array<char, 3> back = CodeDecoder::FieldOfIndex(decoder.IndexOf(field));
+                    ASSERT_EQ(std::string(back.data(), back.size()), field);
                 }
             }
         }

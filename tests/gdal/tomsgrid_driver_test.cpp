@@ -246,8 +246,8 @@ TEST(RawBandTest, AerosolCodesCarryTheirScale) {
     EXPECT_TRUE(hasScale);
 }
 
-// Each product's colour table is among the installed ones and each installed one is a product's; the
-// driver lists every product's extension.
+// Each product's colour tables (its quantity's and its variant's) are among the installed ones and each
+// installed one is a product's; the driver lists every product's extension.
 TEST(ProductTableTest, ColourTablesAndExtensionsAreTheProducts) {
     std::set<std::string> installed;
     for (const auto& entry : std::filesystem::directory_iterator(VARNOLT_COLOURS)) {
@@ -255,8 +255,10 @@ TEST(ProductTableTest, ColourTablesAndExtensionsAreTheProducts) {
     }
     std::set<std::string> named;
     for (const varnolt::ProductDescription& product : varnolt::kProducts) {
-        if (!product.colourTable.empty()) {
-            named.insert(std::string(product.colourTable));
+        for (const std::string_view table : {product.colourTable, product.variantColourTable}) {
+            if (!table.empty()) {
+                named.insert(std::string(table));
+            }
         }
     }
     EXPECT_EQ(named, installed);

@@ -777,6 +777,33 @@ TEST_F(Win32Window, AboutBoxClosesOnEnterNotOnEscAndOpensWhereItWasLeft) {
     EXPECT_EQ(again.top, first.top + 30);
 }
 
+// The about box names the MIT licence and the one holder of LICENSE and the version record, and every
+// text fits its label in the dialog's font: a line its width, the wrapped paragraph its height.
+TEST_F(Win32Window, AboutBoxNamesTheLicenceAndItsTextsFitTheirLabels) {
+    const HWND about = window_->About();
+    EXPECT_NE(WindowText(::GetDlgItem(about, IDC_Copyright)).find(L"MIT licence"), std::wstring::npos);
+    EXPECT_EQ(WindowText(::GetDlgItem(about, IDC_Comments))
+                  .rfind(L"Copyright \u00A9 2026 Varnolt Converter contributors.", 0),
+              0u);
+    const HDC dc = ::GetDC(about);
+    const HGDIOBJ before =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(about, WM_GETFONT, 0, 0)));
+    for (const int id : {IDC_ProductName, IDC_Version, IDC_Copyright, IDC_AboutLabel1, IDC_Comments}) {
+        const HWND label = ::GetDlgItem(about, id);
+        const std::wstring text = WindowText(label);
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+        RECT box{};
+        ::GetClientRect(label, &box);
+        RECT needed = box;
+        const UINT wrap = id == IDC_Comments ? DT_WORDBREAK : DT_SINGLELINE;
+        ::DrawTextW(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_NOPREFIX | wrap);
+        EXPECT_LE(needed.right - needed.left, box.right - box.left) << Utf8(text);
+        EXPECT_LE(needed.bottom - needed.top, box.bottom - box.top) << Utf8(text);
+    }
+    ::SelectObject(dc, before);
+    ::ReleaseDC(about, dc);
+}
+
 TEST_F(Win32Window, CloseDuringARunIsHonouredAfterIt) {
     AtPosition()[800] = [&] { ::PostMessageW(window_->Handle(), WM_CLOSE, 0, 0); };
     bool openAfterRequest = false;

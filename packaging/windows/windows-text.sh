@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Text files joined into one, a blank line between them, with Windows line ends, for the Windows
-# installer:
-#   packaging/windows/licence-text.sh OUT.txt FILE...
+# installer (the licence and what the programs bundle; a manual, alone):
+#   packaging/windows/windows-text.sh OUT.txt FILE...
 set -euo pipefail
 out="$1"
 shift
