@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <utility>
 
 namespace varnolt::examples {
 
@@ -180,7 +181,97 @@ std::vector<std::string> BandLines(const std::vector<std::string>& lines, std::s
     return {first, first + static_cast<std::ptrdiff_t>(kLinesPerBand)};
 }
 
+// The lines of a text whose lines each end in CR LF, each changed by `change`, joined by `ends` in turn.
+template <typename Change>
+std::string Relined(const std::string& text, Change&& change,
+                    const std::vector<std::string>& ends = {"\r\n"}) {
+    std::string out;
+    std::size_t k = 0;
+    for (std::string& line : SplitLines(text)) {
+        out += change(std::move(line)) + ends[k++ % ends.size()];
+    }
+    return out;
+}
+
+// Where the latitude label of a band's closing line begins; npos on any other line.
+std::size_t LabelStart(const std::string& line) {
+    return line.find("   lat =");
+}
+
+std::string PaddedTo(std::string line, std::size_t width) {
+    if (line.size() < width) {
+        line.append(width - line.size(), ' ');
+    }
+    return line;
+}
+
+// The closing lines, labelled (`labels`) or not, padded with blanks to `width` characters, then `after`.
+std::string PaddedClosingLines(const std::string& text, bool labels, std::size_t width,
+                               const std::string& after = "") {
+    return Relined(text, [&](std::string line) {
+        const std::size_t label = LabelStart(line);
+        if (label == std::string::npos) {
+            return line;
+        }
+        if (!labels) {
+            line.resize(label);
+        }
+        return PaddedTo(std::move(line), width) + after;
+    });
+}
+
+// Every line padded to 80 columns, as card images hold them.
+std::string Cards(const std::string& text, bool labels, const std::string& end) {
+    return Relined(text,
+                   [&](std::string line) {
+                       if (const std::size_t label = LabelStart(line);
+                           !labels && label != std::string::npos) {
+                           line.resize(label);
+                       }
+                       return PaddedTo(std::move(line), 80);
+                   },
+                   {end});
+}
+
 }  // namespace
+
+const std::vector<UndamagedGrid>& UndamagedGrids() {
+    static const std::vector<UndamagedGrid> grids = {
+        {"crlf", [](std::string text) { return text; }},
+        {"lf", [](std::string text) { return Relined(text, [](std::string line) { return line; }, {"\n"}); }},
+        {"cr", [](std::string text) { return Relined(text, [](std::string line) { return line; }, {"\r"}); }},
+        {"mixed_line_ends",
+         [](std::string text) {
+             return Relined(text, [](std::string line) { return line; }, {"\r\n", "\n", "\r"});
+         }},
+        {"no_labels", [](std::string text) { return PaddedClosingLines(text, false, 0); }},
+        {"two_trailing_blanks",
+         [](std::string text) { return Relined(text, [](std::string line) { return line + "  "; }); }},
+        {"trailing_tab",
+         [](std::string text) { return Relined(text, [](std::string line) { return line + "\t"; }); }},
+        // A labelled closing line of 55 characters with 5 trailing blanks: 60, a length that alone gives
+        // no cell.
+        {"closing_lines_of_60", [](std::string text) { return PaddedClosingLines(text, true, 60); }},
+        // With 25: 80, a length that alone gives a full line.
+        {"closing_lines_of_80", [](std::string text) { return PaddedClosingLines(text, true, 80); }},
+        {"closing_lines_blanks_and_tab",
+         [](std::string text) { return PaddedClosingLines(text, true, 60, "\t"); }},
+        {"unlabelled_closing_lines_of_60",
+         [](std::string text) { return PaddedClosingLines(text, false, 60); }},
+        {"unlabelled_closing_lines_of_76",
+         [](std::string text) { return PaddedClosingLines(text, false, 76); }},
+        {"cards_of_80", [](std::string text) { return Cards(text, true, "\r\n"); }},
+        {"cards_of_80_lf", [](std::string text) { return Cards(text, true, "\n"); }},
+        {"cards_of_80_without_labels", [](std::string text) { return Cards(text, false, "\r\n"); }},
+        {"blank_lines_after", [](std::string text) { return text + " \r\n\r\n\t\r\n"; }},
+        {"nul_padding", [](std::string text) { return text + std::string(100, '\0'); }},
+    };
+    return grids;
+}
+
+void PrintTo(const UndamagedGrid& grid, std::ostream* os) {
+    *os << grid.name;
+}
 
 const std::vector<DamagedGrid>& DamagedGrids() {
     static const std::vector<DamagedGrid> grids = {
@@ -290,6 +381,18 @@ const std::vector<DamagedGrid>& DamagedGrids() {
         {"label_of_another_band", 615, 615,
          [](std::string text) { return ChangeLine(text, 614, 40, std::string::npos, LatitudeLabel(-38.5)); },
          "line 615: the latitude label \"lat =  -38.5\" does not match the latitude -39.5"},
+        // Trailing blanks hide no damage. Every line padded to 80 columns, the closing line of band 1
+        // without its first 4 values:
+        {"cards_with_a_closing_line_lost_four_values", 15, 15,
+         [](std::string text) { return Cards(ChangeLine(text, 14, 1, 12, ""), true, "\r\n"); },
+         "line 15 ends band 1 with 9 values before its label; a closing line holds 13"},
+        // A full line of band 1 whose last 12 values are blanks: a closing line in the middle of the band.
+        {"full_line_blank_after_13_values", 8, 8,
+         [](std::string text) { return ChangeLine(text, 7, 40, 36, std::string(36, ' ')); },
+         "line 8 holds 40 characters and 36 trailing blanks, a closing line, which would end band 1"},
+        {"sixty_characters_then_blanks", 41, 41,
+         [](std::string text) { return ReplaceLine(text, 40, std::string(60, '1') + std::string(20, ' ')); },
+         "line 41 holds 60 characters and 20 trailing blanks, a length that gives no cell"},
         // Declared from the north, its bands in that order: read by the TOMS rules, band 1's label names
         // 89.5 N.
         {"declared_from_the_north", 3, 15,

@@ -61,6 +61,24 @@ std::string MakeGridText(const GridShape& shape = {}, const CellField& field = {
 std::vector<std::string> SplitLines(const std::string& text);
 std::string JoinLines(const std::vector<std::string>& lines);
 
+// A regular file changed in ways that keep every value where the reading rules read it, so that every
+// front end reads it to the regular file's table in every grid mode: other line ends, blanks after the
+// lines (any number of them, a tab, or every line padded to 80 columns as card images, with or without
+// labels), no labels, blank lines or NUL bytes after the last band.
+struct UndamagedGrid {
+    const char* name;
+    std::string (*change)(std::string regular);  // done to the text MakeGridText writes (CR LF, labels)
+};
+
+// crlf (the file unchanged), lf, cr, mixed_line_ends, no_labels, two_trailing_blanks, trailing_tab,
+// closing_lines_of_60, closing_lines_of_80, closing_lines_blanks_and_tab, unlabelled_closing_lines_of_60,
+// unlabelled_closing_lines_of_76, cards_of_80, cards_of_80_lf, cards_of_80_without_labels,
+// blank_lines_after, nul_padding.
+const std::vector<UndamagedGrid>& UndamagedGrids();
+
+// Its name, as test listings show it.
+void PrintTo(const UndamagedGrid& grid, std::ostream* os);
+
 // A regular file of the 288 x 180 grid damaged as downloads and archives damage files, so that it gives
 // the grid no more, or its lines hold what the reading rules would misread: a line left blank or missing,
 // a band too long or written twice, a cut end, a declaration that cannot be, values lost before a label, a
@@ -80,7 +98,8 @@ struct DamagedGrid {
 // closing_line_lost_its_last_value, band_written_twice, band_after_the_north_pole,
 // full_line_one_character_long, full_line_one_character_short, tab_for_the_leading_blank,
 // form_feed_in_a_field, escape_in_a_field, byte_ff_in_a_field, letter_in_a_field, label_of_another_band,
-// declared_from_the_north.
+// cards_with_a_closing_line_lost_four_values, full_line_blank_after_13_values,
+// sixty_characters_then_blanks (trailing blanks hide no damage), declared_from_the_north.
 const std::vector<DamagedGrid>& DamagedGrids();
 
 // Its name, as test listings show a damaged grid (GoogleTest's printer finds this).

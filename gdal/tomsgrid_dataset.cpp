@@ -53,23 +53,6 @@ std::string ExtensionList() {
     return list + "txt";
 }
 
-// A full data line by the TOMS rules: longer than 60 characters, nothing but blanks, digits, "-" and the
-// "***" of an overflow, and at least one code.
-bool ReadsAsDataLine(std::string_view line) {
-    if (varnolt::ClassifyLine(line) != varnolt::LineKind::Full) {
-        return false;
-    }
-    bool code = false;
-    for (const char c : line) {
-        if (c >= '0' && c <= '9') {
-            code = true;
-        } else if (c != ' ' && c != '-' && c != '*') {
-            return false;
-        }
-    }
-    return code;
-}
-
 // A header line as text: printable characters and blanks only (a binary file has others early on).
 bool ReadsAsText(std::string_view line) {
     for (const char c : line) {
@@ -84,7 +67,8 @@ bool ReadsAsText(std::string_view line) {
 // Identify looks only at the bytes GDAL already read (the first kilobyte): lines 2 and 3 that begin a
 // grid declaration claim the file whatever its name (a broken declaration too, so that opening it reports
 // what is wrong); without one, a file with a product's extension whose first line is text and whose
-// first data line (line 4) reads as a full line of 25 codes.
+// first data line (line 4) is a full line of 25 values as the TOMS rules read it (IsTomsFullLine: the
+// conversion's own test, so that the driver claims every such file the tool converts).
 int Identify(GDALOpenInfo* info) {
     if (info->fpL == nullptr || info->nHeaderBytes <= 0 || info->pabyHeader == nullptr) {
         return FALSE;
@@ -98,7 +82,7 @@ int Identify(GDALOpenInfo* info) {
             return TRUE;
         }
         return lines.size() == 4 && varnolt::HasGridExtension(info->pszFilename) && ReadsAsText(lines[0]) &&
-                       ReadsAsDataLine(lines[3])
+                       varnolt::IsTomsFullLine(lines[3])
                    ? TRUE
                    : FALSE;
     } catch (...) {

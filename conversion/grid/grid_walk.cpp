@@ -28,7 +28,12 @@ ConversionError TomsLineFailure(std::string_view bytes, std::size_t index, std::
     if (const std::size_t count = CountGridLines(bytes); count < kGridLineCount) {
         return TooFewGridLines(count);
     }
-    const std::string holds = "holds " + Counted(line.size(), "character", "characters");
+    // The kind of the line follows from its length without trailing blanks (ClassifyLine).
+    const std::size_t length = LengthBeforeTrailingBlanks(line);
+    std::string holds = "holds " + Counted(length, "character", "characters");
+    if (length < line.size()) {
+        holds += " and " + Counted(line.size() - length, "trailing blank", "trailing blanks");
+    }
     const std::string band = "band " + std::to_string(walk.band + 1);
     FailureCause cause{Failure::NotTomsGrid, index + 1, 0, {}};
     switch (fault) {
@@ -49,7 +54,8 @@ ConversionError TomsLineFailure(std::string_view bytes, std::size_t index, std::
         case LineFault::CellsMissing: {
             const int cells = CellsOf(ClassifyLine(line));
             const std::size_t origin = FieldOrigin(line);
-            const std::size_t whole = line.size() > origin ? (line.size() - origin) / 3 : 0;
+            // Blanks after the last whole field are no part of a value.
+            const std::size_t whole = length > origin ? (length - origin) / 3 : 0;
             const std::size_t missing = static_cast<std::size_t>(cells) - whole;
             const std::string which = Counted(missing, "cell", "cells") + " of " + band +
                                       (missing == 1 ? " is missing" : " are missing");

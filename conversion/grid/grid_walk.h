@@ -22,19 +22,37 @@ inline constexpr std::size_t kGridLineCount = kLastDataLine + 1;
 inline constexpr int kTomsColumns = kTomsGrid.columns;
 inline constexpr int kTomsBands = kTomsGrid.bands;
 
-// A data line's kind follows from its length alone: longer than 60 characters it is a full line of 25
-// cells, shorter a closing line of 13 cells that ends its latitude band, and exactly 60 an inert line.
+// A data line's kind follows from its length without the blanks (spaces and tabs) that end it: longer
+// than 60 characters it is a full line of 25 cells, shorter a closing line of 13 cells that ends its
+// latitude band, and exactly 60 an inert line. Trailing blanks carry nothing, so a closing line padded
+// past 60 characters (blanks after its label, or every line padded to 80 columns as card images) stays a
+// closing line. A line of 25 values ends in its 76th character and a closing line is shorter than 60 with
+// its blanks or without, so every file the plain length read whole reads the same.
 enum class LineKind { Full, Closing, Inert };
 
 inline constexpr std::size_t kInertLineLength = 60;
 inline constexpr int kFullLineCells = kTomsGrid.fullLineCells;
 inline constexpr int kClosingLineCells = kTomsGrid.closingLineCells;
 
+// The length of `line` without its trailing blanks.
+constexpr std::size_t LengthBeforeTrailingBlanks(std::string_view line) {
+    std::size_t length = line.size();
+    while (length > 0 && IsLineBlank(line[length - 1])) {
+        --length;
+    }
+    return length;
+}
+
 constexpr LineKind ClassifyLine(std::string_view line) {
-    if (line.size() > kInertLineLength) {
+    // A line shorter than 60 characters is a closing line whatever blanks end it.
+    if (line.size() < kInertLineLength) {
+        return LineKind::Closing;
+    }
+    const std::size_t length = LengthBeforeTrailingBlanks(line);
+    if (length > kInertLineLength) {
         return LineKind::Full;
     }
-    return line.size() < kInertLineLength ? LineKind::Closing : LineKind::Inert;
+    return length < kInertLineLength ? LineKind::Closing : LineKind::Inert;
 }
 
 constexpr int CellsOf(LineKind kind) {
@@ -158,6 +176,13 @@ struct GridWalk {
         }
     }
 };
+
+// Whether `line` is a data line that the TOMS rules read as a full line of 25 values where a band
+// begins, as the first data line (line 4) of a file read by them is.
+constexpr bool IsTomsFullLine(std::string_view line) {
+    return ClassifyLine(line) == LineKind::Full && GridWalk{}.FaultOf(line) == LineFault::None &&
+           IsPlainDataLine(line, kFullLineCells);
+}
 
 // The failure of a file of `count` lines, too few for a grid.
 ConversionError TooFewGridLines(std::size_t count);

@@ -672,46 +672,26 @@ std::uint64_t Fnv1a(const std::string& bytes) {
     return hash;
 }
 
-// The regular file with its lines changed in ways that keep every value where the rules read it: its
-// tables, plain, decoded and by the declaration, are byte for byte those the tool wrote before lines were
-// checked for what the rules would misread (the labels are on every closing line of the regular file).
+// The regular file with its lines changed in ways that keep every value where the rules read it (other
+// line ends, no labels, trailing blanks of any length, card images of 80 columns: examples::UndamagedGrids):
+// its tables, plain, decoded and in every grid mode, are byte for byte those the tool wrote for the
+// regular file before lines were checked for what the rules would misread.
 TEST(Tool, UndamagedVariantsConvertByteForByteAsBefore) {
-    std::vector<std::string> lines = examples::SplitLines(RegularGrid());
-    const auto joined = [&](const std::vector<std::string>& ends, const std::string& after = "") {
-        std::string text;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            text += lines[i] + after + ends[i % ends.size()];
-        }
-        return text;
-    };
-    std::vector<std::pair<const char*, std::string>> variants = {
-        {"crlf", joined({"\r\n"})},
-        {"lf", joined({"\n"})},
-        {"cr", joined({"\r"})},
-        {"mixed", joined({"\r\n", "\n", "\r"})},
-        {"trailing_blanks", joined({"\r\n"}, "  ")},
-        {"nul_padding", joined({"\r\n"}) + std::string(100, '\0')},
-        {"blank_lines_after", joined({"\r\n"}) + " \r\n\r\n\t\r\n"}};
-    for (std::string& line : lines) {
-        if (line.find("lat =") != std::string::npos) {
-            line.resize(40);
-        }
-    }
-    variants.emplace_back("no_labels", joined({"\r\n"}));
     const std::vector<std::pair<std::vector<std::string>, std::uint64_t>> runs = {
         {{}, 0x0aa0559e4a4dcf60u},
         {{"--decode"}, 0x779cf0698b360abcu},
+        {{"--grid", "toms"}, 0x0aa0559e4a4dcf60u},
         {{"--grid", "header"}, 0x0aa0559e4a4dcf60u}};
     TempDir dir;
-    for (const auto& [name, text] : variants) {
-        WriteBytes(dir / "day001.epr", text);
+    for (const examples::UndamagedGrid& variant : examples::UndamagedGrids()) {
+        WriteBytes(dir / "day001.epr", variant.change(RegularGrid()));
         for (const auto& [options, hash] : runs) {
             std::vector<std::string> args = {"-o", "-"};
             args.insert(args.end(), options.begin(), options.end());
             args.push_back("day001.epr");
             const ToolRun run = RunTool(args, dir.Path());
-            EXPECT_EQ(run.status, 0) << name << ": " << run.err;
-            EXPECT_EQ(Fnv1a(run.out), hash) << name << (options.empty() ? "" : " " + options[0]);
+            EXPECT_EQ(run.status, 0) << variant.name << ": " << run.err;
+            EXPECT_EQ(Fnv1a(run.out), hash) << variant.name << (options.empty() ? "" : " " + options.back());
         }
     }
 }

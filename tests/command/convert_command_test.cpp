@@ -636,6 +636,29 @@ TEST_P(ConvertCommandDamaged, SaysItIsNoGridNamingTheLine) {
 INSTANTIATE_TEST_SUITE_P(Files, ConvertCommandDamaged, ::testing::ValuesIn(varnolt::examples::DamagedGrids()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file that keeps every value where the rules read it (each of examples::UndamagedGrids: other line
+// ends, trailing blanks of any length, card images of 80 columns, no labels) converts to the regular
+// file's table.
+class ConvertCommandUndamaged : public ConvertCommandTest,
+                                public ::testing::WithParamInterface<varnolt::examples::UndamagedGrid> {};
+
+TEST_P(ConvertCommandUndamaged, WritesTheRegularFilesTable) {
+    window_.input = grid_;
+    window_.output = output_;
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    const std::string regular = ReadBytes(output_);
+    const std::string changed = dir_.Text("changed.epr");
+    WriteBytes(changed, GetParam().change(varnolt::examples::MakeGridText()));
+    window_.input = changed;
+    window_.output = dir_.Text("changed.txt");
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded) << window_.Boxes().back();
+    EXPECT_EQ(ReadBytes(window_.output), regular);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ConvertCommandUndamaged,
+                         ::testing::ValuesIn(varnolt::examples::UndamagedGrids()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Between data lines the events are handled, and the bar moved, only once the spacing has passed since the
 // last round; the rounds of the start, of the loaded lines and of the end stay, and the bar stands at the
 // last line done when the closing message comes.

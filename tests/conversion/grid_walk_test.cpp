@@ -39,21 +39,27 @@ struct KindCase {
     bool leadingBlank;
     std::size_t cells;
     bool endsBand;
+    std::string trailing = {};  // blanks after the line's characters
 };
 
 // Keeps the listing of the cases short: the case, not the bytes of its parameter.
 void PrintTo(const KindCase& c, std::ostream* os) {
     *os << c.length << (c.leadingBlank ? "_chars_leading_blank" : "_chars");
+    if (!c.trailing.empty()) {
+        *os << "_and_" << c.trailing.size() << "_trailing_blanks";
+    }
 }
 
 class LineKindTest : public ::testing::TestWithParam<KindCase> {};
 
+// The length without trailing blanks decides.
 TEST_P(LineKindTest, LengthDecidesCellsAndBandEnd) {
     const KindCase& c = GetParam();
     std::string line(c.length, '7');
     if (c.leadingBlank && !line.empty()) {
         line[0] = ' ';
     }
+    line += c.trailing;
     GridWalk walk;
     const std::vector<Cell> cells = Walk({line}, walk);
     EXPECT_EQ(cells.size(), c.cells);
@@ -65,7 +71,13 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LineKindTest,
                          ::testing::Values(KindCase{0, false, 13, true}, KindCase{59, true, 13, true},
                                            KindCase{60, true, 0, false}, KindCase{60, false, 0, false},
                                            KindCase{61, true, 25, false}, KindCase{76, true, 25, false},
-                                           KindCase{75, false, 25, false}, KindCase{400, true, 25, false}));
+                                           KindCase{75, false, 25, false}, KindCase{400, true, 25, false},
+                                           KindCase{55, true, 13, true, std::string(5, ' ')},
+                                           KindCase{40, true, 13, true, std::string(40, ' ')},
+                                           KindCase{59, true, 13, true, " \t \t"},
+                                           KindCase{0, false, 13, true, std::string(80, ' ')},
+                                           KindCase{60, true, 0, false, std::string(20, ' ')},
+                                           KindCase{61, true, 25, false, std::string(19, ' ')}));
 
 TEST(FieldTest, OriginAndShortFields) {
     // A line starting with a blank reads from its second character, any other from its first.
@@ -138,21 +150,28 @@ const std::string kClosing = " " + std::string(39, '2') + "   lat =  -89.5";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LineFaultTest,
-    ::testing::Values(FaultCase{"full_line", 0, kFull, LineFault::None},
-                      FaultCase{"last_full_line", 250, kFull, LineFault::None},
-                      FaultCase{"closing_line", 275, kClosing, LineFault::None},
-                      FaultCase{"seventy_five_digits", 0, std::string(75, '3'), LineFault::None},
-                      FaultCase{"tab_for_the_blank", 0, "\t" + std::string(75, '1'), LineFault::None},
-                      FaultCase{"text_after_a_full_line", 0, kFull + " more", LineFault::None},
-                      FaultCase{"sixty_characters", 0, std::string(60, '1'), LineFault::NoCells},
-                      FaultCase{"twelfth_full_line", 275, kFull, LineFault::BandTooLong},
-                      FaultCase{"empty_line", 25, "", LineFault::BandTooShort},
-                      FaultCase{"closing_line_early", 250, kClosing, LineFault::BandTooShort},
-                      FaultCase{"full_line_of_61", 0, " " + std::string(60, '1'), LineFault::CellsMissing},
-                      FaultCase{"full_line_of_75_after_a_blank", 0, " " + std::string(74, '1'),
-                                LineFault::CellsMissing},
-                      FaultCase{"closing_line_of_39_after_a_blank", 275, " " + std::string(38, '2'),
-                                LineFault::CellsMissing}),
+    ::testing::Values(
+        FaultCase{"full_line", 0, kFull, LineFault::None},
+        FaultCase{"last_full_line", 250, kFull, LineFault::None},
+        FaultCase{"closing_line", 275, kClosing, LineFault::None},
+        FaultCase{"seventy_five_digits", 0, std::string(75, '3'), LineFault::None},
+        FaultCase{"tab_for_the_blank", 0, "\t" + std::string(75, '1'), LineFault::None},
+        FaultCase{"text_after_a_full_line", 0, kFull + " more", LineFault::None},
+        FaultCase{"sixty_characters", 0, std::string(60, '1'), LineFault::NoCells},
+        FaultCase{"twelfth_full_line", 275, kFull, LineFault::BandTooLong},
+        FaultCase{"empty_line", 25, "", LineFault::BandTooShort},
+        FaultCase{"closing_line_early", 250, kClosing, LineFault::BandTooShort},
+        FaultCase{"full_line_of_61", 0, " " + std::string(60, '1'), LineFault::CellsMissing},
+        FaultCase{"full_line_of_75_after_a_blank", 0, " " + std::string(74, '1'), LineFault::CellsMissing},
+        FaultCase{"closing_line_of_39_after_a_blank", 275, " " + std::string(38, '2'),
+                  LineFault::CellsMissing},
+        // Trailing blanks decide nothing: a closing line padded to 80 columns is one.
+        FaultCase{"closing_line_padded_to_80", 275, kClosing + std::string(25, ' '), LineFault::None},
+        FaultCase{"closing_line_padded_to_80_early", 250, kClosing + std::string(25, ' '),
+                  LineFault::BandTooShort},
+        FaultCase{"full_line_blank_after_13_values", 0, kFull.substr(0, 40) + std::string(36, ' '),
+                  LineFault::BandTooShort},
+        FaultCase{"sixty_characters_and_blanks", 0, std::string(60, '1') + "    ", LineFault::NoCells}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WalkTest, RegularGridCoversTheWorldCellCentres) {

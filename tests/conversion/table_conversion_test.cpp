@@ -83,6 +83,32 @@ INSTANTIATE_TEST_SUITE_P(Changes, OddTomsFile,
                                                    false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a file changed in ways that keep every value where the rules read it (other line ends, trailing
+// blanks of any length, card images of 80 columns, no labels) reads as the regular file everywhere
+
+class UndamagedTomsFile : public ::testing::TestWithParam<examples::UndamagedGrid> {};
+
+TEST_P(UndamagedTomsFile, ReadsAsTheRegularFileInEveryModeAndReader) {
+    const std::string regular = examples::MakeGridText();
+    const std::string bytes = GetParam().change(regular);
+    const std::string window = WindowTable(regular);
+    EXPECT_EQ(WindowTable(bytes), window) << "the window";
+    for (const GridMode mode : {GridMode::Auto, GridMode::Toms, GridMode::Header}) {
+        TableSettings settings;
+        settings.grid = mode;
+        EXPECT_EQ(TableOf(bytes, settings), window) << "grid mode " << static_cast<int>(mode);
+        settings.decode = true;
+        EXPECT_EQ(TableOf(bytes, settings), TableOf(regular, settings))
+            << "decoded, grid mode " << static_cast<int>(mode);
+    }
+    const GridContents cells = ReadGridContents(bytes, "grid.epr");
+    EXPECT_EQ(cells.cells, ReadGridContents(regular, "grid.epr").cells)
+        << "the reader of cubes, GDAL and Python";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UndamagedTomsFile, ::testing::ValuesIn(examples::UndamagedGrids()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- a file that would not give the whole grid is refused by the window and in every mode, naming its line
 
 class DamagedTomsFile : public ::testing::TestWithParam<examples::DamagedGrid> {};

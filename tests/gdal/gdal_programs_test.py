@@ -60,6 +60,29 @@ class Programs(unittest.TestCase):
         self.assertEqual(info["metadata"][""]["PRODUCT"], "reflectivity")
         self.assertEqual(info["metadata"][""]["DATE"], "1997-01-01")
 
+    def test_gdalinfo_reads_padded_lines_as_the_sample(self):
+        # Trailing blanks carry nothing: card images of 80 columns, closing lines padded past 60 characters,
+        # a tab after every line of a file without a declaration; gdalinfo finds the sample's every value.
+        with open(SAMPLE, "rb") as f:
+            lines = f.read().split(b"\r\n")[:-1]
+        undeclared = lines[:1] + [b" ", b" "] + lines[3:]
+        variants = {
+            "cards.epr": b"".join(line.ljust(80) + b"\r\n" for line in lines),
+            "cards_lf.epr": b"".join(line.ljust(80) + b"\n" for line in lines),
+            "closing_60.epr": b"".join((line.ljust(60) if b"lat =" in line else line) + b"\r\n" for line in lines),
+            "undeclared_tab.epr": b"".join(line + b"\t\r\n" for line in undeclared),
+            "undeclared_cards.ept": b"".join(line.ljust(80) + b"\r\n" for line in undeclared),
+        }
+        expected = json.loads(run("gdalinfo", "-json", "-checksum", SAMPLE).stdout)["bands"][0]["checksum"]
+        for name, data in variants.items():
+            with self.subTest(name=name):
+                with open(self.path(name), "wb") as f:
+                    f.write(data)
+                info = json.loads(run("gdalinfo", "-json", "-checksum", self.path(name)).stdout)
+                self.assertEqual(info["driverShortName"], "TOMSGrid")
+                self.assertEqual(info["size"], [288, 180])
+                self.assertEqual(info["bands"][0]["checksum"], expected)
+
     def test_gdal_translate_to_geotiff_and_netcdf_keeps_every_value(self):
         source = gdal.Open(SAMPLE)
         expected = floats(source)

@@ -340,6 +340,35 @@ TEST(IdentifyTest, ClaimsGridsByDeclarationOrByExtensionAndDataLine) {
     EXPECT_EQ(opened.dataset->GetRasterYSize(), 180);
 }
 
+// A file that keeps every value where the rules read it (examples::UndamagedGrids: other line ends,
+// trailing blanks and tabs of any length, card images of 80 columns, no labels) is claimed with and
+// without a declaration and opens to the regular file's pixels, as the tool converts it.
+class UndamagedFileTest : public ::testing::TestWithParam<varnolt::examples::UndamagedGrid> {};
+
+TEST_P(UndamagedFileTest, IsClaimedAndOpensToTheRegularFilesPixels) {
+    const varnolt::examples::UndamagedGrid& c = GetParam();
+    TempDir folder;
+    GridShape bare;
+    bare.longitudeLine = " ";
+    bare.latitudeLine = " ";
+    for (const GridShape& shape : {GridShape{}, bare}) {
+        const bool declared = !shape.longitudeLine.empty();
+        const std::string regular = MakeGridText(shape, FamilyField);
+        const Opened expected = OpenRaster(folder.Write("regular.epr", regular));
+        ASSERT_TRUE(expected.dataset) << expected.error;
+        const std::string path = folder.Write("changed.epr", c.change(regular));
+        EXPECT_TRUE(varnolt::gdal_test::TomsGridClaims(path)) << (declared ? "declared" : "undeclared");
+        const Opened opened = OpenRaster(path);
+        ASSERT_TRUE(opened.dataset) << (declared ? "declared: " : "undeclared: ") << opened.error;
+        EXPECT_EQ(ReadBand<float>(*opened.dataset, GDT_Float32),
+                  ReadBand<float>(*expected.dataset, GDT_Float32))
+            << (declared ? "declared" : "undeclared");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UndamagedFileTest, ::testing::ValuesIn(varnolt::examples::UndamagedGrids()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct ForeignCase {
     const char* name;
     const char* driver;  // the driver that claims it under its own extension ("" when not checked)

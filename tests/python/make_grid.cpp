@@ -8,7 +8,9 @@
 // (" .5", "1 2", "  -", "-0", "+12", "4.", blanks) in turn along its third band.
 // Option damage (a name of examples::DamagedGrids) damages the file so that it gives the 288 x 180 grid no
 // more. `make_grid --damaged` lists those names, each with the first line at fault and the first by the TOMS
-// rules (0 when they read the file whole).
+// rules (0 when they read the file whole). Option undamaged (a name of examples::UndamagedGrids: other line
+// ends, trailing blanks, card images) changes the file in a way that keeps every value where the rules read
+// it; `make_grid --undamaged` lists those names.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--damaged") {
         for (const varnolt::examples::DamagedGrid& damaged : varnolt::examples::DamagedGrids()) {
             std::printf("%s %zu %zu\n", damaged.name, damaged.line, damaged.tomsLine);
+        }
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--undamaged") {
+        for (const varnolt::examples::UndamagedGrid& undamaged : varnolt::examples::UndamagedGrids()) {
+            std::printf("%s\n", undamaged.name);
         }
         return 0;
     }
@@ -112,6 +120,16 @@ int main(int argc, char** argv) {
             return 2;
         }
         text = found->damage(text);
+    }
+    if (const auto undamaged = options.find("undamaged"); undamaged != options.end()) {
+        const auto& grids = varnolt::examples::UndamagedGrids();
+        const auto found = std::find_if(grids.begin(), grids.end(),
+                                        [&](const auto& g) { return g.name == undamaged->second; });
+        if (found == grids.end()) {
+            std::fprintf(stderr, "make_grid: no undamaged change %s\n", undamaged->second.c_str());
+            return 2;
+        }
+        text = found->change(text);
     }
     return varnolt::examples::WriteGeneratedFile(argv[1], text) ? 0 : 1;
 }

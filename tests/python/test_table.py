@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 import xarray as xr
 
-from conftest import CONVERT, FAMILY, as_numbers, make_grid, tool_table
+from conftest import CONVERT, FAMILY, MAKE_GRID, as_numbers, make_grid, tool_table
 
 import varnolt
 
@@ -20,11 +20,25 @@ def assert_same_table(frame, table):
     np.testing.assert_array_equal(frame["Value"], as_numbers(table["Value"]))
 
 
-@pytest.mark.parametrize("key", [k for k in FAMILY if k != "omi_1440x720"])
-def test_the_table_of_every_grid_is_the_tools(family_files, key):
+def undamaged_changes():
+    """The generator's changes that keep every value where the rules read it (line ends, trailing blanks, card
+    images of 80 columns)."""
+    listing = subprocess.run([MAKE_GRID, "--undamaged"], check=True, capture_output=True, text=True).stdout
+    return listing.split()
+
+
+# Every grid, and the TOMS grid changed in each way that keeps its values (read against the tool's table of
+# the file unchanged).
+@pytest.mark.parametrize("key, change", [(k, None) for k in FAMILY if k != "omi_1440x720"] +
+                         [("toms_288x180", change) for change in undamaged_changes()])
+def test_the_table_of_every_grid_is_the_tools(tmp_path, family_files, key, change):
     path = family_files[key]
-    assert_same_table(varnolt.read_table(path), tool_table(path, "--decode"))
-    assert_same_table(varnolt.read_table(path, decode=False), tool_table(path))
+    read = path
+    if change is not None:
+        layout = {k: v for k, v in FAMILY[key].items() if k != "name"}
+        read = make_grid(str(tmp_path), FAMILY[key]["name"], undamaged=change, **layout)
+    assert_same_table(varnolt.read_table(read), tool_table(path, "--decode"))
+    assert_same_table(varnolt.read_table(read, decode=False), tool_table(path))
 
 
 @pytest.mark.parametrize("options, arguments", [
