@@ -12,9 +12,12 @@
 #include <string>
 
 #include "convert_command.h"
+#include "map_source.h"
 #include "spin_edit.h"
 
 namespace varnolt::win32 {
+
+class MapWindow;
 
 // The three kinds of modal message box (MessageBoxW in the program; tests answer them without a person).
 class MessageBoxes {
@@ -38,7 +41,8 @@ class SystemMessageBoxes final : public MessageBoxes {
 // One showing of the open or save dialog: its filters ("text\0patterns\0...\0"), the extension added to a
 // name typed without one (empty: none), the folder it opens in, and the file name and filter (from 1) that
 // the last confirmed showing left, which a confirmed showing updates (the window then opens the next
-// showing in that file's folder).
+// showing in that file's folder); whether a save dialog asks before a file is replaced (the main window's
+// does not: the Convert command asks).
 struct FileDialogRequest {
     bool save = false;
     std::wstring filters;
@@ -46,6 +50,7 @@ struct FileDialogRequest {
     std::wstring folder;
     std::wstring fileName;
     DWORD filterIndex = 1;
+    bool confirmReplace = false;
 };
 
 class FileDialogs {
@@ -80,7 +85,7 @@ struct MainWindowServices {
     bool quitWhenClosed = true;  // the program ends when the window closes
 };
 
-class MainWindow final : public ui::CommandWindow {
+class MainWindow final : public ui::CommandWindow, private MapSource {
   public:
     using Services = MainWindowServices;
 
@@ -99,6 +104,8 @@ class MainWindow final : public ui::CommandWindow {
     const ui::ConvertCommand& Command() const { return m_command; }
     bool BusyCursor() const { return m_busyCursor; }
     const SpinEdit& Bound(ui::BoundField field) const { return m_spins[static_cast<std::size_t>(field)]; }
+    // The map window that "&Map..." shows (its window is created on the first click).
+    MapWindow& Map() const { return *m_map; }
 
     // Shows the window centred on the desktop, the focus on the input field.
     void Show(int showCommand = SW_SHOWNORMAL);
@@ -139,6 +146,13 @@ class MainWindow final : public ui::CommandWindow {
     void CheckBoxBoundsClick();
     void CheckBoxIgnore999Click();
     void BtnBoundsResetClick();
+    void ButtonMapClick();
+
+    // ---- what the map window reads of the main window and sets in it
+    std::string MapInputText() override;
+    std::optional<map::BoundBox> MapBoundsBox() override;
+    bool SetBoundsFromMap(const map::BoundBox& box) override;
+    bool MapBusyCursor() override;
 
     void ReadDecimalSeparator();
     std::wstring TextOf(int id) const;
@@ -162,6 +176,8 @@ class MainWindow final : public ui::CommandWindow {
     FileDialogRequest m_open;
     FileDialogRequest m_save;
     std::array<std::wstring, 16> m_hints;
+    std::unique_ptr<MapWindow> m_map;
+    bool m_settingBoundsFromMap = false;  // the map's drag sets the fields: one redraw at the end
     ui::ConvertCommand m_command{*this, m_services.eventClock};
     bool m_busyCursor = false;
     int m_modal = 0;
