@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows the desktop program under Xvfb (with the twm window manager for the frames) and saves screenshots
 # of what a person sees: the main window, the open dialog, the success message after converting the sample,
-# and the about box, as build/screenshots/*.png. A check by eye of the layout and of every caption.
+# the about box and the map of the sample, as build/screenshots/*.png. A check by eye of the layout and of
+# every caption. (CTest map_window_screenshot checks the map window's pixels under Xvfb by itself.)
 # When build-win/bin/varnolt.exe is there (tools/windows-build-and-test.sh), the Win32 window follows under
 # Wine on a desktop of Wine's own: main window, success message and about box, as build/screenshots/win-*.png,
 # and the main window once more at 144 pixels per inch.
@@ -46,6 +47,9 @@ xdotool key Return; sleep 0.5
 xdotool key alt+a; sleep 1
 import -window root "$out/4-about.png"
 xdotool key Return; sleep 0.5
+xdotool key alt+m; sleep 2
+import -window root "$out/5-map.png"
+xdotool windowfocus "\$wid"; sleep 0.5
 xdotool key alt+x; sleep 0.5
 kill \$pid 2>/dev/null || true
 SESSION

@@ -55,7 +55,7 @@ if ! grep -q '"Desktop"="Default"' "$WINEPREFIX/user.reg" 2>/dev/null; then
     tools/wine-run.sh reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
 fi
 cmake --build build-win -j "$jobs" --target varnolt-convert varnolt conversion_tests cli_tests command_tests \
-    win32_window_tests msi
+    map_tests win32_window_tests msi
 
 # A program of the given subsystem (console or GUI) that imports only DLLs that come with Windows.
 check_program() {

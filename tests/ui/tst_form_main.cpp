@@ -110,7 +110,8 @@ class TestFormMain : public QObject {
         // The window's font names "MS Sans Serif", at 8 points.
         QCOMPARE(Form()->font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(Form()->font().pointSize(), 8);
-        // The two file dialogs belong to the window (initialState checks the other 27 components).
+        // The two file dialogs belong to the window (initialState checks the other 27 components and the map
+        // button).
         QCOMPARE(Form()->findChild<QObject*>("OpenDialogEPAFile")->parent(), Form());
         QCOMPARE(Form()->findChild<QObject*>("SaveDialogTextFile")->parent(), Form());
     }
@@ -166,6 +167,9 @@ class TestFormMain : public QObject {
         row("BtnBoundsReset", "TButton", "GroupBox1", {150, 90, 75, 25}, "Reset", "Reset values", false);
         row("ButtonAbout", "TButton", "TFormMain", {323, 218, 75, 25}, "&About...", "About Varnolt");
         row("ButtonExit", "TButton", "TFormMain", {323, 259, 75, 25}, "E&xit", "Exit program");
+        // In the free place between "&Convert" and "&About...".
+        row("ButtonMap", "TButton", "TFormMain", {323, 180, 75, 25}, "&Map...",
+            "Show the input file on a map");
         row("Label5", "QLabel", "TFormMain", {20, 302, 44, 13}, "Progress:", "");
         row("ProgressBarConvert", "TProgressBar", "TFormMain", {20, 319, 376, 17}, "", "Conversion progress");
         row("Label2", "QLabel", "TFormMain", {240, 352, 166, 13},
@@ -235,6 +239,7 @@ class TestFormMain : public QObject {
         QCOMPARE(Get<QPushButton>("ButtonConvert")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
         QCOMPARE(Get<QPushButton>("ButtonAbout")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
         QCOMPARE(Get<QPushButton>("ButtonExit")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
+        QCOMPARE(Get<QPushButton>("ButtonMap")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_M));
     }
 
     void layoutIsFixedOnResize() {
@@ -263,9 +268,11 @@ class TestFormMain : public QObject {
         Form()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form()));
         QCOMPARE(QApplication::focusWidget(), Get<QWidget>("EditInputFile"));
-        const QStringList expected = {
-            "EditInputFile",     "ButtonInputFile", "EditOutputFile", "ButtonOutputFile", "CheckBoxBounds",
-            "CheckBoxIgnore999", "ButtonConvert",   "ButtonAbout",    "ButtonExit",       "EditInputFile"};
+        // "&Map..." comes last, after the seed's order.
+        const QStringList expected = {"EditInputFile",    "ButtonInputFile", "EditOutputFile",
+                                      "ButtonOutputFile", "CheckBoxBounds",  "CheckBoxIgnore999",
+                                      "ButtonConvert",    "ButtonAbout",     "ButtonExit",
+                                      "ButtonMap",        "EditInputFile"};
         QStringList order;
         for (QWidget* w : TabWalk(expected.size())) {
             order << (w ? w->objectName() : QStringLiteral("(none)"));
@@ -278,7 +285,7 @@ class TestFormMain : public QObject {
         const QStringList withBounds = {
             "EditInputFile",     "ButtonInputFile", "EditOutputFile", "ButtonOutputFile", "CheckBoxBounds",
             "CheckBoxIgnore999", "EditNorth",       "EditSouth",      "EditEast",         "Editwest",
-            "BtnBoundsReset",    "ButtonConvert",   "ButtonAbout",    "ButtonExit"};
+            "BtnBoundsReset",    "ButtonConvert",   "ButtonAbout",    "ButtonExit",       "ButtonMap"};
         order.clear();
         for (QWidget* w : TabWalk(withBounds.size())) {
             order << (w ? w->objectName() : QStringLiteral("(none)"));

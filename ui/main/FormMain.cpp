@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FrmAbout.h"
+#include "FrmMap.h"
 #include "application.h"
 #include "modal_cursor.h"
 #include "paths.h"
@@ -101,6 +102,50 @@ class TFormMain::CommandView final : public varnolt::ui::CommandWindow {
     TFormMain& m_form;
 };
 
+// The two windows as the map session sees them: the input field, "Set bounds:" and the bound fields of the
+// main window, and the map window. Tasks from reading threads are queued to the main window, which outlives
+// the session.
+class TFormMain::MapView final : public varnolt::map::MapWindow {
+  public:
+    explicit MapView(TFormMain& form) : m_form(form) {}
+
+    std::string InputText() override { return varnolt::ui::ToPath(Ui()->EditInputFile->text()); }
+    bool BoundsTicked() override { return Ui()->CheckBoxBounds->isChecked(); }
+    int BoundValue(varnolt::ui::BoundField field) override { return m_form.m_view->BoundValue(field); }
+    void SetBounds(const varnolt::map::BoundBox& box) override {
+        // As a click on "Set bounds:" ticks it: its handler switches the bound controls on.
+        Ui()->CheckBoxBounds->setChecked(true);
+        Ui()->EditNorth->setValue(box.north);
+        Ui()->EditSouth->setValue(box.south);
+        Ui()->EditEast->setValue(box.east);
+        Ui()->Editwest->setValue(box.west);
+    }
+
+    void ShowMap() override {
+        if (m_form.m_map) {
+            m_form.m_map->ShowMap();
+        }
+    }
+    void ShowReason(const std::string& reason) override {
+        if (m_form.m_map) {
+            m_form.m_map->ShowReason(reason);
+        }
+    }
+    void ShowStatus(const std::string& text) override {
+        if (m_form.m_map) {
+            m_form.m_map->ShowStatus(text);
+        }
+    }
+    void Post(std::function<void()> task) override {
+        QMetaObject::invokeMethod(&m_form, std::move(task), Qt::QueuedConnection);
+    }
+
+  private:
+    Ui::TFormMain* Ui() const { return m_form.m_ui.get(); }
+
+    TFormMain& m_form;
+};
+
 TFormMain::TFormMain(Services services, QWidget* parent)
     : QWidget(parent),
       m_ui(std::make_unique<Ui::TFormMain>()),
@@ -126,6 +171,16 @@ TFormMain::TFormMain(Services services, QWidget* parent)
         varnolt::ui::FileDialogKind::Save, QStringLiteral("SaveDialogTextFile"),
         FilterText(varnolt::ui::SaveDialogFilters()), *m_services.fileDialogs, this);
     ReadDecimalSeparator();
+    // The map follows the input field and the box of the bounds while its window is open.
+    m_mapView = std::make_unique<MapView>(*this);
+    m_mapSession = std::make_unique<varnolt::map::MapSession>(*m_mapView);
+    connect(m_ui->EditInputFile, &QLineEdit::textChanged, this, [this] { m_mapSession->InputChanged(); });
+    connect(m_ui->CheckBoxBounds, &QCheckBox::toggled, this, [this] { m_mapSession->BoundsChanged(); });
+    for (QLineEdit* field :
+         {static_cast<QLineEdit*>(m_ui->EditNorth), static_cast<QLineEdit*>(m_ui->EditSouth),
+          static_cast<QLineEdit*>(m_ui->EditEast), static_cast<QLineEdit*>(m_ui->Editwest)}) {
+        connect(field, &QLineEdit::textChanged, this, [this] { m_mapSession->BoundsChanged(); });
+    }
     // The window opens with the focus on the input field.
     m_ui->EditInputFile->setFocus(Qt::OtherFocusReason);
     FormCreate();
@@ -133,6 +188,8 @@ TFormMain::TFormMain(Services services, QWidget* parent)
 
 TFormMain::~TFormMain() {
     SetBusyCursor(false);
+    m_mapSession.reset();
+    m_map.reset();
 }
 
 void TFormMain::FormCreate() {
@@ -210,6 +267,22 @@ void TFormMain::BtnBoundsResetClick() {
     m_ui->Editwest->setValue(ResetBoundValue(BoundField::West));
 }
 
+// ---- the map
+
+void TFormMain::ButtonMapClick() {
+    if (!m_map) {
+        m_map = std::make_unique<TFrmMap>(*m_mapSession, *m_services.boxes, *m_services.fileDialogs);
+    }
+    if (m_map->isVisible()) {
+        m_map->raise();
+        m_map->activateWindow();
+        return;
+    }
+    m_map->show();
+    m_map->activateWindow();
+    m_mapSession->Open();
+}
+
 // ---- about box and exit
 
 void TFormMain::ButtonAboutClick() {
@@ -233,6 +306,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         }
         event->ignore();
         return;
+    }
+    // The map window closes with the main window.
+    if (m_map) {
+        m_map->close();
     }
     QWidget::closeEvent(event);
 }

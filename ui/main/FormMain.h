@@ -9,6 +9,7 @@
 
 #include "convert_command.h"
 #include "file_dialogs.h"
+#include "map_session.h"
 #include "message_boxes.h"
 #include "window_rules.h"
 
@@ -16,11 +17,13 @@ namespace Ui {
 class TFormMain;
 }
 class TFrmAbout;
+class TFrmMap;
 
 // The main window FormMain, built from FormMain.ui: the controls, file selection, the filter options, the
-// about box, exit, and the view of the Convert command (ui/command), which decides what a click of
-// "&Convert" does and keeps the two paths and the two flags shared with a running pass. Each handler is
-// bound to its control's event in the window description and uses no sender.
+// about box, exit, the view of the Convert command (ui/command), which decides what a click of
+// "&Convert" does and keeps the two paths and the two flags shared with a running pass, and the map
+// window (FrmMap, over the map session of ui/map) that "&Map..." shows. Each handler is bound to its
+// control's event in the window description and uses no sender.
 class TFormMain : public QWidget {
     Q_OBJECT
   public:
@@ -50,6 +53,8 @@ class TFormMain : public QWidget {
     char DecimalSeparator() const { return m_command.Format().decimalSeparator; }
     // True while the Convert command runs.
     bool Converting() const { return m_command.Running(); }
+    // The map window, once "&Map..." has made it; null before.
+    TFrmMap* MapWindow() const { return m_map.get(); }
 
   public slots:
     void ButtonInputFileClick();
@@ -61,6 +66,7 @@ class TFormMain : public QWidget {
     void FormCreate();
     void CheckBoxIgnore999Click();
     void BtnBoundsResetClick();
+    void ButtonMapClick();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,6 +75,7 @@ class TFormMain : public QWidget {
 
   private:
     class CommandView;
+    class MapView;
 
     void ReadDecimalSeparator();
     void SetBusyCursor(bool busy);
@@ -83,6 +90,12 @@ class TFormMain : public QWidget {
 
     std::unique_ptr<CommandView> m_view;
     varnolt::ui::ConvertCommand m_command;
+
+    // The map window, made on the first click of "&Map...", and the session it is the view of; the
+    // session ends first, so that no reading thread posts to a window that is gone.
+    std::unique_ptr<TFrmMap> m_map;
+    std::unique_ptr<MapView> m_mapView;
+    std::unique_ptr<varnolt::map::MapSession> m_mapSession;
 
     bool m_busyCursor = false;
     bool m_placed = false;
