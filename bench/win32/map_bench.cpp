@@ -108,7 +108,7 @@ bool Measure(const char* label, const std::string& first, const std::string& sec
     ::SendMessageW(window.Control(IDC_ButtonMap), BM_CLICK, 0, 0);
     varnolt::win32::MapWindow& map = window.Map();
     ::SetWindowPos(map.Handle(), nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOMOVE);
-    if (!LoopUntil([&] { return !map.Reading(); })) {
+    if (!LoopUntil([&] { return !map.Session().Reading(); })) {
         return false;
     }
     bool ok = true;
@@ -119,13 +119,13 @@ bool Measure(const char* label, const std::string& first, const std::string& sec
         const Clock::time_point start = Clock::now();
         ::SendMessageW(window.Control(IDC_ButtonInputFile), BM_CLICK, 0, 0);
         ok = LoopUntil([&] {
-            return !map.Reading() && map.Grid() != nullptr && map.Grid()->Path() == path &&
-                   !::GetUpdateRect(map.Handle(), nullptr, FALSE);
+            return !map.Session().Reading() && map.Session().Grid() != nullptr &&
+                   map.Session().Grid()->Path() == path && !::GetUpdateRect(map.Handle(), nullptr, FALSE);
         });
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     if (!ok) {
-        std::printf("%s: the map did not appear (%s)\n", label, map.Reason().c_str());
+        std::printf("%s: the map did not appear (%s)\n", label, map.Session().Reason().c_str());
         return false;
     }
     const RECT area = map.MapRect();

@@ -988,7 +988,7 @@ class Win32Map : public Win32Window {
         Click(IDC_ButtonMap);
         ASSERT_TRUE(Map().Visible());
         ::SetWindowPos(Map().Handle(), nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOACTIVATE);
-        ASSERT_TRUE(PumpUntil([&] { return !Map().Reading(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
         const RECT area = Map().MapRect();
         ASSERT_GE(area.right - area.left, 720);
     }
@@ -996,7 +996,7 @@ class Win32Map : public Win32Window {
     // The map core's picture of the grid shown, at the map's size, with the box given.
     MapImage Expected(const std::optional<BoundBox>& box) {
         const RECT area = Map().MapRect();
-        return varnolt::map::DrawMap(*Map().Grid(), area.right - area.left, area.bottom - area.top,
+        return varnolt::map::DrawMap(*Map().Session().Grid(), area.right - area.left, area.bottom - area.top,
                                      varnolt::map::Coastlines(), box);
     }
     MapImage Shown() { return Part(Map().Picture(), Map().MapRect()); }
@@ -1028,8 +1028,8 @@ TEST_F(Win32Map, OpensBesideTheMainWindowAndFollowsTheInput) {
     EXPECT_EQ(::GetWindow(Map().Handle(), GW_OWNER), window_->Handle());
     EXPECT_TRUE(Idle());
     EXPECT_EQ(Text(IDC_EditInputFile), grid_);
-    ASSERT_NE(Map().Grid(), nullptr);
-    EXPECT_EQ(WindowText(Map().Handle()), L"grid.epr, 288 x 180 grid - Map");
+    ASSERT_NE(Map().Session().Grid(), nullptr);
+    EXPECT_EQ(WindowText(Map().Handle()), L"Map - grid.epr, 288 x 180 grid");
     // The map core's picture, pixel for pixel, where the window lays out its map.
     EXPECT_EQ(Differing(Shown(), Expected(std::nullopt)), 0u);
 
@@ -1039,10 +1039,10 @@ TEST_F(Win32Map, OpensBesideTheMainWindowAndFollowsTheInput) {
     shape.dateLine = " Day: 15 Aug 15, 1993 EP/TOMS    AEROSOL";
     WriteBytes(aerosol, varnolt::examples::MakeGridText(shape));
     SetText(IDC_EditInputFile, aerosol);
-    ASSERT_TRUE(PumpUntil([&] { return !Map().Reading(); }));
-    ASSERT_NE(Map().Grid(), nullptr);
-    EXPECT_EQ(Map().Grid()->Geometry().columns, 1440);
-    EXPECT_EQ(WindowText(Map().Handle()), L"day.epa, 1440 x 720 grid - Map");
+    ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
+    ASSERT_NE(Map().Session().Grid(), nullptr);
+    EXPECT_EQ(Map().Session().Grid()->Geometry().columns, 1440);
+    EXPECT_EQ(WindowText(Map().Handle()), L"Map - day.epa, 1440 x 720 grid");
     EXPECT_EQ(Differing(Shown(), Expected(std::nullopt)), 0u);
 
     // Closed, it hides and follows nothing; the main window is as it was; "&Map..." shows it again.
@@ -1051,11 +1051,11 @@ TEST_F(Win32Map, OpensBesideTheMainWindowAndFollowsTheInput) {
     EXPECT_TRUE(::IsWindowVisible(window_->Handle()));
     EXPECT_TRUE(Idle());
     SetText(IDC_EditInputFile, grid_);
-    EXPECT_FALSE(Map().Reading());
+    EXPECT_FALSE(Map().Session().Reading());
     Click(IDC_ButtonMap);
-    ASSERT_TRUE(PumpUntil([&] { return !Map().Reading(); }));
-    ASSERT_NE(Map().Grid(), nullptr);
-    EXPECT_EQ(Map().Grid()->Geometry().columns, 288);
+    ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
+    ASSERT_NE(Map().Session().Grid(), nullptr);
+    EXPECT_EQ(Map().Session().Grid()->Geometry().columns, 288);
 }
 
 // A file that gives no map: the window shows the cause the Convert command's message gives for it.
@@ -1073,13 +1073,13 @@ TEST_P(Win32MapReason, IsTheConvertCommandsCause) {
         WriteBytes(input, GetParam().bytes);
     }
     SetText(IDC_EditInputFile, input);
-    ASSERT_TRUE(PumpUntil([&] { return !Map().Reading(); }));
-    EXPECT_EQ(Map().Grid(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
+    EXPECT_EQ(Map().Session().Grid(), nullptr);
     EXPECT_FALSE(Map().MapShown());
     EXPECT_EQ(WindowText(Map().Handle()), L"Map");
     Convert(input, output_);
     ASSERT_FALSE(Boxes().empty());
-    EXPECT_EQ(Boxes().back().text, "Unable to process EPA file: " + input + "\n" + Map().Reason());
+    EXPECT_EQ(Boxes().back().text, "Unable to process EPA file: " + input + "\n" + Map().Session().Reason());
     // The words are drawn where the map was: no pixel of a map is left.
     const MapImage shown = Map().Picture();
     std::size_t ink = 0;
@@ -1147,6 +1147,7 @@ TEST_F(Win32Map, ADragTicksTheBoundsAndSetsTheFieldsThatCoverIt) {
     Mouse(WM_MOUSEMOVE, (x0 + x1) / 2, (y0 + y1) / 2);
     Mouse(WM_MOUSEMOVE, x0, y0);
     EXPECT_EQ(StatusText(Map().StatusBar()).substr(0, 4), L"Lon ");
+    EXPECT_EQ(::GetCapture(), Map().Handle());
     Mouse(WM_LBUTTONUP, x0, y0);
     Pump();
     const BoundBox expected{
@@ -1182,7 +1183,7 @@ TEST_F(Win32Map, ThePointerReadsOutItsCell) {
     Mouse(WM_MOUSEMOVE, x, y);
     EXPECT_EQ(Utf8(StatusText(Map().StatusBar())), "Lon -11.875  Lat 45.500  Field \" 22\"  Value 22 %");
     ::SendMessageW(Map().Handle(), WM_MOUSELEAVE, 0, 0);
-    EXPECT_EQ(StatusText(Map().StatusBar()), L"");
+    EXPECT_EQ(Utf8(StatusText(Map().StatusBar())), varnolt::map::MapSession::kHint);
 }
 
 TEST_F(Win32Map, ControlSSavesWhatTheWindowShowsAsPng) {
@@ -1194,7 +1195,6 @@ TEST_F(Win32Map, ControlSSavesWhatTheWindowShowsAsPng) {
     ASSERT_EQ(dialogs_->seen.size(), 1u);
     const varnolt::win32::FileDialogRequest& asked = dialogs_->seen[0];
     EXPECT_TRUE(asked.save);
-    EXPECT_TRUE(asked.confirmReplace);
     EXPECT_EQ(asked.defaultExtension, L"png");
     EXPECT_EQ(asked.fileName, L"grid.png");
     EXPECT_EQ(asked.folder, Wide(dir_.Text()));
@@ -1204,25 +1204,45 @@ TEST_F(Win32Map, ControlSSavesWhatTheWindowShowsAsPng) {
     // pixel.
     const std::optional<MapImage> saved = DecodedByWindows(image);
     ASSERT_TRUE(saved.has_value());
-    const MapImage shown = Map().Picture();
-    EXPECT_EQ(Differing(*saved, shown), 0u);
+    EXPECT_EQ(Differing(*saved, Map().Picture()), 0u);
     EXPECT_EQ(Differing(Part(*saved, Map().MapRect()), Expected(BoundBox{-30, 60, -10, 45})), 0u);
-    // The menu's entry does the same; the next showing proposes the folder saved in last.
     EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "saved map.png"}));
-    const std::string nowhere = dir_.Text("no folder\\map.png");
-    dialogs_->answers.push_back(Wide(nowhere));
+    // Saved again over it from the menu, in the folder saved in last: the question first, "&No" keeps it.
+    Click(IDC_CheckBoxBounds);
+    const std::string before = ReadBytes(image);
+    dialogs_->answers.push_back(Wide(image));
+    boxes_->answers.push_back(ConfirmAnswer::No);
     ::SendMessageW(Map().Handle(), WM_COMMAND, IDM_MapSaveImage, 0);
     ASSERT_EQ(dialogs_->seen.size(), 2u);
     EXPECT_EQ(dialogs_->seen[1].folder, Wide(dir_.Text()));
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].kind, "error");
-    EXPECT_EQ(Boxes()[0].text, "Unable to save the image: " + nowhere + "\nThe folder " +
+    EXPECT_EQ(Boxes()[0].kind, "confirm");
+    EXPECT_EQ(Boxes()[0].text, "saved map.png exists - replace file?");
+    EXPECT_EQ(ReadBytes(image), before);
+    dialogs_->answers.push_back(Wide(image));
+    ControlS();  // the question answered "&Yes": replaced
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].kind, "confirm");
+    ASSERT_TRUE(DecodedByWindows(image).has_value());
+    EXPECT_EQ(Differing(Part(*DecodedByWindows(image), Map().MapRect()), Expected(std::nullopt)), 0u);
+    // A folder that does not exist: the Convert command's words for it; nothing written.
+    const std::string nowhere = dir_.Text("no folder\\map.png");
+    dialogs_->answers.push_back(Wide(nowhere));
+    ControlS();
+    ASSERT_EQ(Boxes().size(), 3u);
+    EXPECT_EQ(Boxes()[2].kind, "error");
+    EXPECT_EQ(Boxes()[2].text, "The image cannot be saved as " + nowhere + ": the folder " +
                                    dir_.Text("no folder") + " does not exist.");
     EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "saved map.png"}));
-    // Cancelled: nothing written.
+    // Cancelled: nothing written; and with no map shown there is nothing to save.
     ControlS();
-    EXPECT_EQ(dialogs_->seen.size(), 3u);
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(dialogs_->seen.size(), 5u);
+    SetText(IDC_EditInputFile, dir_.Text("none.epr"));
+    ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
+    ControlS();
+    EXPECT_EQ(dialogs_->seen.size(), 5u);
+    EXPECT_EQ(::GetMenuState(::GetMenu(Map().Handle()), IDM_MapSaveImage, MF_BYCOMMAND) & MF_GRAYED,
+              static_cast<UINT>(MF_GRAYED));
 }
 
 // A named pipe nobody writes to: its read waits on a thread of its own while the window goes on, a newer
@@ -1236,17 +1256,17 @@ TEST_F(Win32Map, ANamedPipeLeavesTheWindowAnsweringAndANewerInputWins) {
     OpenMap(grid_);
     SetText(IDC_EditInputFile, Utf8(pipeName));
     PumpFor(400);
-    EXPECT_TRUE(Map().Reading());
+    EXPECT_TRUE(Map().Session().Reading());
     EXPECT_FALSE(Map().MapShown());
-    EXPECT_EQ(StatusText(Map().StatusBar()), L"Reading " + pipeName + L"...");
+    EXPECT_EQ(Map().Session().Reason(), "Reading " + Utf8(pipeName) + " ...");
     // The window still answers: another file is read and shown.
     const std::string other = dir_.Text("other.epr");
     WriteBytes(other, varnolt::examples::MakeGridText(
                           varnolt::examples::ShapeOf(360, -179.5, 1.0, 180, -89.5, 1.0)));
     SetText(IDC_EditInputFile, other);
-    ASSERT_TRUE(PumpUntil([&] { return !Map().Reading(); }));
-    ASSERT_NE(Map().Grid(), nullptr);
-    EXPECT_EQ(Map().Grid()->Path(), other);
+    ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
+    ASSERT_NE(Map().Session().Grid(), nullptr);
+    EXPECT_EQ(Map().Session().Grid()->Path(), other);
     // The pipe's read ends with a grid of its own, which is dropped.
     ::ConnectNamedPipe(pipe, nullptr);
     const std::string bytes = varnolt::examples::MakeGridText();
@@ -1255,9 +1275,9 @@ TEST_F(Win32Map, ANamedPipeLeavesTheWindowAnsweringAndANewerInputWins) {
     ::FlushFileBuffers(pipe);
     ::CloseHandle(pipe);
     PumpFor(300);
-    ASSERT_NE(Map().Grid(), nullptr);
-    EXPECT_EQ(Map().Grid()->Path(), other);
-    EXPECT_FALSE(Map().Reading());
+    ASSERT_NE(Map().Session().Grid(), nullptr);
+    EXPECT_EQ(Map().Session().Grid()->Path(), other);
+    EXPECT_FALSE(Map().Session().Reading());
 }
 
 // What the display shows under Xvfb: the map window's pixels read back from the screen are the map core's

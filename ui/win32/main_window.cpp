@@ -170,8 +170,7 @@ bool SystemFileDialogs::Run(HWND owner, FileDialogRequest& request) {
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
     dialog.lpstrInitialDir = request.folder.empty() ? nullptr : request.folder.c_str();
     dialog.lpstrDefExt = request.defaultExtension.empty() ? nullptr : request.defaultExtension.c_str();
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_LONGNAMES |
-                   (request.confirmReplace ? OFN_OVERWRITEPROMPT : 0);
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_LONGNAMES;
     const BOOL confirmed = request.save ? ::GetSaveFileNameW(&dialog) : ::GetOpenFileNameW(&dialog);
     if (!confirmed) {
         return false;
@@ -355,8 +354,7 @@ void MainWindow::OnCommand(int id, int code) {
         // The map follows the input field and the bound fields.
         if (id == IDC_EditInputFile) {
             m_map->InputChanged();
-        } else if (std::find(std::begin(kBoundEdits), std::end(kBoundEdits), id) != std::end(kBoundEdits) &&
-                   !m_settingBoundsFromMap) {
+        } else if (std::find(std::begin(kBoundEdits), std::end(kBoundEdits), id) != std::end(kBoundEdits)) {
             m_map->BoundsChanged();
         }
         return;
@@ -454,7 +452,7 @@ void MainWindow::CheckBoxBoundsClick() {
     for (int id : kBoundArrows) {
         ::EnableWindow(Control(id), on ? TRUE : FALSE);
     }
-    if (m_map != nullptr && !m_settingBoundsFromMap) {
+    if (m_map != nullptr) {
         m_map->BoundsChanged();
     }
     ProcessPendingEvents(Moment::Other);
@@ -480,37 +478,28 @@ std::string MainWindow::MapInputText() {
     return InputText();
 }
 
-std::optional<map::BoundBox> MainWindow::MapBoundsBox() {
-    if (::IsDlgButtonChecked(m_hwnd, IDC_CheckBoxBounds) != BST_CHECKED) {
-        return std::nullopt;
-    }
-    // As the Convert command reads the fields.
-    return map::BoxOfFields(BoundValue(ui::BoundField::West), BoundValue(ui::BoundField::East),
-                            BoundValue(ui::BoundField::South), BoundValue(ui::BoundField::North));
+bool MainWindow::MapBoundsTicked() {
+    return ::IsDlgButtonChecked(m_hwnd, IDC_CheckBoxBounds) == BST_CHECKED;
 }
 
-bool MainWindow::SetBoundsFromMap(const map::BoundBox& box) {
-    // Not while a modal box or dialog of the main window is up, which holds its controls.
-    if (m_hwnd == nullptr || !::IsWindowEnabled(m_hwnd) || m_modal > 0) {
-        return false;
-    }
-    m_settingBoundsFromMap = true;
+int MainWindow::MapBoundValue(ui::BoundField field) {
+    return BoundValue(field);
+}
+
+void MainWindow::SetBoundsFromMap(const map::BoundBox& box) {
     m_spins[static_cast<std::size_t>(ui::BoundField::North)].SetValue(box.north);
     m_spins[static_cast<std::size_t>(ui::BoundField::South)].SetValue(box.south);
     m_spins[static_cast<std::size_t>(ui::BoundField::East)].SetValue(box.east);
     m_spins[static_cast<std::size_t>(ui::BoundField::West)].SetValue(box.west);
-    const bool tick = ::IsDlgButtonChecked(m_hwnd, IDC_CheckBoxBounds) != BST_CHECKED;
-    if (tick) {
+    if (!MapBoundsTicked()) {
         // As a click on the box does: the flag, the nine controls, a round of events.
         ::CheckDlgButton(m_hwnd, IDC_CheckBoxBounds, BST_CHECKED);
-    }
-    m_settingBoundsFromMap = false;
-    if (tick) {
         CheckBoxBoundsClick();
-    } else {
-        m_map->BoundsChanged();
     }
-    return true;
+}
+
+bool MainWindow::MapTakesInput() {
+    return m_hwnd != nullptr && ::IsWindowEnabled(m_hwnd) && m_modal == 0;
 }
 
 bool MainWindow::MapBusyCursor() {

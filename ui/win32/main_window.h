@@ -41,8 +41,7 @@ class SystemMessageBoxes final : public MessageBoxes {
 // One showing of the open or save dialog: its filters ("text\0patterns\0...\0"), the extension added to a
 // name typed without one (empty: none), the folder it opens in, and the file name and filter (from 1) that
 // the last confirmed showing left, which a confirmed showing updates (the window then opens the next
-// showing in that file's folder); whether a save dialog asks before a file is replaced (the main window's
-// does not: the Convert command asks).
+// showing in that file's folder).
 struct FileDialogRequest {
     bool save = false;
     std::wstring filters;
@@ -50,7 +49,6 @@ struct FileDialogRequest {
     std::wstring folder;
     std::wstring fileName;
     DWORD filterIndex = 1;
-    bool confirmReplace = false;
 };
 
 class FileDialogs {
@@ -150,8 +148,10 @@ class MainWindow final : public ui::CommandWindow, private MapSource {
 
     // ---- what the map window reads of the main window and sets in it
     std::string MapInputText() override;
-    std::optional<map::BoundBox> MapBoundsBox() override;
-    bool SetBoundsFromMap(const map::BoundBox& box) override;
+    bool MapBoundsTicked() override;
+    int MapBoundValue(ui::BoundField field) override;
+    void SetBoundsFromMap(const map::BoundBox& box) override;
+    bool MapTakesInput() override;
     bool MapBusyCursor() override;
 
     void ReadDecimalSeparator();
@@ -177,7 +177,6 @@ class MainWindow final : public ui::CommandWindow, private MapSource {
     FileDialogRequest m_save;
     std::array<std::wstring, 16> m_hints;
     std::unique_ptr<MapWindow> m_map;
-    bool m_settingBoundsFromMap = false;  // the map's drag sets the fields: one redraw at the end
     ui::ConvertCommand m_command{*this, m_services.eventClock};
     bool m_busyCursor = false;
     int m_modal = 0;

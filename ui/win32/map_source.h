@@ -1,10 +1,9 @@
 #pragma once
 
-// What the map window (map_window.h) asks of the main window: the input field, the bound fields and
-// "Set bounds:", and the busy cursor.
-#include <optional>
+// What the map window (map_window.h) reads of the main window and sets in it.
 #include <string>
 
+#include "convert_command.h"
 #include "map_drawing.h"
 
 namespace varnolt::win32 {
@@ -14,12 +13,13 @@ class MapSource {
     virtual ~MapSource() = default;
     // The input field's text, as typed (UTF-8).
     virtual std::string MapInputText() = 0;
-    // The box of the bound fields while "Set bounds:" is ticked and the fields are in the order the
-    // Convert command accepts; none otherwise.
-    virtual std::optional<map::BoundBox> MapBoundsBox() = 0;
-    // A rectangle dragged on the map: sets the four fields to `box` and ticks "Set bounds:" as a click
-    // would. False when the main window takes no input now (a modal box of it is up).
-    virtual bool SetBoundsFromMap(const map::BoundBox& box) = 0;
+    // Whether "Set bounds:" is ticked, and a bound field's value as the Convert command reads it.
+    virtual bool MapBoundsTicked() = 0;
+    virtual int MapBoundValue(ui::BoundField field) = 0;
+    // A rectangle dragged on the map: ticks "Set bounds:" as a click does and sets the four fields.
+    virtual void SetBoundsFromMap(const map::BoundBox& box) = 0;
+    // False while the main window takes no input (a modal box or dialog of it is up): a drag sets nothing.
+    virtual bool MapTakesInput() = 0;
     // Whether the main window shows the busy cursor (a run is converting, no modal box is up).
     virtual bool MapBusyCursor() = 0;
 };

@@ -5,18 +5,16 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <cwchar>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "coastline.h"
 #include "failure_text.h"
+#include "file_names.h"
 #include "files/file_platform.h"
 #include "main_window.h"
 #include "png_file.h"
@@ -28,9 +26,10 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"VarnoltMapWindow";
 // After this long a read still under way shows as such in place of what the window showed before (a read
-// that ends sooner, as nearly all do, shows no flash of the words).
+// that ends sooner, as nearly all do, shows no flash of its words).
 constexpr UINT kReadingTimer = 1;
 constexpr UINT kReadingDelayMs = 150;
+constexpr wchar_t kTitle[] = L"Map";
 
 constexpr wchar_t kNoDataWords[] = L"no data";
 
@@ -98,28 +97,12 @@ std::wstring ImageNameFor(const std::string& input) {
 
 }  // namespace
 
-// What a read thread and the window share: the window to post the outcome to, none once it is gone.
-struct MapWindow::ReadShared {
-    std::mutex mutex;
-    HWND target = nullptr;
-};
-
-struct MapWindow::ReadOutcome {
-    std::uint64_t number = 0;
-    map::MapLoad load;
-};
-
 MapWindow::MapWindow(HWND owner, MapSource& source, FileDialogs& dialogs, MessageBoxes& boxes)
-    : m_owner(owner),
-      m_source(source),
-      m_dialogs(dialogs),
-      m_boxes(boxes),
-      m_shared(std::make_shared<ReadShared>()) {
-    m_imageRequest.save = true;
+    : m_owner(owner), m_source(source), m_dialogs(dialogs), m_boxes(boxes) {
     static constexpr wchar_t kFilters[] = L"PNG images (*.png)\0*.png\0";
+    m_imageRequest.save = true;
     m_imageRequest.filters.assign(kFilters, std::size(kFilters) - 1);
     m_imageRequest.defaultExtension = L"png";
-    m_imageRequest.confirmReplace = true;
 }
 
 MapWindow::~MapWindow() {
@@ -148,8 +131,8 @@ void MapWindow::Create() {
     m_scale = ::GetDeviceCaps(screen, LOGPIXELSY) / 96.0;
     ::ReleaseDC(nullptr, screen);
     // Beside the main window where the screen has room, otherwise where Windows puts a new window.
-    const int width = Scaled(700, m_scale);
-    const int height = Scaled(500, m_scale);
+    const int width = Scaled(760, m_scale);
+    const int height = Scaled(520, m_scale);
     int x = CW_USEDEFAULT;
     int y = CW_USEDEFAULT;
     RECT main{};
@@ -159,12 +142,42 @@ void MapWindow::Create() {
         x = main.right;
         y = std::max(work.top, std::min(main.top, work.bottom - height));
     }
-    m_menu = ::LoadMenuW(Instance(), MAKEINTRESOURCEW(IDR_MAP_MENU));
-    ::CreateWindowExW(0, kClassName, L"Map", WS_OVERLAPPEDWINDOW, x, y, width, height, m_owner, m_menu,
+    HMENU menu = ::LoadMenuW(Instance(), MAKEINTRESOURCEW(IDR_MAP_MENU));
+    ::CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, x, y, width, height, m_owner, menu,
                       Instance(), this);
     if (m_hwnd == nullptr) {
+        if (menu != nullptr) {
+            ::DestroyMenu(menu);
+        }
         throw std::runtime_error("the map window cannot be created");
     }
+}
+
+void MapWindow::OnCreate() {
+    m_status = ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0,
+                                 0, 0, m_hwnd, reinterpret_cast<HMENU>(IDC_MapStatus), Instance(), nullptr);
+    // The main window's font, and its bold face for the title.
+    m_font = reinterpret_cast<HFONT>(::SendMessageW(m_owner, WM_GETFONT, 0, 0));
+    LOGFONTW font{};
+    if (m_font == nullptr || ::GetObjectW(m_font, sizeof(font), &font) == 0) {
+        m_font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+        ::GetObjectW(m_font, sizeof(font), &font);
+    }
+    font.lfWeight = FW_BOLD;
+    m_bold = ::CreateFontIndirectW(&font);
+    ::SendMessageW(m_status, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    HDC dc = ::GetDC(m_hwnd);
+    HGDIOBJ old = ::SelectObject(dc, m_bold);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    m_textHeight = metrics.tmHeight;
+    ::SelectObject(dc, m_font);
+    SIZE noData{};
+    ::GetTextExtentPoint32W(dc, kNoDataWords, static_cast<int>(std::wcslen(kNoDataWords)), &noData);
+    m_noDataWidth = noData.cx;
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hwnd, dc);
+    ::EnableMenuItem(::GetMenu(m_hwnd), IDM_MapSaveImage, MF_BYCOMMAND | MF_GRAYED);
 }
 
 LRESULT CALLBACK MapWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -172,8 +185,8 @@ LRESULT CALLBACK MapWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, L
         auto* self = static_cast<MapWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         self->m_hwnd = hwnd;
-        std::lock_guard<std::mutex> lock(self->m_shared->mutex);
-        self->m_shared->target = hwnd;
+        const std::lock_guard<std::mutex> lock(self->m_postMutex);
+        self->m_postTarget = hwnd;
     }
     auto* self = reinterpret_cast<MapWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self == nullptr) {
@@ -182,41 +195,21 @@ LRESULT CALLBACK MapWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, L
     try {
         return self->OnMessage(message, wParam, lParam);
     } catch (const std::exception& error) {
-        // As the main window's handlers: the program goes on.
-        self->m_boxes.Error(hwnd, Wide(error.what()));
+        // As an exception that escapes a handler of the main window: reported, and the program goes on.
+        std::wstring text = Wide(error.what());
+        if (!text.empty() && text.back() > L'.') {
+            text += L'.';
+        }
+        ::MessageBoxW(hwnd, text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
         return 0;
     }
 }
 
 LRESULT MapWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_CREATE: {
-            m_status =
-                ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0,
-                                  0, 0, m_hwnd, reinterpret_cast<HMENU>(IDC_MapStatus), Instance(), nullptr);
-            // The main window's font, and its bold face for the title.
-            m_font = reinterpret_cast<HFONT>(::SendMessageW(m_owner, WM_GETFONT, 0, 0));
-            LOGFONTW font{};
-            if (m_font == nullptr || ::GetObjectW(m_font, sizeof(font), &font) == 0) {
-                m_font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-                ::GetObjectW(m_font, sizeof(font), &font);
-            }
-            font.lfWeight = FW_BOLD;
-            m_bold = ::CreateFontIndirectW(&font);
-            ::SendMessageW(m_status, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
-            HDC dc = ::GetDC(m_hwnd);
-            HGDIOBJ old = ::SelectObject(dc, m_bold);
-            TEXTMETRICW metrics{};
-            ::GetTextMetricsW(dc, &metrics);
-            m_textHeight = metrics.tmHeight;
-            ::SelectObject(dc, m_font);
-            SIZE noData{};
-            ::GetTextExtentPoint32W(dc, kNoDataWords, static_cast<int>(std::wcslen(kNoDataWords)), &noData);
-            m_noDataWidth = noData.cx;
-            ::SelectObject(dc, old);
-            ::ReleaseDC(m_hwnd, dc);
+        case WM_CREATE:
+            OnCreate();
             return 0;
-        }
         case WM_SIZE:
             ::SendMessageW(m_status, WM_SIZE, 0, 0);
             Relayout();
@@ -232,15 +225,10 @@ LRESULT MapWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Paint();
             return 0;
         case WM_COMMAND:
-            switch (LOWORD(wParam)) {
-                case IDM_MapSaveImage:
-                    SaveImage();
-                    break;
-                case IDM_MapClose:
-                    ::SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
-                    break;
-                default:
-                    break;
+            if (LOWORD(wParam) == IDM_MapSaveImage) {
+                SaveImage();
+            } else if (LOWORD(wParam) == IDM_MapClose) {
+                ::SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
             }
             return 0;
         case WM_KEYDOWN:
@@ -249,7 +237,7 @@ LRESULT MapWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             if (wParam == VK_ESCAPE && m_dragging) {
-                ::ReleaseCapture();  // ends the drag (WM_CAPTURECHANGED)
+                ::ReleaseCapture();  // the drag ends with WM_CAPTURECHANGED, setting nothing
                 return 0;
             }
             break;
@@ -282,77 +270,79 @@ LRESULT MapWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             if (m_dragging) {
                 m_dragTo = at;
-                ::InvalidateRect(m_hwnd, &m_layout.figure, FALSE);
+                ::InvalidateRect(m_hwnd, &m_layout.map, FALSE);
             }
-            ShowReadout(at.x, at.y);
+            OnPointer(at);
             return 0;
         }
         case WM_MOUSELEAVE:
             m_trackingLeave = false;
             if (!m_dragging) {
-                ::SendMessageW(m_status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
+                m_session.PointerLeft();
             }
             return 0;
         case WM_LBUTTONUP:
             if (m_dragging) {
                 const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+                const map::MapFrame frame = Frame();
+                const POINT from = m_dragFrom;
                 m_dragging = false;
                 ::ReleaseCapture();
-                ::InvalidateRect(m_hwnd, &m_layout.figure, FALSE);
-                FinishDrag(at);
+                ::InvalidateRect(m_hwnd, &m_layout.map, FALSE);
+                // Not while a modal box of the main window holds its controls. A pointer over a pixel
+                // stands at the pixel's centre.
+                if (m_source.MapTakesInput()) {
+                    m_session.Dragged(frame, from.x - m_layout.map.left + 0.5,
+                                      from.y - m_layout.map.top + 0.5, at.x - m_layout.map.left + 0.5,
+                                      at.y - m_layout.map.top + 0.5);
+                }
             }
             return 0;
         case WM_CAPTURECHANGED:
             if (m_dragging) {  // taken away, or Esc: the drag sets nothing
                 m_dragging = false;
-                ::InvalidateRect(m_hwnd, &m_layout.figure, FALSE);
+                ::InvalidateRect(m_hwnd, &m_layout.map, FALSE);
             }
             return 0;
         case WM_TIMER:
             if (wParam == kReadingTimer) {
                 ::KillTimer(m_hwnd, kReadingTimer);
-                if (Reading()) {
-                    m_showReading = true;
-                    Invalidate();
-                    ::SendMessageW(
-                        m_status, SB_SETTEXTW, 0,
-                        reinterpret_cast<LPARAM>((L"Reading " + Wide(m_readingPath) + L"...").c_str()));
+                if (m_session.Reading()) {
+                    Redraw();
                 }
             }
             return 0;
-        case kReadDone:
-            TakeRead(std::unique_ptr<ReadOutcome>(reinterpret_cast<ReadOutcome*>(lParam)));
+        case kTask: {
+            const std::unique_ptr<std::function<void()>> task(
+                reinterpret_cast<std::function<void()>*>(lParam));
+            (*task)();
             return 0;
+        }
         case WM_CLOSE:
-            // Closing hides the window; the main window stays as it was, and "&Map..." shows it again.
+            // Closing hides the window and stops the map following the input field; the main window stays
+            // as it was, and "&Map..." shows it again.
             if (m_dragging) {
                 m_dragging = false;
                 ::ReleaseCapture();
             }
             ::ShowWindow(m_hwnd, SW_HIDE);
+            m_session.Close();
             return 0;
         case WM_DESTROY: {
             {
-                std::lock_guard<std::mutex> lock(m_shared->mutex);
-                m_shared->target = nullptr;
+                const std::lock_guard<std::mutex> lock(m_postMutex);
+                m_postTarget = nullptr;
             }
             // The outcomes posted before that are dropped with the window.
             MSG posted;
-            while (::PeekMessageW(&posted, m_hwnd, kReadDone, kReadDone, PM_REMOVE)) {
-                delete reinterpret_cast<ReadOutcome*>(posted.lParam);
+            while (::PeekMessageW(&posted, m_hwnd, kTask, kTask, PM_REMOVE)) {
+                delete reinterpret_cast<std::function<void()>*>(posted.lParam);
             }
+            m_session.Close();
             return 0;
         }
         case WM_NCDESTROY:
-            if (m_canvasDc != nullptr) {
-                ::SelectObject(m_canvasDc, m_canvasOld);
-                ::DeleteDC(m_canvasDc);
-                m_canvasDc = nullptr;
-            }
-            if (m_canvas != nullptr) {
-                ::DeleteObject(m_canvas);
-                m_canvas = nullptr;
-            }
+            ReleaseCanvas();
             if (m_bold != nullptr) {
                 ::DeleteObject(m_bold);
                 m_bold = nullptr;
@@ -360,7 +350,6 @@ LRESULT MapWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ::SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
             m_hwnd = nullptr;
             m_status = nullptr;
-            m_menu = nullptr;  // destroyed with the window
             return 0;
         default:
             break;
@@ -377,112 +366,80 @@ void MapWindow::Show() {
     ::SetForegroundWindow(m_hwnd);
     ::SetActiveWindow(m_hwnd);
     if (!wasVisible) {
-        StartRead();  // while hidden it followed nothing
+        m_session.Open();  // while hidden it followed nothing
     }
 }
 
-void MapWindow::InputChanged() {
-    if (Visible()) {
-        StartRead();
-    }
+// ---- the session's view
+
+std::string MapWindow::InputText() {
+    return m_source.MapInputText();
 }
 
-void MapWindow::BoundsChanged() {
-    if (Visible() && m_grid != nullptr) {
-        Invalidate();
-    }
+bool MapWindow::BoundsTicked() {
+    return m_source.MapBoundsTicked();
 }
 
-void MapWindow::UpdateCaption() {
-    const std::wstring caption = m_grid != nullptr ? Wide(m_grid->Title()) + L" - Map" : std::wstring(L"Map");
-    ::SetWindowTextW(m_hwnd, caption.c_str());
+int MapWindow::BoundValue(ui::BoundField field) {
+    return m_source.MapBoundValue(field);
 }
 
-// ---- reading off the message loop
+void MapWindow::SetBounds(const map::BoundBox& box) {
+    m_source.SetBoundsFromMap(box);
+}
 
-void MapWindow::StartRead() {
-    const std::uint64_t number = ++m_newestRead;
-    m_readingPath = m_source.MapInputText();
-    const std::shared_ptr<ReadShared> shared = m_shared;
-    const std::string path = m_readingPath;
-    bool started = false;
-    try {
-        std::thread([shared, number, path] {
-            try {
-                auto outcome = std::make_unique<ReadOutcome>();
-                outcome->number = number;
-                outcome->load = map::LoadMapGrid(path);
-                std::lock_guard<std::mutex> lock(shared->mutex);
-                if (shared->target != nullptr &&
-                    ::PostMessageW(shared->target, kReadDone, 0, reinterpret_cast<LPARAM>(outcome.get()))) {
-                    outcome.release();  // the window takes it
-                }
-            } catch (...) {
-                // Memory ran out for the outcome itself: a later input reads again.
-            }
-        }).detach();
-        started = true;
-    } catch (const std::system_error&) {
-    }
-    if (!started) {
-        // No thread to be had: read here rather than show nothing.
-        auto outcome = std::make_unique<ReadOutcome>();
-        outcome->number = number;
-        outcome->load = map::LoadMapGrid(path);
-        TakeRead(std::move(outcome));
+void MapWindow::ShowMap() {
+    if (m_hwnd == nullptr) {
         return;
     }
-    ::SetTimer(m_hwnd, kReadingTimer, kReadingDelayMs, nullptr);
-}
-
-void MapWindow::TakeRead(std::unique_ptr<ReadOutcome> outcome) {
-    if (outcome == nullptr || outcome->number != m_newestRead) {
-        return;  // an older input's, which a newer one has replaced
-    }
-    m_shownRead = outcome->number;
-    m_grid = std::move(outcome->load.grid);
-    m_reason = m_grid != nullptr ? std::string() : std::move(outcome->load.reason);
-    m_showReading = false;
     ::KillTimer(m_hwnd, kReadingTimer);
-    UpdateCaption();
-    ::SendMessageW(m_status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
-    Invalidate();
+    ::SetWindowTextW(m_hwnd, (std::wstring(kTitle) + L" - " + Wide(m_session.Grid()->Title())).c_str());
+    ::EnableMenuItem(::GetMenu(m_hwnd), IDM_MapSaveImage, MF_BYCOMMAND | MF_ENABLED);
+    Redraw();
 }
 
-// ---- the pointer: read-out and drag
-
-void MapWindow::ShowReadout(int x, int y) {
-    const RECT& area = m_layout.map;
-    std::wstring text;
-    if (MapShown() && area.right > area.left) {
-        const POINT at{std::clamp<LONG>(x, area.left, area.right - 1),
-                       std::clamp<LONG>(y, area.top, area.bottom - 1)};
-        if (m_dragging || (x == at.x && y == at.y)) {
-            const map::MapFrame frame{area.right - area.left, area.bottom - area.top};
-            text = Wide(m_grid->Readout(frame.LongitudeAt(at.x - area.left + 0.5),
-                                        frame.LatitudeAt(at.y - area.top + 0.5)));
-        }
+void MapWindow::ShowReason(const std::string&) {
+    if (m_hwnd == nullptr) {
+        return;
     }
-    if (m_dragging) {
-        if (const std::optional<map::BoundBox> box = DraggedBox({x, y})) {
-            text += L"    Bounds: X " + std::to_wstring(box->west) + L" to " + std::to_wstring(box->east) +
-                    L", Y " + std::to_wstring(box->south) + L" to " + std::to_wstring(box->north);
-        }
+    ::SetWindowTextW(m_hwnd, kTitle);
+    ::EnableMenuItem(::GetMenu(m_hwnd), IDM_MapSaveImage, MF_BYCOMMAND | MF_GRAYED);
+    if (m_session.Reading() && m_canvas != nullptr) {
+        // What was shown stays a moment: most reads end before anyone would see the words.
+        ::SetTimer(m_hwnd, kReadingTimer, kReadingDelayMs, nullptr);
+        return;
     }
-    ::SendMessageW(m_status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::KillTimer(m_hwnd, kReadingTimer);
+    Redraw();
 }
 
-std::optional<map::BoundBox> MapWindow::DraggedBox(POINT end) const {
-    const RECT& area = m_layout.map;
-    const map::MapFrame frame{area.right - area.left, area.bottom - area.top};
-    // A pointer over a pixel stands at the pixel's centre.
-    return map::BoundsOfDrag(frame, m_dragFrom.x - area.left + 0.5, m_dragFrom.y - area.top + 0.5,
-                             end.x - area.left + 0.5, end.y - area.top + 0.5);
+void MapWindow::ShowStatus(const std::string& text) {
+    if (m_status != nullptr) {
+        ::SendMessageW(m_status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    }
 }
 
-void MapWindow::FinishDrag(POINT end) {
-    if (const std::optional<map::BoundBox> box = DraggedBox(end)) {
-        m_source.SetBoundsFromMap(*box);
+void MapWindow::Post(std::function<void()> task) {
+    // From a reading thread: the window runs the task when it comes to its message.
+    auto posted = std::make_unique<std::function<void()>>(std::move(task));
+    const std::lock_guard<std::mutex> lock(m_postMutex);
+    if (m_postTarget != nullptr &&
+        ::PostMessageW(m_postTarget, kTask, 0, reinterpret_cast<LPARAM>(posted.get())) != FALSE) {
+        posted.release();
+    }
+}
+
+// ---- the pointer
+
+map::MapFrame MapWindow::Frame() const {
+    return {m_layout.map.right - m_layout.map.left, m_layout.map.bottom - m_layout.map.top};
+}
+
+void MapWindow::OnPointer(POINT at) {
+    if (MapShown() && ::PtInRect(&m_layout.map, at)) {
+        m_session.PointerAt(Frame(), at.x - m_layout.map.left + 0.5, at.y - m_layout.map.top + 0.5);
+    } else {
+        m_session.PointerLeft();
     }
 }
 
@@ -531,10 +488,23 @@ void MapWindow::Relayout() {
     ::InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
-void MapWindow::Invalidate() {
+void MapWindow::Redraw() {
     m_stale = true;
     if (m_hwnd != nullptr) {
         ::InvalidateRect(m_hwnd, &m_layout.figure, FALSE);
+    }
+}
+
+void MapWindow::ReleaseCanvas() {
+    if (m_canvas != nullptr) {
+        ::SelectObject(m_canvasDc, m_canvasOld);
+        ::DeleteObject(m_canvas);
+        m_canvas = nullptr;
+        m_canvasBits = nullptr;
+    }
+    if (m_canvasDc != nullptr) {
+        ::DeleteDC(m_canvasDc);
+        m_canvasDc = nullptr;
     }
 }
 
@@ -575,17 +545,15 @@ void MapWindow::Compose() {
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, kInk);
     HGDIOBJ oldFont = ::SelectObject(dc, m_bold);
-    // Until the first read has ended, and once a read has taken a while, the window says it reads.
-    const bool reading = m_showReading || m_shownRead == 0;
-    const bool showGrid = m_grid != nullptr && !reading;
-    const std::wstring title = showGrid ? Wide(m_grid->Title()) : FileNameOf(m_readingPath);
+    const map::MapGrid* grid = m_session.Grid().get();
+    const std::wstring title = grid != nullptr ? Wide(grid->Title()) : FileNameOf(m_session.Path());
     RECT place = m_layout.title;
     ::DrawTextW(dc, title.c_str(), -1, &place, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     ::SelectObject(dc, m_font);
     const RECT& area = m_layout.map;
-    if (!showGrid) {
+    if (grid == nullptr) {
         // The reason, or that the file is being read, where the map would be.
-        const std::wstring text = reading ? L"Reading " + Wide(m_readingPath) + L"..." : Wide(m_reason);
+        const std::wstring text = Wide(m_session.Reason());
         RECT box{m_layout.title.left, m_layout.title.bottom + m_textHeight, m_layout.title.right,
                  m_layout.figure.bottom - m_textHeight};
         RECT measured = box;
@@ -595,17 +563,16 @@ void MapWindow::Compose() {
         box.top = std::max(box.top, (box.top + box.bottom - height) / 2);
         ::DrawTextW(dc, text.c_str(), -1, &box, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
     } else if (area.right > area.left) {
-        const map::MapImage image = map::DrawMap(*m_grid, area.right - area.left, area.bottom - area.top,
-                                                 map::Coastlines(), m_source.MapBoundsBox());
+        const map::MapImage image = m_session.Draw(area.right - area.left, area.bottom - area.top);
         PutImage(dc, area.left, area.top, image);
         FrameAround(dc, area, kFrame);
         // The colour bar: its caption, the scale with a tick and number at each stop, the no-data key.
         place = m_layout.caption;
-        ::DrawTextW(dc, Wide(m_grid->ScaleCaption()).c_str(), -1, &place,
+        ::DrawTextW(dc, Wide(grid->ScaleCaption()).c_str(), -1, &place,
                     DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         const RECT& bar = m_layout.bar;
         const int barWidth = bar.right - bar.left;
-        PutImage(dc, bar.left, bar.top, map::DrawColourBar(m_grid->Scale(), barWidth, bar.bottom - bar.top));
+        PutImage(dc, bar.left, bar.top, map::DrawColourBar(grid->Scale(), barWidth, bar.bottom - bar.top));
         FrameAround(dc, bar, kFrame);
         const RECT& key = m_layout.key;
         PutImage(dc, key.left, key.top, map::DrawNoDataKey(key.right - key.left, key.bottom - key.top));
@@ -613,7 +580,7 @@ void MapWindow::Compose() {
         const int tickLength = Scaled(4, m_scale);
         HBRUSH ink = ::CreateSolidBrush(kInk);
         LONG lastRight = LONG_MIN;
-        const std::vector<map::BarTick> ticks = map::ColourBarTicks(m_grid->Scale());
+        const std::vector<map::BarTick> ticks = map::ColourBarTicks(grid->Scale());
         for (const map::BarTick& tick : ticks) {
             const int x =
                 bar.left + std::min(barWidth - 1, static_cast<int>(std::lround(tick.fraction * barWidth)));
@@ -683,30 +650,41 @@ map::MapImage MapWindow::Picture() {
 // ---- "Save image..."
 
 void MapWindow::SaveImage() {
-    if (m_hwnd == nullptr) {
+    const std::shared_ptr<const map::MapGrid>& grid = m_session.Grid();
+    if (m_hwnd == nullptr || grid == nullptr) {
         return;
     }
-    FileDialogRequest& request = m_imageRequest;
-    // Each time the name of the file shown, in the folder of the image saved last (at first the file's).
-    const std::string input = m_grid != nullptr ? m_grid->Path() : m_readingPath;
-    if (request.folder.empty()) {
-        request.folder = FolderOf(Wide(input));
-    }
-    request.fileName = ImageNameFor(input);
     const map::MapImage picture = Picture();
-    if (picture.Empty() || !m_dialogs.Run(m_hwnd, request)) {
+    // The name of the file shown, with ".png", in the folder of the image saved last (at first the file's).
+    if (m_imageRequest.folder.empty()) {
+        m_imageRequest.folder = FolderOf(Wide(grid->Path()));
+    }
+    m_imageRequest.fileName = ImageNameFor(grid->Path());
+    if (picture.Empty() || !m_dialogs.Run(m_hwnd, m_imageRequest)) {
         return;
     }
-    request.folder = FolderOf(request.fileName);
-    const std::string path = Utf8(request.fileName);
+    m_imageRequest.folder = FolderOf(m_imageRequest.fileName);
+    const std::string path = Utf8(m_imageRequest.fileName);
+    // The question the Convert command asks before it replaces a file.
+    if (ui::FileExists(path) &&
+        m_boxes.Confirm(m_hwnd, Wide(ui::LastPathComponent(path) + " exists - replace file?")) !=
+            ui::ConfirmAnswer::Yes) {
+        return;
+    }
     try {
         map::WritePngFile(path, picture);
     } catch (const std::bad_alloc&) {
-        m_boxes.Error(m_hwnd, L"Unable to save the image: " + request.fileName +
-                                  L"\nThere is not enough memory for the image.");
+        m_boxes.Error(m_hwnd, L"The image cannot be saved as " + m_imageRequest.fileName +
+                                  L": there is not enough memory for it.");
     } catch (const std::exception& error) {
-        m_boxes.Error(m_hwnd, L"Unable to save the image: " + request.fileName + L"\n" +
-                                  Wide(ui::FailureCauseText(error, std::string(), path, true)));
+        // The cause as the Convert command words one of its output ("The folder C:\maps does not
+        // exist."), as a clause.
+        std::wstring cause = Wide(ui::FailureCauseText(error, std::string(), path, true));
+        if (cause.size() > 1 && cause[0] >= L'A' && cause[0] <= L'Z' && cause[1] >= L'a' &&
+            cause[1] <= L'z') {
+            cause[0] = static_cast<wchar_t>(cause[0] - L'A' + L'a');
+        }
+        m_boxes.Error(m_hwnd, L"The image cannot be saved as " + m_imageRequest.fileName + L": " + cause);
     }
 }
 

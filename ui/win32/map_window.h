@@ -1,38 +1,33 @@
 #pragma once
 
-// The map window of the Win32 desktop program: a resizable window of its own class, opened by the main
-// window's "&Map..." and left open beside it (closing it hides it and leaves the main window as it was).
-// It shows the grid the input field names, drawn by the map core (ui/map): the title, the map with its
-// coastlines, the box of the bound fields while "Set bounds:" is ticked, and the colour bar with the
-// product, its units and the file's date; or, for a file that gives no map, the reason in the words of the
-// Convert command's failure. A status bar reads out the cell under the pointer; a rectangle dragged on the
-// map ticks "Set bounds:" and sets the four fields to the whole degrees that cover it; "Save image..."
-// (Ctrl+S) writes what the window shows, title and colour bar included, as a PNG file.
-//
-// The file is read off the message loop: every change of the input field starts a read on a thread of its
-// own, which posts its outcome back; only the newest input's outcome is shown, so that a read that waits
-// (a named pipe nobody writes) neither stops the window nor hides a later file.
+// The map window of the Win32 desktop program: a resizable window of its own class, owned by the main
+// window, that "&Map..." shows and closing hides (the main window stays as it was). It is the Win32 view of
+// the map session (ui/map/map_session.h), which follows the input field, reads the file on a thread of its
+// own and answers the pointer: the window draws the title, the map (with the box of the bound fields while
+// "Set bounds:" is ticked) and the colour bar with the product, units and date, or the file's reason where
+// the map would be; its status bar reads out the cell under the pointer; a rectangle dragged on the map
+// sets the bound fields; "Save image..." (Ctrl+S, and the File menu) writes what the window shows above
+// its status bar as a PNG file (ui/map/png_file.h).
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
-#include <optional>
+#include <functional>
+#include <mutex>
 #include <string>
 
 #include "main_window.h"
-#include "map_drawing.h"
-#include "map_grid.h"
 #include "map_image.h"
+#include "map_session.h"
 #include "map_source.h"
 
 namespace varnolt::win32 {
 
-class MapWindow {
+class MapWindow final : public map::MapWindow {
   public:
     // The window is created on the first Show, owned by `owner`; the dialogs and boxes are the main
     // window's.
     MapWindow(HWND owner, MapSource& source, FileDialogs& dialogs, MessageBoxes& boxes);
-    ~MapWindow();
+    ~MapWindow() override;
     MapWindow(const MapWindow&) = delete;
     MapWindow& operator=(const MapWindow&) = delete;
 
@@ -40,33 +35,26 @@ class MapWindow {
     HWND StatusBar() const { return m_status; }
     bool Visible() const { return m_hwnd != nullptr && ::IsWindowVisible(m_hwnd) != FALSE; }
 
-    // Shows the window (in front, active) and reads the input field's file.
+    // "&Map...": shows the window in front and reads the input field's file.
     void Show();
-    // The main window's input field changed: the file it names now is read, while the window is shown.
-    void InputChanged();
-    // A bound field or "Set bounds:" changed: the box is drawn again.
-    void BoundsChanged();
+    // The main window's input field, "Set bounds:" or a bound field changed.
+    void InputChanged() { m_session.InputChanged(); }
+    void BoundsChanged() { m_session.BoundsChanged(); }
 
-    // What the window shows now.
-    // True while the newest input's file is being read.
-    bool Reading() const { return m_shownRead != m_newestRead; }
-    // True while the map of a grid is drawn (not a reason, nor the words of a read that takes a while).
-    bool MapShown() const { return m_grid != nullptr && !m_showReading; }
-    // The grid shown; null while there is none (a reason instead, or nothing read yet).
-    const map::MapGrid* Grid() const { return m_grid.get(); }
-    // Why there is no map (empty while there is one).
-    const std::string& Reason() const { return m_reason; }
-    // The map's rectangle in the client area (empty while there is none).
+    const map::MapSession& Session() const { return m_session; }
+    // True while the map of a grid is drawn (not a reason, nor the words of a read under way).
+    bool MapShown() const { return m_session.Grid() != nullptr; }
+    // The map's place in the client area (empty while the window has no room for one).
     RECT MapRect() const { return m_layout.map; }
-    // The picture the window shows above its status bar, as "Save image..." writes it.
+    // What the window shows above its status bar, as "Save image..." writes it.
     map::MapImage Picture();
 
-    // "Save image...": asks for a file name and writes the picture there as PNG; an error box when it
-    // cannot.
+    // "Save image...": asks for a file name and writes the picture there as PNG, asking before a file is
+    // replaced; an error box when it cannot be written. Nothing while no map is shown.
     void SaveImage();
 
-    // The message the read threads post their outcome with.
-    static constexpr UINT kReadDone = WM_APP + 1;
+    // The message that brings a reading thread's outcome to the window's thread.
+    static constexpr UINT kTask = WM_APP + 1;
 
   private:
     struct Layout {
@@ -77,22 +65,28 @@ class MapWindow {
         RECT bar{};
         RECT key{};  // the no-data key beside the bar
     };
-    struct ReadShared;
-    struct ReadOutcome;
+
+    // ---- the session's view
+    std::string InputText() override;
+    bool BoundsTicked() override;
+    int BoundValue(ui::BoundField field) override;
+    void SetBounds(const map::BoundBox& box) override;
+    void ShowMap() override;
+    void ShowReason(const std::string& reason) override;
+    void ShowStatus(const std::string& text) override;
+    void Post(std::function<void()> task) override;
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Create();
-    void StartRead();
-    void TakeRead(std::unique_ptr<ReadOutcome> outcome);
-    void ShowReadout(int x, int y);
+    void OnCreate();
+    void OnPointer(POINT at);
+    map::MapFrame Frame() const;
     void Relayout();
+    void Redraw();
     void Compose();
-    void Invalidate();
     void Paint();
-    void FinishDrag(POINT end);
-    std::optional<map::BoundBox> DraggedBox(POINT end) const;
-    void UpdateCaption();
+    void ReleaseCanvas();
 
     HWND m_owner;
     MapSource& m_source;
@@ -100,23 +94,13 @@ class MapWindow {
     MessageBoxes& m_boxes;
     HWND m_hwnd = nullptr;
     HWND m_status = nullptr;
-    HMENU m_menu = nullptr;
-    HFONT m_font = nullptr;  // the main window's font
+    HFONT m_font = nullptr;  // the main window's
     HFONT m_bold = nullptr;
     int m_textHeight = 13;
     int m_noDataWidth = 0;  // the key's words
     double m_scale = 1.0;   // pixels per pixel at 96 dots per inch
 
-    // The reads: each has a number, the newest the highest; the outcome of an older one is dropped.
-    std::shared_ptr<ReadShared> m_shared;
-    std::uint64_t m_newestRead = 0;
-    std::uint64_t m_shownRead = 0;
-    std::string m_readingPath;
-    bool m_showReading = false;  // a read has taken a while: the window says so
-    std::shared_ptr<const map::MapGrid> m_grid;
-    std::string m_reason;
-
-    // The picture, composed into a DIB section when something it shows changes and copied to the screen.
+    // The picture, composed into a DIB section when what it shows changes and copied to the screen.
     Layout m_layout;
     HDC m_canvasDc = nullptr;
     HBITMAP m_canvas = nullptr;
@@ -125,14 +109,21 @@ class MapWindow {
     SIZE m_canvasSize{};
     bool m_stale = true;
 
-    // A drag from m_dragFrom while m_dragging; the rectangle follows the pointer.
+    // A drag from m_dragFrom while m_dragging; its rectangle follows the pointer.
     bool m_dragging = false;
     POINT m_dragFrom{};
     POINT m_dragTo{};
     bool m_trackingLeave = false;
 
-    // "Save image...": the folder and filter it was confirmed with last.
+    // "Save image...": the folder it was confirmed in last.
     FileDialogRequest m_imageRequest;
+
+    // Where reading threads post their outcome: the window while it exists.
+    std::mutex m_postMutex;
+    HWND m_postTarget = nullptr;
+
+    // Last, so that it ends (and its threads post nothing more) before the members above.
+    map::MapSession m_session{*this};
 };
 
 }  // namespace varnolt::win32
