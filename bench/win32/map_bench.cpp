@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,16 +114,25 @@ bool Measure(const char* label, const std::string& first, const std::string& sec
     }
     bool ok = true;
     std::vector<double> times;
+    std::vector<double> arrivals;  // to the grid's arrival on the window's thread
     for (int i = 0; i < rounds && ok; ++i) {
         const std::string& path = i % 2 == 0 ? first : second;
         chosen->next = varnolt::win32::Wide(path);
         const Clock::time_point start = Clock::now();
+        std::optional<Clock::time_point> arrived;
         ::SendMessageW(window.Control(IDC_ButtonInputFile), BM_CLICK, 0, 0);
         ok = LoopUntil([&] {
-            return !map.Session().Reading() && map.Session().Grid() != nullptr &&
-                   map.Session().Grid()->Path() == path && !::GetUpdateRect(map.Handle(), nullptr, FALSE);
+            const bool here = !map.Session().Reading() && map.Session().Grid() != nullptr &&
+                              map.Session().Grid()->Path() == path;
+            if (here && !arrived) {
+                arrived = Clock::now();
+            }
+            return here && !::GetUpdateRect(map.Handle(), nullptr, FALSE);
         });
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const Clock::time_point painted = Clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(painted - start).count());
+        arrivals.push_back(
+            std::chrono::duration<double, std::milli>(arrived.value_or(painted) - start).count());
     }
     if (!ok) {
         std::printf("%s: the map did not appear (%s)\n", label, map.Session().Reason().c_str());
@@ -136,9 +146,10 @@ bool Measure(const char* label, const std::string& first, const std::string& sec
                               varnolt::map::Coastlines(), std::nullopt);
     });
     std::printf(
-        "%s: chosen to painted %.1f ms (goal: at most 100 ms); read %.1f ms, map of %ld x %ld drawn in "
-        "%.1f ms\n",
-        label, Median(times), readMs, area.right - area.left, area.bottom - area.top, drawMs);
+        "%s: chosen to painted %.1f ms (goal: at most 100 ms), the grid on the window's thread after "
+        "%.1f ms; alone: read %.1f ms, map of %ld x %ld drawn in %.1f ms\n",
+        label, Median(times), Median(arrivals), readMs, area.right - area.left, area.bottom - area.top,
+        drawMs);
     return true;
 }
 
