@@ -115,12 +115,14 @@ bool Measure(const char* label, const std::string& first, const std::string& sec
     bool ok = true;
     std::vector<double> times;
     std::vector<double> arrivals;  // to the grid's arrival on the window's thread
+    std::vector<double> clicks;    // to the end of the click's handler (the thread started)
     for (int i = 0; i < rounds && ok; ++i) {
         const std::string& path = i % 2 == 0 ? first : second;
         chosen->next = varnolt::win32::Wide(path);
         const Clock::time_point start = Clock::now();
         std::optional<Clock::time_point> arrived;
         ::SendMessageW(window.Control(IDC_ButtonInputFile), BM_CLICK, 0, 0);
+        clicks.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         ok = LoopUntil([&] {
             const bool here = !map.Session().Reading() && map.Session().Grid() != nullptr &&
                               map.Session().Grid()->Path() == path;
@@ -146,10 +148,10 @@ bool Measure(const char* label, const std::string& first, const std::string& sec
                               varnolt::map::Coastlines(), std::nullopt);
     });
     std::printf(
-        "%s: chosen to painted %.1f ms (goal: at most 100 ms), the grid on the window's thread after "
-        "%.1f ms; alone: read %.1f ms, map of %ld x %ld drawn in %.1f ms\n",
-        label, Median(times), Median(arrivals), readMs, area.right - area.left, area.bottom - area.top,
-        drawMs);
+        "%s: chosen to painted %.1f ms (goal: at most 100 ms): the click handled after %.1f ms, the grid "
+        "on the window's thread after %.1f ms; alone: read %.1f ms, map of %ld x %ld drawn in %.1f ms\n",
+        label, Median(times), Median(clicks), Median(arrivals), readMs, area.right - area.left,
+        area.bottom - area.top, drawMs);
     return true;
 }
 

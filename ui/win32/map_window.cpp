@@ -178,6 +178,7 @@ void MapWindow::OnCreate() {
     ::SelectObject(dc, old);
     ::ReleaseDC(m_hwnd, dc);
     ::EnableMenuItem(::GetMenu(m_hwnd), IDM_MapSaveImage, MF_BYCOMMAND | MF_GRAYED);
+    m_caption = kTitle;
 }
 
 LRESULT CALLBACK MapWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -393,8 +394,6 @@ void MapWindow::ShowMap() {
         return;
     }
     ::KillTimer(m_hwnd, kReadingTimer);
-    ::SetWindowTextW(m_hwnd, (std::wstring(kTitle) + L" - " + Wide(m_session.Grid()->Title())).c_str());
-    ::EnableMenuItem(::GetMenu(m_hwnd), IDM_MapSaveImage, MF_BYCOMMAND | MF_ENABLED);
     Redraw();
 }
 
@@ -402,10 +401,8 @@ void MapWindow::ShowReason(const std::string&) {
     if (m_hwnd == nullptr) {
         return;
     }
-    ::SetWindowTextW(m_hwnd, kTitle);
-    ::EnableMenuItem(::GetMenu(m_hwnd), IDM_MapSaveImage, MF_BYCOMMAND | MF_GRAYED);
     if (m_session.Reading() && m_canvas != nullptr) {
-        // What was shown stays a moment: most reads end before anyone would see the words.
+        // What was shown stays a moment, caption and all: most reads end before anyone would see the words.
         ::SetTimer(m_hwnd, kReadingTimer, kReadingDelayMs, nullptr);
         return;
     }
@@ -489,9 +486,19 @@ void MapWindow::Relayout() {
 }
 
 void MapWindow::Redraw() {
+    if (m_hwnd == nullptr) {
+        return;
+    }
     m_stale = true;
-    if (m_hwnd != nullptr) {
-        ::InvalidateRect(m_hwnd, &m_layout.figure, FALSE);
+    ::InvalidateRect(m_hwnd, &m_layout.figure, FALSE);
+    // The caption names the grid shown; "Save image..." is there while a map is.
+    const std::wstring caption =
+        MapShown() ? std::wstring(kTitle) + L" - " + Wide(m_session.Grid()->Title()) : std::wstring(kTitle);
+    if (caption != m_caption) {
+        m_caption = caption;
+        ::SetWindowTextW(m_hwnd, caption.c_str());
+        ::EnableMenuItem(::GetMenu(m_hwnd), IDM_MapSaveImage,
+                         MF_BYCOMMAND | (MapShown() ? MF_ENABLED : MF_GRAYED));
     }
 }
 

@@ -94,6 +94,7 @@ class MapWindow final : public map::MapWindow {
     MessageBoxes& m_boxes;
     HWND m_hwnd = nullptr;
     HWND m_status = nullptr;
+    std::wstring m_caption;  // as set last
     HFONT m_font = nullptr;  // the main window's
     HFONT m_bold = nullptr;
     int m_textHeight = 13;
