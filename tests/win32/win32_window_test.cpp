@@ -1056,6 +1056,43 @@ TEST_F(Win32Map, OpensBesideTheMainWindowAndFollowsTheInput) {
     ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
     ASSERT_NE(Map().Session().Grid(), nullptr);
     EXPECT_EQ(Map().Session().Grid()->Geometry().columns, 288);
+    // Closing the main window closes the map with it.
+    ::SendMessageW(window_->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(window_->Open());
+    EXPECT_EQ(Map().Handle(), nullptr);
+}
+
+// Alt+M is the button's key, as Alt+C is "&Convert"'s: it opens the map.
+TEST_F(Win32Map, AltMOpensTheMap) {
+    SetText(IDC_EditInputFile, grid_);
+    ::PostMessageW(Control(IDC_EditInputFile), WM_SYSCHAR, L'm', 1 << 29);
+    Pump();
+    EXPECT_TRUE(Map().Visible());
+    EXPECT_TRUE(PumpUntil([&] { return Map().MapShown(); }));
+}
+
+// While a modal box of the main window is up (here the about box), a drag on the map sets nothing.
+TEST_F(Win32Map, ADragDuringAModalBoxSetsNothing) {
+    OpenMap(grid_);
+    const RECT area = Map().MapRect();
+    EveryTick([&] {
+        if (!::IsWindowVisible(window_->About())) {
+            return false;
+        }
+        Mouse(WM_LBUTTONDOWN, area.left + 10, area.top + 10);
+        Mouse(WM_LBUTTONUP, area.left + 200, area.top + 100);
+        ::SendMessageW(::GetDlgItem(window_->About(), IDOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    Click(IDC_ButtonAbout);
+    EXPECT_FALSE(window_->Command().Flags().BoundsEnabled);
+    EXPECT_EQ(Text(IDC_Editwest), "-180");
+    EXPECT_EQ(Text(IDC_EditNorth), "90");
+    // Once it is closed the same drag sets the fields.
+    Mouse(WM_LBUTTONDOWN, area.left + 10, area.top + 10);
+    Mouse(WM_LBUTTONUP, area.left + 200, area.top + 100);
+    EXPECT_TRUE(window_->Command().Flags().BoundsEnabled);
+    EXPECT_NE(Text(IDC_Editwest), "-180");
 }
 
 // A file that gives no map: the window shows the cause the Convert command's message gives for it.
