@@ -69,10 +69,10 @@ class TestMapWindow : public QObject {
         QTest::mouseClick(Get<QPushButton>("ButtonMap"), Qt::LeftButton);
         TFrmMap* map = Form()->MapWindow();
         if (map != nullptr) {
-            QTest::qWaitForWindowExposed(map);
-            // (a test's own check follows: a read that never ends shows in it)
-            QTest::qWaitFor([&] { return !map->Canvas()->Reason().startsWith(QStringLiteral("Reading ")); },
-                            10000);
+            // Until the window is up and the read has ended; a test's own check then shows either failing.
+            static_cast<void>(QTest::qWaitForWindowExposed(map));
+            static_cast<void>(QTest::qWaitFor(
+                [&] { return !map->Canvas()->Reason().startsWith(QStringLiteral("Reading ")); }, 10000));
         }
         return map;
     }
