@@ -618,10 +618,23 @@ void MapWindow::Compose() {
 void MapWindow::Paint() {
     PAINTSTRUCT paint{};
     HDC dc = ::BeginPaint(m_hwnd, &paint);
+    bool drawn = true;
     if (m_stale) {
-        Compose();
+        try {
+            Compose();
+        } catch (const std::bad_alloc&) {
+            // Memory ran out for the picture: the words instead, until the window is drawn again.
+            m_stale = false;
+            drawn = false;
+            HBRUSH paper = ::CreateSolidBrush(kPaper);
+            ::FillRect(dc, &m_layout.figure, paper);
+            ::DeleteObject(paper);
+            RECT place = m_layout.figure;
+            ::DrawTextW(dc, L"There is not enough memory to draw the map.", -1, &place,
+                        DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
     }
-    if (m_canvas != nullptr) {
+    if (drawn && m_canvas != nullptr) {
         ::BitBlt(dc, 0, 0, m_canvasSize.cx, m_canvasSize.cy, m_canvasDc, 0, 0, SRCCOPY);
     }
     if (m_dragging) {
