@@ -56,6 +56,8 @@ class CMakeBuild(build_ext):
 setup(
     packages=["varnolt"],
     package_dir={"varnolt": "python/varnolt"},
+    # The stub of the extension and the mark that the package is typed.
+    package_data={"varnolt": ["_varnolt.pyi", "py.typed"]},
     ext_modules=[CMakeExtension("varnolt._varnolt", "varnolt_python")],
     cmdclass={"build_ext": CMakeBuild},
     zip_safe=False,

@@ -71,7 +71,8 @@ if [[ -n "$(find "$build/python/varnolt" -name '_varnolt.*.so' -print -quit 2>/d
     python_module=1
     site=/usr/lib/python3/dist-packages
     # The module's distribution carries the one version.
-    expect+=("$site/varnolt/__init__.py" "$site/varnolt/xarray_backend.py"
+    expect+=("$site/varnolt/__init__.py" "$site/varnolt/_typing.py" "$site/varnolt/xarray_backend.py"
+             "$site/varnolt/_varnolt.pyi" "$site/varnolt/py.typed"
              "$site/varnolt-$version.dist-info/METADATA" "$site/varnolt-$version.dist-info/entry_points.txt")
     grep -q "^$site/varnolt/_varnolt\.cpython-.*\.so$" <<<"$listing" || fail "the Python extension is missing"
     [[ ", $depends," == *", python3-numpy"* && ", $depends," == *", python3 (>= 3."* ]] ||

@@ -109,15 +109,25 @@ bool DescriptorIsFile(int fd, const std::string& path) {
         return false;
     }
     BY_HANDLE_FILE_INFORMATION info[2] = {};
-    if (!::GetFileInformationByHandle(open, &info[0]) ||
-        (info[0].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    BOOL known = ::GetFileInformationByHandle(open, &info[0]);
+    if (!known) {
+        // A handle opened to write only (">" in a console) may not read attributes: the same file opened
+        // again for that.
+        const HANDLE again = ::ReOpenFile(open, FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+        if (again != INVALID_HANDLE_VALUE) {
+            known = ::GetFileInformationByHandle(again, &info[0]);
+            ::CloseHandle(again);
+        }
+    }
+    if (!known || (info[0].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return false;
     }
     const HANDLE named = OpenForQuestions(SystemName(path));
     if (named == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const BOOL known = ::GetFileInformationByHandle(named, &info[1]);
+    known = ::GetFileInformationByHandle(named, &info[1]);
     ::CloseHandle(named);
     return known && info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
            info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;

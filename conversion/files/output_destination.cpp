@@ -167,6 +167,9 @@ std::int64_t OutputDestination::Rows() const {
 }
 
 const std::string& OutputDestination::WriteByName() {
+    if (!file_) {
+        throw ConversionError("only a new file is written by its name");
+    }
     out_->Close();
     return file_->TemporaryPath();
 }

@@ -15,10 +15,13 @@ of the converter, when they are first needed. The arrays pickle as the paths and
 workers read their files themselves. A file given as a file object, bytes or an fsspec URL is read whole
 at opening and its bytes go with the arrays.
 """
+from __future__ import annotations
+
 import datetime
 import os
 import sys
 import warnings
+from typing import Any, Iterable, Literal
 
 import numpy as np
 from xarray import Dataset, Variable, conventions
@@ -26,6 +29,7 @@ from xarray.backends import BackendArray, BackendEntrypoint
 from xarray.core import indexing
 
 from . import _varnolt
+from ._typing import GridMode, GridSources
 
 # The layout of the cubes of varnolt-convert --cube, which the Datasets take: axis names, units, bounds,
 # the fill and the attribute names.
@@ -110,20 +114,17 @@ def caller_stacklevel():
 
 
 class TomsGridArray(BackendArray):
-    """The cells of files as a (time, lat, lon) array, one time step per file, CF-encoded (`decode`) or the
-    raw codes; a file is read whole when one of its cells is first needed, and only then. `opened` holds
-    what each file was when it was opened (identity, date, product, grid): a file that is no longer that
-    when it is read is refused."""
+    """The cells of files as a (time, lat, lon) array, one time step per file, CF-encoded (options.decode)
+    or the raw codes; a file is read whole when one of its cells is first needed, and only then. `opened`
+    holds what each file was when it was opened (identity, date, product, grid): a file that is no longer
+    that when it is read is refused."""
 
-    def __init__(self, names, contents, grid, product, window, decode, dtype, date=None, opened=None):
+    def __init__(self, names, contents, options, window, dtype, opened):
         self.names = list(names)
         self.contents = list(contents)
-        self.grid = grid
-        self.product = product
+        self.options = options
         self.window = window
-        self.decode = decode
-        self.date = date
-        self.opened = list(opened) if opened is not None else [None] * len(self.names)
+        self.opened = list(opened)
         self.shape = (len(self.names), window.band_count, window.column_count)
         self.dtype = np.dtype(dtype)
 
@@ -145,8 +146,8 @@ class TomsGridArray(BackendArray):
         return indexing.NumpyIndexingAdapter(grids)[type(key)((rest,) + tuple(key.tuple[1:]))]
 
     def _read_step(self, step):
-        return _varnolt.read_cells(self.names[step], self.contents[step], self.grid, self.product, self.window,
-                                   self.decode, date=self.date, opened=self.opened[step])
+        return _varnolt.read_cells(self.names[step], self.contents[step], self.options, self.window,
+                                   self.opened[step])
 
 
 def _axis(axis, centres, step):
@@ -162,19 +163,20 @@ def _texts(values):
     return np.array(values, dtype=str)
 
 
-def _encoded_variables(info, names, contents, grid, product, decode, date):
-    """The variables and attributes of the Dataset as a CF file holds them, before any decoding."""
+def _encoded_variables(info, contents, options):
+    """The variables and attributes of the Dataset as a CF file holds them, before any decoding: the files
+    as `info` describes them, in its order, `contents` holding the bytes of those given by them."""
     time_axis, lat_axis, lon_axis = _LAYOUT["time"], _LAYOUT["lat"], _LAYOUT["lon"]
     dims = (time_axis["name"], lat_axis["name"], lon_axis["name"])
     bounds_dims = (time_axis["name"], _LAYOUT["bounds_dimension"])
-    times = np.asarray(info.times, dtype=np.float64)
+    times = np.array(info.times, dtype=np.float64)
     time = Variable(dims[:1], times[:, 0],
                     dict(time_axis["attrs"], units=_LAYOUT["time_units"], calendar=_LAYOUT["calendar"]))
     time_bounds = Variable(bounds_dims, times[:, 1:])
-    lat, lat_bounds = _axis(lat_axis, np.asarray(info.lat), info.lat_step)
-    lon, lon_bounds = _axis(lon_axis, np.asarray(info.lon), info.lon_step)
+    lat, lat_bounds = _axis(lat_axis, np.array(info.lat), info.lat_step)
+    lon, lon_bounds = _axis(lon_axis, np.array(info.lon), info.lon_step)
 
-    if decode:
+    if options.decode:
         # The codes of a linear rule with their fill and factor; the quantities of another rule with the
         # cubes' fill.
         attrs = dict(info.attrs)
@@ -190,9 +192,8 @@ def _encoded_variables(info, names, contents, grid, product, decode, date):
     else:
         dtype = np.int16
         attrs = {"long_name": info.long_name + " code", "fill_code": info.fill_code, "no_code": _varnolt.NO_CODE}
-    opened = list(info.opened)
-    cells = indexing.LazilyIndexedArray(TomsGridArray(names, contents, grid, product, info.window, decode, dtype,
-                                                      date=date, opened=opened))
+    cells = indexing.LazilyIndexedArray(TomsGridArray(info.names, contents, options, info.window, dtype,
+                                                      info.opened))
     # One chunk per file when dask is asked for (chunks={}).
     encoding = {"preferred_chunks": dict(zip(dims, (1, len(info.lat), len(info.lon))))}
     data = Variable(dims, cells, attrs, encoding=encoding)
@@ -227,87 +228,140 @@ def _encoded_variables(info, names, contents, grid, product, decode, date):
     return variables, attributes
 
 
-def open_tomsgrid(filename_or_obj, grid="auto", product=None, date=None, west=None, east=None, south=None,
-                  north=None, decode=True, drop_variables=None, lon_0_360=False, mask_and_scale=None,
-                  decode_times=None, decode_coords=None, use_cftime=None, concat_characters=None,
-                  decode_timedelta=None):
-    """The Dataset of one grid file, or of a list of them as one series sorted by date; see
-    TomsGridBackendEntrypoint for the options."""
-    names, contents = sources_of(filename_or_obj)
-    date = _date_text(date)
-    info = _varnolt.describe(names, contents, grid=grid, product=product, date=date, west=west, east=east,
-                             south=south, north=north, lon_0_360=lon_0_360)
-    if decode:
-        for hint in dict.fromkeys(info.zero_hints):
-            if hint:
-                warnings.warn(hint, _varnolt.FillValueWarning, stacklevel=caller_stacklevel())
-    # The files in the order of the series.
-    order = {name: at for at, name in enumerate(names)}
-    contents = [contents[order[name]] for name in info.names]
-    variables, attributes = _encoded_variables(info, info.names, contents, grid, product, decode, date)
-
-    # xarray's own decoding, each keyword as it documents it (None: its default).
-    def chosen(value, default=True):
-        return default if value is None else value
-
-    variables, attributes, coord_names = conventions.decode_cf_variables(
-        variables, attributes, concat_characters=chosen(concat_characters),
-        mask_and_scale=chosen(mask_and_scale), decode_times=chosen(decode_times),
-        decode_coords=chosen(decode_coords), drop_variables=drop_variables, use_cftime=use_cftime,
-        decode_timedelta=decode_timedelta)
-    dataset = Dataset(variables, attrs=attributes)
-    dataset = dataset.set_coords(coord_names.intersection(variables))
-    # Nothing stays open: every read opens, reads and closes its file.
-    dataset.set_close(_nothing_to_close)
-    return dataset
-
-
-def _nothing_to_close():
-    pass
-
-
 class TomsGridBackendEntrypoint(BackendEntrypoint):
-    """TOMS and OMI grid files read by Varnolt Converter.
+    """The xarray backend "tomsgrid": TOMS and OMI grid files read by Varnolt Converter.
 
-    Options: grid ("auto", "toms" or "header", as varnolt-convert --grid), product (a --product key:
-    "ozone", "aerosol", "reflectivity", "erythemal", "unknown"), date ("YYYY-MM-DD", "YYYY-MM" or a date:
-    in place of the file's own), west/east/south/north (the cells whose centres lie inside the box; any one
-    turns it on; as the tool's --west/--east, west and east run from -180 to 360 and a box across the date
-    line, west=170 east=-170 or west=170 east=190, takes the cells there), decode (False: the raw codes as
-    int16 instead of the quantities), lon_0_360 (True: longitudes from 0 to 360 degrees, as --lon-0-360).
-
-    xarray's own keywords act as on a NetCDF file, by xarray's own code: mask_and_scale=False gives a
-    linear product's codes as int16 with the product's fill code as _FillValue (a field that is no code
-    reads as the fill) and its factor as scale_factor, and another product's quantities with -999 as
-    _FillValue; decode_times=False gives the times as days since 1970-01-01; use_cftime=True gives them as
-    cftime dates; decode_coords="all" makes the bounds coordinates; decode_cf=False turns all of them off,
-    and xr.decode_cf of that Dataset gives the default one.
-
-    The file is a path, an fsspec URL ("https://...", "memory://...", where fsspec is installed), bytes or
-    a binary file object, or a list of them.
-
-    A list of files opens as one series sorted by date, refused as varnolt-convert --cube refuses one (two
-    files of one date, other products or grids, daily and monthly files mixed).
+    ``xr.open_dataset(path, engine="tomsgrid")`` gives a Dataset laid out as ``varnolt-convert --cube``
+    lays out its cubes; a list of files opens as one series sorted by date. See `open_dataset` for the
+    options.
     """
 
     description = "TOMS and OMI gridded text files (ozone, aerosol, reflectivity, UV), read by Varnolt Converter"
-    open_dataset_parameters = ("filename_or_obj", "drop_variables", "grid", "product", "date", "west", "east",
-                               "south", "north", "decode", "lon_0_360", "mask_and_scale", "decode_times",
-                               "decode_coords", "use_cftime", "concat_characters", "decode_timedelta")
 
-    def open_dataset(self, filename_or_obj, *, drop_variables=None, grid="auto", product=None, date=None,
-                     west=None, east=None, south=None, north=None, decode=True, lon_0_360=False,
-                     mask_and_scale=None, decode_times=None, decode_coords=None, use_cftime=None,
-                     concat_characters=None, decode_timedelta=None):
-        return open_tomsgrid(filename_or_obj, grid=grid, product=product, date=date, west=west, east=east,
-                             south=south, north=north, decode=decode, drop_variables=drop_variables,
-                             lon_0_360=lon_0_360, mask_and_scale=mask_and_scale, decode_times=decode_times,
-                             decode_coords=decode_coords, use_cftime=use_cftime,
-                             concat_characters=concat_characters, decode_timedelta=decode_timedelta)
+    def open_dataset(  # type: ignore[override]
+        self,
+        filename_or_obj: GridSources,
+        *,
+        drop_variables: str | Iterable[str] | None = None,
+        grid: GridMode = "auto",
+        product: str | None = None,
+        date: str | datetime.date | np.datetime64 | None = None,
+        west: float | None = None,
+        east: float | None = None,
+        south: float | None = None,
+        north: float | None = None,
+        decode: bool = True,
+        lon_0_360: bool = False,
+        mask_and_scale: bool = True,
+        decode_times: bool = True,
+        decode_coords: bool | Literal["coordinates", "all"] = True,
+        use_cftime: bool | None = None,
+        concat_characters: bool = True,
+        decode_timedelta: bool | None = None,
+    ) -> Dataset:
+        """Open grid files as a Dataset: ``xr.open_dataset(filename_or_obj, engine="tomsgrid", ...)``.
 
-    def guess_can_open(self, filename_or_obj):
+        Opening reads the files' first lines only; the cells are read, by the converter's C++ reader, when
+        they are first needed. The backend gives its variables CF-encoded, as a NetCDF file holds them,
+        and xarray's own conventions code decodes them, so that each of xarray's keywords acts as on a
+        NetCDF file.
+
+        Parameters
+        ----------
+        filename_or_obj : str, os.PathLike, bytes, binary file object or fsspec OpenFile, or a list of them
+            The grid file: a path, an fsspec URL ("https://...", "memory://...", where fsspec is
+            installed), its bytes or a binary file object. A list of files opens as one series sorted by
+            date, refused as ``varnolt-convert --cube`` refuses one (two files of one date, other products
+            or grids, daily and monthly files mixed).
+        drop_variables : str or iterable of str, optional
+            Variables to leave out, as for any backend.
+        grid : {"auto", "toms", "header"}, default "auto"
+            How the grid is chosen, as ``varnolt-convert --grid``: the grid a file declares where it
+            declares one, else the TOMS grid; the TOMS rules; or strictly the declaration.
+        product : str, optional
+            The product every file is read as, a ``--product`` key: "ozone", "aerosol", "reflectivity",
+            "erythemal" or "unknown". By default each file's first line, else its name, tells it.
+        date : str, datetime.date or numpy.datetime64, optional
+            The date of the one file, in place of its own: "YYYY-MM-DD" for a day, "YYYY-MM" for a month,
+            or a date.
+        west, east, south, north : float, optional
+            A box: the cells whose centres lie inside it; any one side turns it on. As the tool's
+            ``--west`` and ``--east``, west and east run from -180 to 360 degrees and a box across the
+            date line (west=170, east=-170 or west=170, east=190) takes the cells there.
+        decode : bool, default True
+            False gives the raw codes as int16 (with fill_code and no_code attributes) instead of the
+            quantities.
+        lon_0_360 : bool, default False
+            Longitudes from 0 to 360 degrees, as ``--lon-0-360``.
+        mask_and_scale : bool, default True
+            xarray's keyword. False gives a linear product's codes as int16, with the product's fill code
+            as _FillValue (a field that is no code reads as the fill) and its factor as scale_factor, and
+            another product's quantities with -999 as _FillValue.
+        decode_times : bool, default True
+            xarray's keyword. False gives the times as days since 1970-01-01.
+        decode_coords : bool or {"coordinates", "all"}, default True
+            xarray's keyword. "all" makes the bounds coordinates.
+        use_cftime : bool, optional
+            xarray's keyword. True gives the times as cftime dates.
+        concat_characters : bool, default True
+            xarray's keyword.
+        decode_timedelta : bool, optional
+            xarray's keyword.
+
+        Returns
+        -------
+        xarray.Dataset
+            The cells as a variable (time, lat, lon) named by the product ("total_ozone", ...), the
+            coordinates time, lat and lon with their bounds, the scalar crs, each step's file and first
+            line; the attributes say where the product, date and grid came from. ``decode_cf=False``
+            turns xarray's decoding off, and ``xr.decode_cf`` of that Dataset gives the default one.
+
+        Raises
+        ------
+        FileError
+            A file that cannot be read as a grid, naming it and, where one is at fault, the line; or
+            files that make no series.
+        ValueError
+            An option that is not one of those above, naming it.
+        FileNotFoundError
+            A file that does not exist.
+
+        Warns
+        -----
+        FillValueWarning
+            Decoded values of a file whose product nobody named, many of whose cells hold exactly 0: 0
+            may be a fill (the variable's comment says so too).
+        """
+        names, contents = sources_of(filename_or_obj)
+        options = _varnolt.ReadOptions(grid=grid, product=product, date=_date_text(date), west=west, east=east,
+                                       south=south, north=north, lon_0_360=lon_0_360, decode=decode)
+        info = _varnolt.describe(names, contents, options)
+        if decode:
+            for hint in dict.fromkeys(info.zero_hints):
+                if hint:
+                    warnings.warn(hint, _varnolt.FillValueWarning, stacklevel=caller_stacklevel())
+        # The files in the order of the series.
+        order = {name: at for at, name in enumerate(names)}
+        contents = [contents[order[name]] for name in info.names]
+        variables, attributes = _encoded_variables(info, contents, options)
+        # xarray's own decoding, each keyword as it documents it.
+        variables, attributes, coord_names = conventions.decode_cf_variables(
+            variables, attributes, concat_characters=concat_characters, mask_and_scale=mask_and_scale,
+            decode_times=decode_times, decode_coords=decode_coords,  # type: ignore[arg-type]  # "all" too
+            drop_variables=drop_variables, use_cftime=use_cftime, decode_timedelta=decode_timedelta)
+        dataset = Dataset(variables, attrs=attributes)
+        dataset = dataset.set_coords(coord_names.intersection(variables))
+        # Nothing stays open: every read opens, reads and closes its file.
+        dataset.set_close(_nothing_to_close)
+        return dataset
+
+    def guess_can_open(self, filename_or_obj: Any) -> bool:
         try:
             name = os.fsencode(os.fspath(filename_or_obj))
         except TypeError:
             return False
         return _varnolt.is_grid_file_name(name)
+
+
+def _nothing_to_close() -> None:
+    pass

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/output_sink.h"
+#include "files/table_file.h"
 #include "grid_generator.h"
 #include "output_naming.h"
 #include "tool_platform.h"
@@ -111,6 +113,50 @@ TEST(Tool, TableHeldOpenByAnotherProgramIsKeptAndTheRunFails) {
     EXPECT_EQ(ReadBytes(dir / "day001.txt"), "an older table\r\n");
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "day001.txt"}))
         << "no temporary file left";
+}
+
+// A table being written shows in the user's folder as Windows programs show their temporary files: a
+// name of the form "~NAME.XXXXXX.tmp", hidden; the finished table is not hidden.
+TEST(AtomicTableFile, TemporaryFileIsHiddenUnderANameReadAsTemporary) {
+    TempDir dir;
+    const std::string target = platform::TextFromPath(dir.Path() / platform::PathFromText("gro\xC3\x9F.txt"));
+    AtomicTableFile file(target, 0644);
+    const std::wstring temporary = platform::PathFromText(file.TemporaryPath()).filename().wstring();
+    EXPECT_EQ(temporary.rfind(L"~gro\u00DF.txt.", 0), 0u) << platform::TextFromWide(temporary);
+    EXPECT_EQ(temporary.size(), std::wstring(L"~gro\u00DF.txt.").size() + 6 + 4);
+    EXPECT_EQ(temporary.substr(temporary.size() - 4), L".tmp");
+    const DWORD hidden = ::GetFileAttributesW(platform::SystemName(file.TemporaryPath()).c_str());
+    ASSERT_NE(hidden, INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(hidden & FILE_ATTRIBUTE_HIDDEN, 0u);
+    DescriptorSink sink(file.TakeDescriptor(), target, true);
+    sink.Write("ID\r\n", 4);
+    sink.Close();
+    file.Commit(false);
+    EXPECT_EQ(ReadBytes(platform::PathFromText(target)), "ID\r\n");
+    const DWORD shown = ::GetFileAttributesW(platform::SystemName(target).c_str());
+    ASSERT_NE(shown, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(shown & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"gro\xC3\x9F.txt"});
+}
+
+// Standard output open on an input, written from its start or appended to: refused, the input kept.
+TEST(Tool, StandardOutputOnTheInputIsRefused) {
+    TempDir dir;
+    WriteBytes(dir / "day001.epr", RegularGrid());
+    WriteBytes(dir / "other.epr", RegularGrid());
+    const std::string input = platform::TextFromPath(dir / "day001.epr");
+    for (const bool append : {false, true}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"-o", "-", "day001.epr"}, {"--info", "other.epr", "DAY001.EPR"}}) {
+            ToolProcess process(args, dir.Path(), fs::temp_directory_path(), {}, input, append);
+            const ToolRun run = process.Wait();
+            EXPECT_EQ(run.status, 2) << args[0] << (append ? ", appended" : "");
+            EXPECT_NE(run.err.find("standard output is the input file"), std::string::npos) << run.err;
+            EXPECT_EQ(ReadBytes(dir / "day001.epr"), RegularGrid())
+                << args[0] << (append ? ", appended" : "");
+        }
+    }
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"day001.epr", "other.epr"}));
 }
 
 TEST(Tool, CubeNeedsNetcdfWhichTheWindowsBuildLeavesOut) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device_readers.h"
+#include "files/file_platform.h"
 #include "grid/grid_walk.h"
 #include "grid_generator.h"
 #include "temp_dir.h"
@@ -297,8 +298,9 @@ TEST_F(ConversionPassTest, TheOutputIsReplacedOnlyWhenTheTableIsComplete) {
     RunConversionPass(input, output, {}, flags, format, progress, ExistingOutput::Replace);
     EXPECT_EQ(duringRun, "old table");
     ASSERT_EQ(namesDuringRun.size(), 3u);
-    EXPECT_TRUE(std::any_of(namesDuringRun.begin(), namesDuringRun.end(),
-                            [](const std::string& name) { return name.starts_with(".out.txt."); }));
+    EXPECT_TRUE(std::any_of(namesDuringRun.begin(), namesDuringRun.end(), [](const std::string& name) {
+        return name.starts_with(std::string(platform::kTemporaryPrefix) + "out.txt.");
+    }));
     EXPECT_EQ(Rows(Slurp(output)).size(), 1u + 288 * 180);
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"in.epr", "out.txt"}));
 

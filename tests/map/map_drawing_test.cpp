@@ -97,11 +97,11 @@ TEST(ColourBar, RunsFromTheFirstStopToTheLastWithATickAtEach) {
     // Nine stops, eight parts of 112.5 pixels: the pixel over each stop has its colour.
     for (std::size_t i = 0; i < ozone->stops.size(); ++i) {
         const int x = std::min(899, static_cast<int>(i * 112.5));
-        const Rgba nearby = bar.ColourAt(x, 6);
+        const Rgba shown = bar.ColourAt(x, 6);
         const Rgba expected = ozone->stops[i].colour;
-        EXPECT_LE(std::abs(nearby.r - expected.r) + std::abs(nearby.g - expected.g) +
-                      std::abs(nearby.b - expected.b),
-                  12)
+        EXPECT_LE(
+            std::abs(shown.r - expected.r) + std::abs(shown.g - expected.g) + std::abs(shown.b - expected.b),
+            12)
             << "stop " << i;
         EXPECT_EQ(bar.ColourAt(x, 0), bar.ColourAt(x, 11));
     }

@@ -20,6 +20,10 @@ SOURCE = os.environ["VARNOLT_SOURCE_DIR"]
 with open(os.path.join(SOURCE, "VERSION"), encoding="ascii") as stated:
     VERSION = stated.read().strip()
 
+# The package's files beside the extension: its Python parts, the extension's stub and the mark that the
+# package is typed.
+PACKAGE_FILES = ("__init__.py", "_typing.py", "_varnolt.pyi", "py.typed", "xarray_backend.py")
+
 CHECK = """
 import importlib.metadata, sys, xarray as xr, varnolt
 assert varnolt.__file__.startswith(sys.argv[1]), varnolt.__file__
@@ -75,10 +79,10 @@ def test_cmake_install_puts_the_module_where_python_reads_it(tmp_path):
     local, folder = local_module_folder()
     site = os.path.join(prefix, folder)
     installed = files_under(prefix)
-    assert [p for p in installed if "/_varnolt." not in p] == [
+    assert [p for p in installed if not re.search(r"/_varnolt\.[^/]*\.so$", p)] == [
         os.path.join(folder, f"varnolt-{VERSION}.dist-info", f)
         for f in ("LICENSE", "METADATA", "entry_points.txt", "top_level.txt")
-    ] + [os.path.join(folder, "varnolt", f) for f in ("__init__.py", "xarray_backend.py")]
+    ] + [os.path.join(folder, "varnolt", f) for f in PACKAGE_FILES]
 
     # The prefix standing where the local prefix stands, in a mount namespace of the check's own, for a
     # python3 without PYTHONPATH; without the rights to make one, the folder added as a site folder is.
@@ -137,3 +141,5 @@ def test_pip_install_builds_the_module_into_a_venv_offline(tmp_path):
     assert built.returncode == 0, built.stdout[-3000:] + built.stderr[-3000:]
     assert_checked(subprocess.run([python, "-c", CHECK, venv, SAMPLE], env=bare_environment(), capture_output=True,
                                   text=True, cwd=str(tmp_path)))
+    (package,) = {os.path.dirname(p) for p in files_under(venv) if p.endswith("/varnolt/__init__.py")}
+    assert set(PACKAGE_FILES) <= set(os.listdir(os.path.join(venv, package)))
