@@ -48,6 +48,9 @@ std::string CauseWords(const FailureCause& cause, const FrontEndTerms* terms) {
                                        ? "; " + std::string(terms->productChoice) + " " + cause.product +
                                              " reads every file as " + cause.product
                                        : std::string());
+        case Failure::TooFewLines:
+        case Failure::SeriesMismatch:
+        case Failure::BoxApart:
         case Failure::Other:
             break;
     }

@@ -55,8 +55,11 @@ void AtomicTableFile::Commit(bool replace) {
     // Renaming over a device or a pipe would replace it with a regular file (one that became so since the
     // target was first looked at, as the callers write into one that was there from the start).
     if (replace && platform::InspectPath(target_).special) {
-        throw ConversionError("the output '" + name_ +
-                              "' is a device or a pipe now; it was kept, and nothing was written to it");
+        // Something else took the output's name during the run, and was kept: as for a file that appeared.
+        throw FileFailure(FileRole::Output,
+                          "the output '" + name_ +
+                              "' is a device or a pipe now; it was kept, and nothing was written to it",
+                          EEXIST);
     }
     // A file that is replaced keeps its permissions and owner, as one written in place would.
     if (replace && platform::TakePermissionsOf(target_, temporary_) != 0) {

@@ -54,8 +54,8 @@ GridContents ReadContents(std::string_view bytes, std::string_view fileName, con
         contents.cells.assign(static_cast<std::size_t>(contents.geometry.CellCount()),
                               CodeDecoder::kNoCodeIndex);
     } catch (const std::bad_alloc&) {
-        throw ConversionError("not enough memory for a grid of " + std::to_string(columns) + " x " +
-                              std::to_string(bands) + " cells");
+        throw OutOfMemory("not enough memory for a grid of " + std::to_string(columns) + " x " +
+                          std::to_string(bands) + " cells");
     }
     contents.lineCount =
         ForEachGridCell(bytes, contents.choice, [&](int column, int band, std::string_view field) {

@@ -83,6 +83,13 @@ const FailureCase kFailures[] = {
          return examples::MakeGridText(shape);
      },
      GridMode::Header, Failure::DeclarationMissing, 2, 0},
+    {"TooFewLines",
+     [] {
+         std::vector<std::string> lines = SplitLines(examples::MakeGridText());
+         lines.resize(100);
+         return JoinLines(lines);
+     },
+     GridMode::Toms, Failure::TooFewLines, 101, 0},
 };
 
 class FailureCauseTest : public ::testing::TestWithParam<FailureCase> {};
@@ -101,7 +108,8 @@ TEST_P(FailureCauseTest, CausePointsIntoTheFileAndOnlyFrontEndsNameTheirChoices)
         const std::string plain = error.what();
         EXPECT_EQ(plain.find("--"), std::string::npos) << plain;
         const std::string worded = error.Worded(kTerms);
-        if (c.line != 0 && c.what != Failure::DeclarationMissing) {
+        // (A missing declaration and a file too short for a grid say what is missing, not where.)
+        if (c.line != 0 && c.what != Failure::DeclarationMissing && c.what != Failure::TooFewLines) {
             EXPECT_EQ(worded.rfind("line " + std::to_string(c.line), 0), 0u) << worded;
         }
         const bool hinted = c.what == Failure::DeclarationUnreadable || c.what == Failure::DeclarationMissing;
