@@ -108,6 +108,8 @@ class ConvertCommand {
     // The two flags a running pass reads at every cell; the window's check boxes set them.
     ConversionFlags& Flags() { return m_flags; }
     const ConversionFlags& Flags() const { return m_flags; }
+    // What the window's creation does to them (FormCreate): BoundsEnabled and Ignore999 both false.
+    void ClearFlags() { m_flags = ConversionFlags{}; }
     // The decimal separator of the coordinates, read by the pass for every number.
     NumberFormat& Format() { return m_format; }
     const NumberFormat& Format() const { return m_format; }

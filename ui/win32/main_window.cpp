@@ -265,9 +265,8 @@ void MainWindow::OnCreate() {
     m_about = ::CreateDialogParamW(Instance(), MAKEINTRESOURCEW(IDD_ABOUT), m_hwnd, &MainWindow::AboutProc,
                                    reinterpret_cast<LPARAM>(this));
     Dialogs().push_back(m_about);
-    // The two flags start false.
-    m_command.Flags().BoundsEnabled = false;
-    m_command.Flags().Ignore999 = false;
+    // The two flags start false (FormCreate).
+    m_command.ClearFlags();
 }
 
 INT_PTR CALLBACK MainWindow::MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
