@@ -74,10 +74,9 @@ std::string Shown(std::string_view line) {
     return text;
 }
 
+// A number as short as reads back the same: the degrees' shortest form, which fits any quantity.
 std::string Number(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return DegreesText(value, DegreeForm::Shortest);
 }
 
 constexpr std::size_t kShownDepartures = 10;

@@ -111,6 +111,19 @@ std::string MetadataText(std::string_view text) {
     return value;
 }
 
+// The grid modes as the open option GRID names them: "AUTO", "TOMS", "HEADER".
+std::vector<std::string> GridOptionValues() {
+    std::vector<std::string> values;
+    for (const std::string_view name : varnolt::GridModeNames()) {
+        std::string value(name);
+        for (char& c : value) {
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        }
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
 // The driver's names for the choices that the conversion library's causes and reasons mention.
 constexpr varnolt::FrontEndTerms kGdalTerms{"the open option GRID=TOMS", "the open option GRID=HEADER",
                                             "the open option PRODUCT", "open option DATE",
@@ -332,8 +345,13 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
     if (const std::optional<varnolt::GridMode> mode = varnolt::GridModeNamed(varnolt::text::Lowered(grid))) {
         options.mode = *mode;
     } else {
-        throw varnolt::ConversionError(std::string("the open option GRID is '") + grid +
-                                       "'; it takes AUTO, TOMS or HEADER");
+        const std::vector<std::string> values = GridOptionValues();
+        std::string taken;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            taken += (k == 0 ? "" : k + 1 == values.size() ? " or " : ", ") + values[k];
+        }
+        throw varnolt::ConversionError(std::string("the open option GRID is '") + grid + "'; it takes " +
+                                       taken);
     }
     if (const char* product = CSLFetchNameValue(info->papszOpenOptions, "PRODUCT")) {
         options.productKey = product;
@@ -406,13 +424,18 @@ std::string OpenOptionList() {
     for (const varnolt::ProductDescription& description : varnolt::kProducts) {
         keys += "<Value>" + std::string(description.key) + "</Value>";
     }
+    std::string modes;
+    for (const std::string& value : GridOptionValues()) {
+        modes += "<Value>" + value + "</Value>";
+    }
     return "<OpenOptionList>"
            "  <Option name='RAW' type='boolean' default='NO' description='The codes as written (Int16) "
            "instead of the decoded quantity (Float32)'/>"
            "  <Option name='GRID' type='string-select' default='AUTO' description='How the grid is chosen: "
            "by the declaration of lines 2 and 3, by the 288 x 180 TOMS rules when they declare none (AUTO); "
            "always by the TOMS rules (TOMS); always by the declaration (HEADER)'>"
-           "    <Value>AUTO</Value><Value>TOMS</Value><Value>HEADER</Value>"
+           "    " +
+           modes +
            "  </Option>"
            "  <Option name='PRODUCT' type='string-select' description='The product to read the file as, "
            "whatever its first line and name say'>" +

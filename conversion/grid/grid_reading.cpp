@@ -45,14 +45,11 @@ std::string Reversed(const GridDeclaration& grid) {
 }  // namespace
 
 std::optional<GridMode> GridModeNamed(std::string_view name) {
-    if (name == "auto") {
-        return GridMode::Auto;
-    }
-    if (name == "toms") {
-        return GridMode::Toms;
-    }
-    if (name == "header") {
-        return GridMode::Header;
+    constexpr auto kNames = GridModeNames();
+    for (std::size_t mode = 0; mode < kNames.size(); ++mode) {
+        if (name == kNames[mode]) {
+            return static_cast<GridMode>(mode);
+        }
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,8 +19,14 @@ namespace varnolt {
 // (header), or always by the rules of the 288 x 180 TOMS grid (toms).
 enum class GridMode { Auto, Toms, Header };
 
-// The mode a front end's text names: "auto", "toms" or "header" (in lower case; the GDAL driver lowers
-// its open option's value first); none for any other text.
+// The names of the modes that every front end takes, in the order of GridMode: "auto", "toms", "header".
+// A front end's refusal of another name lists these, in its own words.
+constexpr std::array<std::string_view, 3> GridModeNames() {
+    return {"auto", "toms", "header"};
+}
+
+// The mode a front end's text names: one of GridModeNames (in lower case; the GDAL driver lowers its open
+// option's value first); none for any other text.
 std::optional<GridMode> GridModeNamed(std::string_view name);
 
 // The TOMS grid (kTomsGrid) as a declaration, and whether a declaration declares it.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/conversion_error.h"
+#include "grid/grid_crs.h"
 #include "grid/grid_lines.h"
 #include "product/grid_contents.h"
 #include "product/product.h"
@@ -117,10 +118,9 @@ std::string SetTableBox(TableSettings& settings, const std::array<BoxSide, 4>& s
             return sides[side].name + ": '" + sides[side].text + "' is not a number of degrees";
         }
         const bool longitude = side < 2;
-        if (longitude ? (value < -180.0 || value > 360.0) : (value < -90.0 || value > 90.0)) {
-            return sides[side].name + ": '" + sides[side].text +
-                   (longitude ? "' is not a longitude from -180 to 360"
-                              : "' is not a latitude from -90 to 90");
+        if (!(longitude ? IsGivenLongitude(value) : IsGivenLatitude(value))) {
+            return sides[side].name + ": '" + sides[side].text + "' is not " +
+                   std::string(longitude ? kGivenLongitudeWords : kGivenLatitudeWords);
         }
         *values[side] = value;
     }
