@@ -10,7 +10,7 @@
 #include "tool_platform.h"
 
 #include "cube_writer.h"
-#include "files/table_file.h"
+#include "files/output_destination.h"
 #include "tool_wording.h"
 
 namespace varnolt::cli {
@@ -112,7 +112,8 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
         console.Line(inputs.error);
         return {inputs.status, false};
     }
-    if (const std::string refusal = RefuseSeriesOutput(output, options); !refusal.empty()) {
+    const DestinationChoice choice = ChooseDestination(output, options.inputs, !options.force);
+    if (const std::string refusal = RefuseSeriesOutput(choice, output, options); !refusal.empty()) {
         console.Line(ToolMessage(refusal + "; nothing was written"));
         return {ExitStatus::Refused, false};
     }
@@ -134,19 +135,25 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
         return {ExitStatus::Refused, false};
     }
 
-    std::optional<AtomicTableFile> file;
+    // The cube is made under a temporary name, which the NetCDF library opens itself, and takes the
+    // output's name when complete.
+    std::optional<OutputDestination> destination;
+    std::string temporary;
     std::unique_ptr<CubeWriter> writer;
     std::vector<float> slice;
     SeriesSteps steps;
     steps.begin = [&] {
-        file.emplace(output, NewFileMode());
-        platform::CloseFile(file->TakeDescriptor());
+        DestinationOptions opening;
+        opening.mode = NewFileMode();
+        opening.replace = options.force;
+        destination.emplace(choice, output, std::move(opening));
+        temporary = destination->WriteByName();
     };
     steps.step = [&](std::size_t i, const GridContents& contents) {
         if (!writer) {
             const std::string firstLine = contents.headerLines.empty() ? "" : contents.headerLines[0];
             writer = std::make_unique<CubeWriter>(
-                file->TemporaryPath(), output, geometry, window, files.size(),
+                temporary, output, geometry, window, files.size(),
                 Describe(files.front(), files.back(), files.size(), firstLine, options.commandLine));
         }
         DecodedSlice(contents, window, kCubeFill, slice);
@@ -156,7 +163,7 @@ SeriesOutcome RunCube(const CliOptions& options, const std::atomic<bool>& stop, 
     };
     steps.finish = [&] {
         writer->Close();
-        file->Commit(options.force);
+        destination->Complete();
     };
     steps.abandon = [] {};
     const SeriesPass pass = PassOverSeries(options, files, "cube", "cells", start, stop, console, steps);

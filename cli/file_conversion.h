@@ -43,9 +43,11 @@ class StopRequested final : public std::exception {
     const char* what() const noexcept override { return "stopped on request"; }
 };
 
-// Converts one file. The table is written under a temporary name beside the output and renamed into
-// place once complete; on any failure the temporary file is removed and an existing output is untouched.
-// Standard output is written directly. The input is read through `reader`, whose memory serves the files
+// Converts one file into the destination ChooseDestination gives its output (files/output_destination.h):
+// a new table under a temporary name beside the output, renamed into place once complete (on any failure
+// the temporary file is removed and an existing output is untouched); standard output, a device or a pipe
+// only once the whole file has been read without fault. An output that is the input, or standard output
+// open on the input, is refused. The input is read through `reader`, whose memory serves the files
 // one after another (one reader per thread). `stop` is checked before the run and after every data line.
 // `rowsSeen` (optional) follows the rows as they are written; the rows of a table that is not completed
 // are taken off again.

@@ -49,28 +49,23 @@ SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids) {
     return inputs;
 }
 
-std::string RefuseSeriesOutput(const std::string& output, const CliOptions& options) {
-    for (const std::string& input : options.inputs) {
-        if (SameFile(input, output)) {
-            return "the output '" + output + "' is the input file '" + input + "'";
-        }
+std::string RefuseSeriesOutput(const DestinationChoice& choice, const std::string& output,
+                               const CliOptions& options) {
+    switch (choice.refusal) {
+        case DestinationRefusal::None:
+            break;
+        case DestinationRefusal::OutputIsInput:
+            return "the output '" + output + "' is the input file '" + choice.input + "'";
+        case DestinationRefusal::StandardOutputIsInput:
+            return "standard output is the input file '" + choice.input + "'; name the output with -o FILE";
+        case DestinationRefusal::Directory:
+            return "the output '" + output + "' is a directory";
+        case DestinationRefusal::Exists:
+            return "the output file '" + output + "' exists; --force replaces it";
     }
-    const platform::PathState existing = platform::InspectPath(output);
-    if (existing.directory) {
-        return "the output '" + output + "' is a directory";
-    }
-    // A site series is written into a device or pipe where it is, without asking (nothing in it is
-    // replaced); a cube is put in place by renaming, which would replace the device node or pipe with a
-    // regular file.
-    if (existing.special) {
-        if (options.cube) {
-            return "the output '" + output +
-                   "' is a device or a pipe; a cube is written only to a regular file";
-        }
-        return {};
-    }
-    if (existing.exists && !options.force) {
-        return "the output file '" + output + "' exists; --force replaces it";
+    // A cube is put in place by renaming, which would replace the device node or pipe with a regular file.
+    if (options.cube && choice.kind != DestinationKind::NewFile) {
+        return "the output '" + output + "' is a device or a pipe; a cube is written only to a regular file";
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/output_destination.h"
 #include "options.h"
 #include "product/grid_contents.h"
 #include "series/time_series.h"
@@ -33,9 +34,11 @@ struct SeriesInputs {
 };
 SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids);
 
-// The output of a series must be neither an input nor an existing file without --force: a refusal, or
-// empty.
-std::string RefuseSeriesOutput(const std::string& output, const CliOptions& options);
+// The output of a series (`output`, as ChooseDestination chose it) must be neither an input nor an
+// existing file without --force, nor standard output open on an input; a cube's must be a regular file: a
+// refusal, or empty.
+std::string RefuseSeriesOutput(const DestinationChoice& choice, const std::string& output,
+                               const CliOptions& options);
 
 // The work of a series run around the reading of its files.
 struct SeriesSteps {

@@ -1,13 +1,10 @@
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "base/conversion_error.h"
 #include "file_conversion.h"
-#include "files/output_sink.h"
-#include "files/table_file.h"
+#include "files/output_destination.h"
 #include "progress_display.h"
 #include "series/site_series.h"
 #include "series_run.h"
@@ -54,32 +51,24 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
         return {ExitStatus::Refused, false};
     }
     const bool toStandardOutput = !options.output || *options.output == kStandardOutput;
-    bool inPlace = false;  // an existing device or pipe, written where it is
-    if (!toStandardOutput) {
-        if (const std::string refusal = RefuseSeriesOutput(*options.output, options); !refusal.empty()) {
-            console.Line(ToolMessage(refusal + "; nothing was written"));
-            return {ExitStatus::Refused, false};
-        }
-        inPlace = platform::InspectPath(*options.output).special;
+    const std::optional<std::string> output = toStandardOutput ? std::nullopt : options.output;
+    const DestinationChoice choice = ChooseDestination(output, options.inputs, !options.force);
+    if (const std::string refusal = RefuseSeriesOutput(choice, output.value_or(std::string()), options);
+        !refusal.empty()) {
+        console.Line(ToolMessage(refusal + "; nothing was written"));
+        return {ExitStatus::Refused, false};
     }
 
-    std::optional<AtomicTableFile> file;
-    std::unique_ptr<DescriptorSink> sink;
+    // Standard output, a device or a pipe gets the series only once every file has been read: it is held
+    // whole (rows of sites and days, far smaller than the grids they come from).
+    std::optional<OutputDestination> destination;
     std::string block = SiteSeriesHeader();
     SeriesSteps steps;
     steps.begin = [&] {
-        if (toStandardOutput) {
-            sink = std::make_unique<DescriptorSink>(platform::kStandardOutputFd, "standard output", false);
-        } else if (inPlace) {
-            const int fd = platform::OpenExistingForWriting(*options.output);
-            if (fd < 0) {
-                throw FileFailure("open output file", *options.output, errno);
-            }
-            sink = std::make_unique<DescriptorSink>(fd, *options.output, true);
-        } else {
-            file.emplace(*options.output, NewFileMode());
-            sink = std::make_unique<DescriptorSink>(file->TakeDescriptor(), *options.output, true);
-        }
+        DestinationOptions opening;
+        opening.mode = NewFileMode();
+        opening.replace = options.force;
+        destination.emplace(choice, output.value_or(std::string()), std::move(opening));
     };
     steps.step = [&](std::size_t i, const GridContents& contents) {
         for (const Site& site : options.sites) {
@@ -90,34 +79,28 @@ SeriesOutcome RunSites(const CliOptions& options, const std::atomic<bool>& stop,
             block += SiteSeriesRow(site, files[i].date, sample);
         }
         if (block.size() >= kBlockBytes) {
-            sink->Write(block.data(), block.size());
+            destination->Sink().Write(block.data(), block.size());
             block.clear();
         }
         return static_cast<std::int64_t>(options.sites.size());
     };
     steps.finish = [&] {
-        sink->Write(block.data(), block.size());
-        sink->Close();
-        if (file) {
-            file->Commit(options.force);
-        }
+        destination->Sink().Write(block.data(), block.size());
+        destination->Complete();
     };
-    steps.abandon = [&] { sink->CloseQuietly(); };
+    steps.abandon = [&] { destination.reset(); };
     const SeriesPass pass = PassOverSeries(options, files, "series", toStandardOutput ? nullptr : "rows",
                                            start, stop, console, steps);
     const auto total = static_cast<std::int64_t>(files.size());
     if (pass.interrupted) {
         if (!options.quiet) {
-            console.Line(
-                ToolMessage("interrupted: " + std::string(toStandardOutput ? "" : "no series written, ") +
-                            Grouped(pass.filesDone) + " of " + Grouped(total) + " files read, in " +
-                            SecondsText(pass.seconds) + " s"));
+            console.Line(ToolMessage("interrupted: no series written, " + Grouped(pass.filesDone) + " of " +
+                                     Grouped(total) + " files read, in " + SecondsText(pass.seconds) + " s"));
         }
         return {ExitStatus::Done, true};
     }
     if (!pass.failure.empty()) {
-        console.Line(ToolMessage(
-            pass.failure + (toStandardOutput ? "; the series stops there" : "; no series was written")));
+        console.Line(ToolMessage(pass.failure + "; no series was written"));
         return {ExitStatus::Failed, false};
     }
     if (!options.quiet) {

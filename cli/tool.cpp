@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "file_conversion.h"
 #include "file_info.h"
 #include "files/input_loading.h"
+#include "files/output_destination.h"
 #include "files/table_file.h"
 #include "grid/grid_lines.h"
 #include "input_bytes.h"
@@ -53,6 +55,14 @@ bool Report(const std::string& text) {
 // --info: describes every input on standard output; status 1 when one cannot be read or converted, or the
 // description cannot be written.
 int DescribeInputs(const CliOptions& options) {
+    // Appending to an input would change the file described next, or this one on a second run.
+    const DestinationChoice out = ChooseDestination(std::nullopt, options.inputs, false);
+    if (out.refusal == DestinationRefusal::StandardOutputIsInput) {
+        platform::WriteAll(
+            platform::kStandardErrorFd,
+            ToolMessage("standard output is the input file '" + out.input + "'; nothing was written") + "\n");
+        return kExitRefused;
+    }
     bool anyProblem = false;
     bool first = true;
     InputReader reader;  // an endless input costs no more than the limit

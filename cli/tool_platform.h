@@ -69,10 +69,6 @@ std::string ClearLineText(int width);
 // The number of processors this process may run on.
 int ProcessorCount();
 
-// The descriptors of standard output and standard error.
-inline constexpr int kStandardOutputFd = 1;
-inline constexpr int kStandardErrorFd = 2;
-
 // Standard error is a terminal (on Windows a console).
 bool StandardErrorIsTerminal();
 // Columns of the terminal on standard error; 80 when unknown.

@@ -24,14 +24,25 @@ inline constexpr const char* kNameBoundaries = "/";
 inline constexpr char kPreferredSeparator = '/';
 #endif
 
+// The descriptors of standard output and standard error.
+inline constexpr int kStandardOutputFd = 1;
+inline constexpr int kStandardErrorFd = 2;
+
 // Opens an existing file for reading.
 int OpenForReading(const std::string& path);
 // Creates the file, or empties an existing one, for writing (permissions 0666 less the umask).
 int CreateForWriting(const std::string& path);
-// Opens an existing file (a device or a pipe) for writing, emptying it where that applies.
+// Opens an existing file (a device or a pipe) for writing where it is, emptying nothing: a regular file
+// reached so (through /dev/stdout) is emptied by EmptyIfRegular once its new contents are known.
 int OpenExistingForWriting(const std::string& path);
 // The same without waiting for a program to read a pipe: a pipe that none reads fails at once (ENXIO).
 int OpenExistingForWritingNow(const std::string& path);
+// Empties the file open on `fd` when it is a regular file (nothing for a device or a pipe): 0, or -1 with
+// errno set.
+int EmptyIfRegular(int fd);
+// The descriptor is open on the null device (/dev/null), which keeps nothing written to it. Always false
+// on Windows, whose NUL cannot be told from other character devices by its handle.
+bool IsNullDevice(int fd);
 
 // One read or write of at most `size` bytes: the count done, or -1 with errno set. Interrupted calls are
 // the caller's to repeat (errno EINTR).
@@ -71,6 +82,9 @@ PathState InspectPath(const std::string& path);
 
 // Both names exist and lead to one file (hard and symbolic links included).
 bool SameExistingFile(const std::string& a, const std::string& b);
+// The descriptor is open on a regular file, and `path` leads to that same file (the device and inode, on
+// Windows the volume and file index): standard output redirected onto an input, as cat refuses it.
+bool DescriptorIsFile(int fd, const std::string& path);
 
 // What tells a file apart from another put under its name later, or from itself rewritten: the device and
 // file number (inode; on Windows the volume's serial number and the file index), the size and the time
@@ -86,19 +100,31 @@ struct FileIdentity {
 // The identity of what the name leads to now (symbolic links followed): true, or false with errno set.
 bool IdentifyFile(const std::string& path, FileIdentity& identity);
 
-// Creates a new, empty file named `prefix` and six characters that make the name unique, with
-// permissions `mode`, and sets `path` to its name. The descriptor, or -1 with errno set. On POSIX the name
+// How the name of a temporary file made beside a file begins and ends, around the file's own name and the
+// six characters that make it unique: ".NAME.XXXXXX" on POSIX, a hidden name there; "~NAME.XXXXXX.tmp" on
+// Windows, the name Windows programs give their temporary files (which CreateUniqueFile hides there).
+#ifdef _WIN32
+inline constexpr const char* kTemporaryPrefix = "~";
+inline constexpr const char* kTemporarySuffix = ".tmp";
+#else
+inline constexpr const char* kTemporaryPrefix = ".";
+inline constexpr const char* kTemporarySuffix = "";
+#endif
+
+// Creates a new, empty file named `prefix`, six characters that make the name unique and `suffix`, with
+// permissions `mode`, and sets `path` to its name. On Windows the file is hidden until MoveIntoPlace
+// gives it its name. The descriptor, or -1 with errno set. On POSIX the name
 // is kept where RemoveTemporaryFiles finds it until ForgetTemporary(path): call that once the file is
 // removed or renamed.
-int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path);
+int CreateUniqueFile(const std::string& prefix, const std::string& suffix, mode_t mode, std::string& path);
 void ForgetTemporary(const std::string& path);
 // Removes every file of CreateUniqueFile not yet forgotten; safe in a signal handler (POSIX; on Windows,
 // where the files are not tracked, nothing).
 void RemoveTemporaryFiles() noexcept;
 
-// Gives the closed file `from` the name `target`. With `replace` an existing target is replaced in one
-// step (a reader sees the old file or the new one, never a mixture); without it an existing target is
-// kept and errno is EEXIST. 0, or -1 with errno set.
+// Gives the closed file `from` the name `target` (on Windows no longer hidden). With `replace` an existing
+// target is replaced in one step (a reader sees the old file or the new one, never a mixture); without it an
+// existing target is kept and errno is EEXIST. 0, or -1 with errno set.
 int MoveIntoPlace(const std::string& from, const std::string& target, bool replace);
 int RemoveFile(const std::string& path);
 

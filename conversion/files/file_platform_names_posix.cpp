@@ -118,6 +118,13 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), error) && !error;
 }
 
+bool DescriptorIsFile(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && ::stat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool IdentifyFile(const std::string& path, FileIdentity& identity) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -135,9 +142,11 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity) {
     return true;
 }
 
-int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path) {
+int CreateUniqueFile(const std::string& prefix, const std::string& suffix, mode_t mode, std::string& path) {
     std::vector<char> buffer(prefix.begin(), prefix.end());
-    buffer.insert(buffer.end(), {'X', 'X', 'X', 'X', 'X', 'X', '\0'});
+    buffer.insert(buffer.end(), {'X', 'X', 'X', 'X', 'X', 'X'});
+    buffer.insert(buffer.end(), suffix.begin(), suffix.end());
+    buffer.push_back('\0');
     // The name is made in its slot, which a stop request reads once the file exists.
     path.reserve(buffer.size());  // so that naming the file below cannot fail once it exists
     TemporarySlot* slot = TakeSlot(buffer.size());
@@ -146,7 +155,7 @@ int CreateUniqueFile(const std::string& prefix, mode_t mode, std::string& path) 
         std::memcpy(slot->name, buffer.data(), buffer.size());
         name = slot->name;
     }
-    const int fd = ::mkostemp(name, O_CLOEXEC);
+    const int fd = ::mkostemps(name, static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd >= 0 && slot != nullptr) {
         slot->state.store(kInUse);
     }

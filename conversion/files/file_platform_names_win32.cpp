@@ -103,6 +103,26 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
            info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
+bool DescriptorIsFile(int fd, const std::string& path) {
+    const auto open = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (open == INVALID_HANDLE_VALUE || ::GetFileType(open) != FILE_TYPE_DISK) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info[2] = {};
+    if (!::GetFileInformationByHandle(open, &info[0]) ||
+        (info[0].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    const HANDLE named = OpenForQuestions(SystemName(path));
+    if (named == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const BOOL known = ::GetFileInformationByHandle(named, &info[1]);
+    ::CloseHandle(named);
+    return known && info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
 bool IdentifyFile(const std::string& path, FileIdentity& identity) {
     const HANDLE file = OpenForQuestions(SystemName(path));
     if (file == INVALID_HANDLE_VALUE) {
@@ -126,7 +146,7 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity) {
     return true;
 }
 
-int CreateUniqueFile(const std::string& prefix, mode_t, std::string& path) {
+int CreateUniqueFile(const std::string& prefix, const std::string& suffix, mode_t, std::string& path) {
     // Letters of one case and digits: names that differ in case alone are one name here.
     constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static std::atomic<unsigned> counter{0};
@@ -137,10 +157,17 @@ int CreateUniqueFile(const std::string& prefix, mode_t, std::string& path) {
         for (int i = 0; i < 6; ++i) {
             name += kCharacters[random() % (sizeof kCharacters - 1)];
         }
-        const int fd =
-            ::_wopen(SystemName(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                     _S_IREAD | _S_IWRITE);
+        name += suffix;
+        const std::wstring wide = SystemName(name);
+        const int fd = ::_wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                                _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
+            // Out of sight in the user's folder while it is written (a file system without the attribute
+            // keeps the file all the same).
+            const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES) {
+                ::SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+            }
             path = std::move(name);
             return fd;
         }
@@ -153,8 +180,17 @@ int CreateUniqueFile(const std::string& prefix, mode_t, std::string& path) {
 }
 
 int MoveIntoPlace(const std::string& from, const std::string& target, bool replace) {
-    if (::MoveFileExW(SystemName(from).c_str(), SystemName(target).c_str(),
-                      replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    const std::wstring source = SystemName(from);
+    // The finished table is seen under its name: the hidden attribute of CreateUniqueFile goes.
+    const DWORD attributes = ::GetFileAttributesW(source.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0) {
+        const DWORD shown = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
+        if (!::SetFileAttributesW(source.c_str(), shown != 0 ? shown : FILE_ATTRIBUTE_NORMAL)) {
+            errno = ErrnoOfLastError();
+            return -1;
+        }
+    }
+    if (::MoveFileExW(source.c_str(), SystemName(target).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
         return 0;
     }
     errno = ErrnoOfLastError();

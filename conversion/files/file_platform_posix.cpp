@@ -18,11 +18,11 @@ int CreateForWriting(const std::string& path) {
 }
 
 int OpenExistingForWriting(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
 }
 
 int OpenExistingForWritingNow(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) {
         // Writes then wait as ever.
         const int flags = ::fcntl(fd, F_GETFL);
@@ -34,6 +34,21 @@ int OpenExistingForWritingNow(const std::string& path) {
         }
     }
     return fd;
+}
+
+int EmptyIfRegular(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return -1;
+    }
+    return S_ISREG(info.st_mode) ? ::ftruncate(fd, 0) : 0;
+}
+
+bool IsNullDevice(int fd) {
+    struct stat open {};
+    struct stat null {};
+    return ::fstat(fd, &open) == 0 && S_ISCHR(open.st_mode) && ::stat("/dev/null", &null) == 0 &&
+           S_ISCHR(null.st_mode) && open.st_rdev == null.st_rdev;
 }
 
 std::ptrdiff_t ReadSome(int fd, char* data, std::size_t size) {

@@ -89,11 +89,31 @@ int CreateForWriting(const std::string& path) {
 }
 
 int OpenExistingForWriting(const std::string& path) {
-    return ::_wopen(SystemName(path).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
+    return ::_wopen(SystemName(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 int OpenExistingForWritingNow(const std::string& path) {
     return OpenExistingForWriting(path);  // opening a pipe waits for nothing here
+}
+
+int EmptyIfRegular(int fd) {
+    struct _stat64 info {};
+    if (::_fstat64(fd, &info) != 0) {
+        return -1;
+    }
+    if ((info.st_mode & _S_IFMT) != _S_IFREG) {
+        return 0;
+    }
+    const errno_t error = ::_chsize_s(fd, 0);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+bool IsNullDevice(int) {
+    return false;
 }
 
 std::ptrdiff_t ReadSome(int fd, char* data, std::size_t size) {

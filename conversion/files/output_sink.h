@@ -41,6 +41,8 @@ class DescriptorSink : public OutputSink {
     void Close() override;
     void CloseQuietly() noexcept override;
 
+    int Descriptor() const { return fd_; }
+    const std::string& Name() const { return displayName_; }
     std::int64_t LineEnds() const { return lineEnds_; }
     // Data rows passed on: the line ends after the first.
     std::int64_t Rows() const { return lineEnds_ > 0 ? lineEnds_ - 1 : 0; }

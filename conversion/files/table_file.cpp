@@ -28,8 +28,9 @@ AtomicTableFile::AtomicTableFile(std::string target, mode_t mode) : name_(std::m
     const std::string directory = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     // Never more open to others than a file it may replace while it is written.
-    fd_ = platform::CreateUniqueFile(directory + "." + name.substr(0, kMaxNameInTemporary) + ".",
-                                     platform::NarrowedMode(target_, mode), temporary_);
+    fd_ = platform::CreateUniqueFile(
+        directory + platform::kTemporaryPrefix + name.substr(0, kMaxNameInTemporary) + ".",
+        platform::kTemporarySuffix, platform::NarrowedMode(target_, mode), temporary_);
     if (fd_ < 0) {
         throw FileFailure("create output file", name_, errno);
     }

@@ -6,9 +6,11 @@
 #include <ostream>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "base/conversion_error.h"
+#include "files/output_destination.h"
 #include "files/output_sink.h"
 #include "files/table_file.h"
 #include "input_bytes.h"
@@ -20,6 +22,14 @@ namespace varnolt::cli::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
 
 #ifndef _WIN32
 // On Windows: windows_test.cpp.
@@ -80,6 +90,128 @@ TEST(AtomicTableFile, UncreatableNamesTheTarget) {
     } catch (const ConversionError& error) {
         EXPECT_NE(std::string(error.what()).find("'/nonexistent-dir-of-varnolt/t.txt'"), std::string::npos);
     }
+}
+
+// Where each kind of name goes, and which are refused, before anything is read or written.
+struct ChoiceCase {
+    const char* name;
+    std::string output;  // in the test's folder, or absolute
+    bool refuseExisting;
+    DestinationKind kind;
+    DestinationRefusal refusal;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DestinationChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(DestinationChoiceTest, DecidesFromWhatTheNameLeadsTo) {
+    const ChoiceCase& c = GetParam();
+    TempDir dir;
+    WriteBytes(dir / "in.epr", "grid");
+    WriteBytes(dir / "other.epr", "grid");
+    WriteBytes(dir / "old.txt", "old table");
+    fs::create_directory(dir / "sub");
+    fs::create_hard_link(dir / "in.epr", dir / "hard.epr");
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("in.epr", dir / "soft.epr");
+#endif
+    const std::string output = fs::path(c.output).is_absolute() ? c.output : (dir / c.output).string();
+    const std::vector<std::string> inputs = {(dir / "other.epr").string(), (dir / "in.epr").string()};
+    const DestinationChoice choice = ChooseDestination(output, inputs, c.refuseExisting);
+    EXPECT_EQ(choice.refusal, c.refusal);
+    if (c.refusal == DestinationRefusal::None) {
+        EXPECT_EQ(choice.kind, c.kind);
+    }
+    if (c.refusal == DestinationRefusal::OutputIsInput) {
+        EXPECT_EQ(choice.input, inputs[1]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DestinationChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"NoFileYet", "new.txt", true, DestinationKind::NewFile, DestinationRefusal::None},
+        ChoiceCase{"AFileReplaced", "old.txt", false, DestinationKind::NewFile, DestinationRefusal::None},
+        ChoiceCase{"AFileKept", "old.txt", true, DestinationKind::NewFile, DestinationRefusal::Exists},
+        ChoiceCase{"AFolder", "sub", false, DestinationKind::NewFile, DestinationRefusal::Directory},
+        ChoiceCase{"TheInputByAnotherPath", "sub/../in.epr", false, DestinationKind::NewFile,
+                   DestinationRefusal::OutputIsInput},
+        ChoiceCase{"AHardLinkToTheInput", "hard.epr", false, DestinationKind::NewFile,
+                   DestinationRefusal::OutputIsInput}
+#ifndef _WIN32
+        ,
+        ChoiceCase{"ASymbolicLinkToTheInput", "soft.epr", false, DestinationKind::NewFile,
+                   DestinationRefusal::OutputIsInput},
+        ChoiceCase{"APipe", "pipe", true, DestinationKind::InPlace, DestinationRefusal::None},
+        ChoiceCase{"ADevice", "/dev/full", true, DestinationKind::InPlace, DestinationRefusal::None},
+        ChoiceCase{"AnOpenFile", "/dev/stderr", true, DestinationKind::InPlace, DestinationRefusal::None}
+#endif
+        ),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An output written in place (here a regular file, as /dev/stdout may lead to one) gets nothing until it
+// is complete, or until a check of the whole input has passed once more than it holds was written; a
+// check that fails, or an end without Complete, leaves it as it was.
+TEST(OutputDestination, HeldUntilCompleteOrCheckedPastItsLimit) {
+    TempDir dir;
+    const std::string path = (dir / "open.txt").string();
+    const std::string old = "what was there\n";
+    const std::string row(40, 'r');
+    DestinationChoice inPlace;
+    inPlace.kind = DestinationKind::InPlace;
+    const auto write = [&](OutputDestination& destination, int rows) {
+        for (int i = 0; i < rows; ++i) {
+            destination.Sink().Write((row + "\r\n").data(), row.size() + 2);
+        }
+    };
+    const auto options = [](std::function<void()> check) {
+        DestinationOptions made;
+        made.heldBytes = 100;
+        made.checkWhole = std::move(check);
+        return made;
+    };
+
+    for (const bool complete : {false, true}) {
+        WriteBytes(path, old);
+        {
+            OutputDestination destination(inPlace, path, options({}));
+            write(destination, 10);  // well past the limit: without a check, all is held
+            EXPECT_EQ(ReadBytes(path), old);
+            if (complete) {
+                destination.Complete();
+                EXPECT_EQ(destination.Rows(), 9) << "the first line is the header's";
+            }
+        }
+        EXPECT_EQ(ReadBytes(path), complete ? Repeated(row + "\r\n", 10) : old);
+    }
+
+    WriteBytes(path, old);
+    int checks = 0;
+    {
+        OutputDestination destination(inPlace, path, options([&] { ++checks; }));
+        write(destination, 2);
+        EXPECT_EQ(checks, 0);
+        EXPECT_EQ(ReadBytes(path), old);
+        write(destination, 1);  // 126 bytes: checked, then let through
+        EXPECT_EQ(checks, 1);
+        EXPECT_EQ(ReadBytes(path), Repeated(row + "\r\n", 3));
+        write(destination, 7);
+        destination.Complete();
+    }
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(ReadBytes(path), Repeated(row + "\r\n", 10));
+
+    WriteBytes(path, old);
+    {
+        OutputDestination destination(inPlace, path, options([] { throw ConversionError("line 9 is cut"); }));
+        write(destination, 2);
+        EXPECT_THROW(write(destination, 1), ConversionError);
+    }
+    EXPECT_EQ(ReadBytes(path), old);
 }
 
 TEST(InputReader, RegularEmptyAndPipedFilesWholeOneAfterAnother) {

@@ -89,7 +89,7 @@ std::wstring ToolProgram() {
 
 ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& workDir,
                          const fs::path& captureDir, const std::string& errorPath,
-                         const std::string& outputPath) {
+                         const std::string& outputPath, bool appendOutput) {
     static int counter = 0;
     const std::string tag = std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++counter);
     out_ = captureDir / ("stdout-" + tag);
@@ -106,7 +106,8 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& w
         out = InheritableFile(out_, GENERIC_WRITE, CREATE_ALWAYS);
     } else {
         out_.clear();
-        out = InheritableFile(platform::PathFromText(outputPath), GENERIC_WRITE, OPEN_EXISTING);
+        out = InheritableFile(platform::PathFromText(outputPath),
+                              appendOutput ? FILE_APPEND_DATA : GENERIC_WRITE, OPEN_EXISTING);
     }
     HANDLE err = INVALID_HANDLE_VALUE;
     if (errorPath.empty()) {
@@ -167,7 +168,7 @@ ToolRun ToolProcess::Wait(double timeoutSeconds) {
 
 ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& workDir,
                          const fs::path& captureDir, const std::string& errorPath,
-                         const std::string& outputPath) {
+                         const std::string& outputPath, bool appendOutput) {
     static int counter = 0;
     const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++counter);
     out_ = captureDir / ("stdout-" + tag);
@@ -190,7 +191,8 @@ ToolProcess::ToolProcess(const std::vector<std::string>& args, const fs::path& w
                                          0600);
     } else {
         out_.clear();
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_NOCTTY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                         O_WRONLY | O_NOCTTY | (appendOutput ? O_APPEND : 0), 0);
     }
     if (errorPath.empty()) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

@@ -23,12 +23,13 @@ struct ToolRun {
 
 // A started process whose output goes to files in `captureDir`; its standard error goes to `errorPath`
 // instead when that is given (a terminal, say; ToolRun::err then stays empty), and its standard output to
-// the existing `outputPath` when that is given (a device, say; ToolRun::out then stays empty).
+// the existing `outputPath` when that is given (a device, say; ToolRun::out then stays empty), written
+// from its start as by the shell's "1<>", or with `appendOutput` at its end as by ">>".
 class ToolProcess {
   public:
     ToolProcess(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                 const std::filesystem::path& captureDir, const std::string& errorPath = {},
-                const std::string& outputPath = {});
+                const std::string& outputPath = {}, bool appendOutput = false);
     ~ToolProcess();
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;

@@ -4,18 +4,22 @@
 // and the output after a failed run: the old file as it was, or none, and the cause in the message.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -25,6 +29,7 @@
 
 #include "base/conversion_error.h"
 #include "convert_command.h"
+#include "device_readers.h"
 #include "failure_text.h"
 #include "file_names.h"
 #include "grid_generator.h"
@@ -774,6 +779,108 @@ TEST_F(ConvertCommandTest, APipeThatNoProgramReadsFailsAtOnceAndStays) {
     EXPECT_TRUE(std::filesystem::is_fifo(output_));
     EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "grid.txt"}));
 }
+
+// Convert into an output that cannot take a byte back: a pipe that a program reads, a terminal, /dev/stdout
+// (here open on a file) and a link to it. A good grid gives it the table a regular file gets; a grid cut
+// inside its last line, or with a line cut inside its values near the end, gives it nothing.
+enum class Device { Pipe, Terminal, DevStdout, LinkToDevStdout };
+
+struct DeviceCase {
+    const char* name;
+    Device device;
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConvertCommandDevice : public ConvertCommandTest, public ::testing::WithParamInterface<DeviceCase> {
+  protected:
+    // Runs the command into the device; what reached it.
+    std::string RunInto(Device device, const std::string& input, Outcome expected) {
+        window_.input = input;
+        window_.log.clear();
+        std::unique_ptr<varnolt::testing::PipeReader> pipe;
+        std::unique_ptr<varnolt::testing::PseudoTerminal> terminal;
+        int savedOutput = -1;
+        const std::string caught = dir_.Text("stdout.txt");
+        switch (device) {
+            case Device::Pipe:
+                pipe = std::make_unique<varnolt::testing::PipeReader>(dir_.Text("pipe"));
+                window_.output = dir_.Text("pipe");
+                break;
+            case Device::Terminal:
+                terminal = std::make_unique<varnolt::testing::PseudoTerminal>();
+                window_.output = terminal->Path();
+                break;
+            case Device::DevStdout:
+            case Device::LinkToDevStdout: {
+                if (device == Device::LinkToDevStdout) {
+                    std::filesystem::create_symlink("/dev/stdout", dir_.Text("to-stdout"));
+                }
+                window_.output = device == Device::DevStdout ? "/dev/stdout" : dir_.Text("to-stdout");
+                WriteBytes(caught, "");
+                std::fflush(stdout);
+                savedOutput = ::dup(1);
+                const int file = ::open(caught.c_str(), O_WRONLY | O_CLOEXEC);
+                ::dup2(file, 1);
+                ::close(file);
+                break;
+            }
+        }
+        const Outcome outcome = command_.Run();
+        if (savedOutput >= 0) {
+            ::dup2(savedOutput, 1);
+            ::close(savedOutput);
+        }
+        EXPECT_EQ(outcome, expected) << input;
+        std::string bytes;
+        switch (device) {
+            case Device::Pipe:
+                bytes = pipe->Bytes();
+                std::filesystem::remove(dir_.Text("pipe"));
+                break;
+            case Device::Terminal:
+                bytes = terminal->Screen();
+                break;
+            case Device::DevStdout:
+            case Device::LinkToDevStdout:
+                bytes = ReadBytes(caught);
+                std::filesystem::remove(dir_.Text("to-stdout"));
+                break;
+        }
+        return bytes;
+    }
+};
+
+TEST_P(ConvertCommandDevice, GetsTheWholeTableOrNothing) {
+    window_.input = grid_;
+    window_.output = output_;
+    ASSERT_EQ(command_.Run(), Outcome::Succeeded);
+    const std::string table = ReadBytes(output_);
+    std::vector<std::string> lines = varnolt::examples::SplitLines(varnolt::examples::MakeGridText());
+    const std::string whole = varnolt::examples::JoinLines(lines);
+    const std::string cut = dir_.Text("cut.epr");
+    WriteBytes(cut, whole.substr(0, whole.size() - 40));
+    lines.at(2100).resize(30);
+    const std::string damaged = dir_.Text("damaged.epr");
+    WriteBytes(damaged, varnolt::examples::JoinLines(lines));
+
+    const std::string good = RunInto(GetParam().device, grid_, Outcome::Succeeded);
+    EXPECT_TRUE(good == table) << good.size() << " bytes of " << table.size();
+    for (const std::string& input : {cut, damaged}) {
+        EXPECT_EQ(RunInto(GetParam().device, input, Outcome::Failed), "") << input;
+        EXPECT_EQ(window_.Boxes().back().rfind(kFailure + input + "\nThe file is not a grid: ", 0), 0u)
+            << window_.Boxes().back();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ConvertCommandDevice,
+                         ::testing::Values(DeviceCase{"PipeWithAReader", Device::Pipe},
+                                           DeviceCase{"Terminal", Device::Terminal},
+                                           DeviceCase{"DevStdout", Device::DevStdout},
+                                           DeviceCase{"LinkToDevStdout", Device::LinkToDevStdout}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An output named through symbolic links: after "&Yes" the file the chain leads to (each relative target
 // read from its own link's folder) is replaced by the new table and the links stay; a link that leads

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device_readers.h"
 #include "grid/grid_walk.h"
 #include "grid_generator.h"
 #include "temp_dir.h"
@@ -390,9 +391,38 @@ TEST_F(ConversionPassTest, AFullDeviceIsAWriteError) {
     } catch (const ConversionError& e) {
         EXPECT_EQ(std::string(e.what()), "cannot write output file '/dev/full': No space left on device");
     }
-    // The buffer fills long before the last line: the run stopped in the middle.
-    EXPECT_LT(progress.done.size(), 2160u);
+    // A device gets the table only once the whole file has been read: the first write is the one that fails.
+    EXPECT_EQ(progress.done.size(), 2160u);
 }
+
+#ifndef _WIN32
+// A table larger than the 64 MiB held back from a device goes out once a walk of the whole file into
+// nowhere has passed: whole from a good grid, nothing from one with a line cut near its end.
+TEST_F(ConversionPassTest, ATableTooLargeToHoldIsCheckedBeforeItGoesToAPipe) {
+    examples::GridShape shape = examples::ShapeOf(1800, -179.9, 0.2, 1400, -69.95, 0.1);
+    shape.labels = false;
+    std::vector<std::string> lines = examples::SplitLines(
+        examples::MakeGridText(shape, [](int i, int j) { return std::to_string((i * 7 + j * 3) % 1000); }));
+    MemorySink table;
+    Recorder quiet;
+    RunConversionPass(examples::JoinLines(lines), table, {}, flags, format, quiet);
+    ASSERT_GT(table.bytes.size(), std::size_t{64} << 20) << "the table must not fit what is held";
+    const std::string pipe = (dir / "pipe").string();
+    const std::string input = dir.Write("in.txt", examples::JoinLines(lines));
+    {
+        testing::PipeReader reader(pipe);
+        RunConversionPass(input, pipe, {}, flags, format, progress);
+        EXPECT_TRUE(reader.Bytes() == table.bytes)
+            << reader.Bytes().size() << " bytes of " << table.bytes.size();
+    }
+    fs::remove(pipe);
+    lines[lines.size() - 2].resize(30);
+    dir.Write("in.txt", examples::JoinLines(lines));
+    testing::PipeReader reader(pipe);
+    EXPECT_THROW(RunConversionPass(input, pipe, {}, flags, format, progress), ConversionError);
+    EXPECT_EQ(reader.Bytes().size(), 0u);
+}
+#endif
 
 TEST_F(ConversionPassTest, InMemoryRunWritesTheSameBytes) {
     const std::string text = examples::MakeGridText();

@@ -436,6 +436,9 @@ template <typename MakeAttempt>
 void FailEveryAllocationInTurn(MakeAttempt&& makeAttempt) {
     long allocations = 0;
     {
+        // A first run leaves its output in place, so that the counted one meets what each faulted run
+        // meets (the same-file check looks at an output that exists differently from one that does not).
+        makeAttempt().Run();
         auto attempt = makeAttempt();
         AllocationFaultsGuard guard;
         AllocationFaults::StartCounting();
