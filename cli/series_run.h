@@ -10,8 +10,8 @@
 
 #include "files/output_destination.h"
 #include "options.h"
-#include "product/grid_contents.h"
 #include "series/time_series.h"
+#include "table/grid_contents.h"
 #include "tool.h"
 
 namespace varnolt::cli {

@@ -31,11 +31,10 @@
 #include "grid/grid_declaration.h"
 #include "grid/grid_reading.h"
 #include "grid/grid_walk.h"
-#include "product/grid_contents.h"
 #include "product/grid_date.h"
 #include "product/product_table.h"
-#include "product/zero_fill.h"
 #include "series/time_series.h"
+#include "table/grid_contents.h"
 #include "tomsgrid_driver.h"
 
 namespace {
@@ -340,10 +339,10 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
         throw readError();
     }
 
-    varnolt::GridReadOptions options;
+    varnolt::TableSettings options;
     const char* grid = CSLFetchNameValueDef(info->papszOpenOptions, "GRID", "AUTO");
     if (const std::optional<varnolt::GridMode> mode = varnolt::GridModeNamed(varnolt::text::Lowered(grid))) {
-        options.mode = *mode;
+        options.grid = *mode;
     } else {
         const std::vector<std::string> values = GridOptionValues();
         std::string taken;
@@ -354,7 +353,7 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
                                        taken);
     }
     if (const char* product = CSLFetchNameValue(info->papszOpenOptions, "PRODUCT")) {
-        options.productKey = product;
+        options.product = product;
     }
     if (const char* date = CSLFetchNameValue(info->papszOpenOptions, "DATE")) {
         options.date = varnolt::ParseGivenDate(date);
@@ -376,12 +375,8 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
         CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", info->pszFilename, warning.c_str());
     }
     // Quantities of a product nobody named: 0 is one, though many zeros may be a fill.
-    if (!raw && varnolt::ProductUnnamed(contents.product)) {
-        const std::string hint = varnolt::ZeroFillHint(
-            contents.product, varnolt::CountZeroCells(bytes, contents.choice), "-oo PRODUCT=ozone");
-        if (!hint.empty()) {
-            CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", info->pszFilename, hint.c_str());
-        }
+    if (const std::string hint = contents.ZeroFillHint(!raw, "-oo PRODUCT=ozone"); !hint.empty()) {
+        CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", info->pszFilename, hint.c_str());
     }
     bytes = std::string();
     return std::make_unique<TomsGridDataset>(std::move(contents), raw);

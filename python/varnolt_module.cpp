@@ -30,13 +30,12 @@
 #include "files/input_loading.h"
 #include "grid/grid_crs.h"
 #include "grid/grid_reading.h"
-#include "product/grid_contents.h"
 #include "product/grid_date.h"
 #include "product/product.h"
 #include "product/zero_fill.h"
 #include "series/cube_layout.h"
 #include "series/time_series.h"
-#include "table/conversion_pass.h"
+#include "table/grid_contents.h"
 #include "table/table_conversion.h"
 #include "table/table_rules.h"
 
@@ -103,7 +102,7 @@ void RequireFile(const std::string& path) {
 // What the caller asks for, as the tool's options say it: the reading of the grid, and the box and the
 // longitudes of the table's settings.
 struct ReadRequest {
-    GridReadOptions read;
+    TableSettings read;
     TableSettings table;
 };
 
@@ -135,12 +134,12 @@ ReadRequest RequestOf(const std::string& grid, const std::optional<std::string>&
                       std::optional<double> east, std::optional<double> south, std::optional<double> north,
                       bool lon0To360) {
     ReadRequest request;
-    request.read.mode = ModeOf(grid);
-    request.read.productKey = product;
+    request.read.grid = ModeOf(grid);
+    request.read.product = product;
     if (date) {
         request.read.date = DateOf(*date);
     }
-    request.table.grid = request.read.mode;
+    request.table.grid = request.read.grid;
     request.table.product = product;
     request.table.longitudesFrom0To360 = lon0To360;
     // The box by the tool's rule: across the date line as --west 170 --east -170 or --east 190 take it.
@@ -327,10 +326,8 @@ Description Describe(const std::vector<std::string>& paths, const std::vector<Co
                 // Quantities of a product nobody named: 0 is one, though many zeros may be a fill. Such a
                 // file is read whole to count them, so that the opening says so.
                 if (ProductUnnamed(files.back().product)) {
-                    const std::string whole = WholeFile(path, contents[i]);
-                    head.zeroHint = ZeroFillHint(files.back().product,
-                                                 CountZeroCells(whole, ChooseGrid(whole, request.read.mode)),
-                                                 kNamingOzone);
+                    head.zeroHint = ReadGridContents(WholeFile(path, contents[i]), path, request.read)
+                                        .ZeroFillHint(true, kNamingOzone);
                     if (!head.zeroHint.empty()) {
                         head.zeroHint = "'" + path + "': " + head.zeroHint;
                     }
@@ -429,7 +426,7 @@ std::string IdentityChange(const platform::FileIdentity& was, const platform::Fi
 // it was opened (`opened`): the same file of the file system, not written to since, whose first lines say
 // the same. A file refused by the reader that has also changed says both, the reader's words naming the
 // line at fault; one whose first lines say otherwise says what they said and say.
-GridContents ReadUnchanged(const std::string& path, const Contents& given, const GridReadOptions& read,
+GridContents ReadUnchanged(const std::string& path, const Contents& given, const TableSettings& read,
                            const Window& window, const std::optional<OpenedFile>& opened,
                            std::string& bytes) {
     std::string change;
@@ -482,9 +479,9 @@ GridContents ReadUnchanged(const std::string& path, const Contents& given, const
 py::array ReadCells(const std::string& path, const Contents& given, const std::string& grid,
                     const std::optional<std::string>& product, const Window& window, bool decode,
                     const std::optional<std::string>& date, const std::optional<OpenedFile>& opened) {
-    GridReadOptions read;
-    read.mode = ModeOf(grid);
-    read.productKey = product;
+    TableSettings read;
+    read.grid = ModeOf(grid);
+    read.product = product;
     if (date) {
         read.date = DateOf(*date);
     }
@@ -606,19 +603,16 @@ py::tuple ReadTable(const std::string& path, const Contents& given, bool decode,
     std::string geometry;
     Unlocked(path, [&] {
         const std::string bytes = WholeFile(path, given);
-        ConvertGridColumns(bytes, request.table, path, columns);
-        fileProduct = ProductOfFile(bytes, path, request.read.productKey);
-        const GridChoice choice = ChooseGrid(bytes, request.table.grid);
-        geometry = DescribeGeometry(GeometryOf(choice));
+        const TableReport report = ConvertGridColumns(bytes, request.table, path, columns);
+        fileProduct = report.product;
+        geometry = DescribeGeometry(report.geometry);
         const std::vector<std::string_view> lines = LeadingLines(bytes, 1);
         const DateReading reading = RecogniseDate(lines.empty() ? std::string_view() : lines[0], path);
         if (reading.date) {
             dateText = reading.date->Text();
         }
         // Quantities of a product nobody named: 0 is one, though many zeros may be a fill.
-        if (decode && ProductUnnamed(fileProduct)) {
-            hint = ZeroFillHint(fileProduct, CountZeroCells(bytes, choice), kNamingOzone);
-        }
+        hint = report.ZeroFillHint(kNamingOzone);
         return 0;
     });
     WarnOfZeros(path, hint, 2);

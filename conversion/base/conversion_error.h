@@ -54,6 +54,9 @@ struct FailureCause {
     FileRole file = FileRole::None;
     int systemError = 0;
     std::string product = {};  // the key of a product to name (UnnamedInSeries)
+    // The grid the TOMS rules read ("288 x 180"), which a front end may offer when a declaration fails
+    // (DeclarationUnreadable, DeclarationImpossible, DeclarationMissing).
+    std::string tomsGrid = {};
 };
 
 // How a front end names the choices its user makes: the tool's options, the GDAL driver's open options.

@@ -422,4 +422,15 @@ std::optional<GridDate> ParseGivenDate(std::string_view text) {
     return date;
 }
 
+DateReading DateOfFile(std::string_view firstLine, std::string_view fileName,
+                       const std::optional<GridDate>& given) {
+    if (given) {
+        DateReading reading;
+        reading.date = given;
+        reading.source = DateSource::Given;
+        return reading;
+    }
+    return RecogniseDate(firstLine, fileName);
+}
+
 }  // namespace varnolt

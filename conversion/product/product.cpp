@@ -1,5 +1,8 @@
 #include "product/product.h"
 
+#include <array>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "base/name_text.h"
@@ -180,6 +183,23 @@ std::string_view ProductKeys() {
         return text;
     }();
     return keys;
+}
+
+namespace {
+
+// One decoder for each row of the product table, in its order.
+template <std::size_t... Row>
+std::array<CodeDecoder, sizeof...(Row)> DecodersOfProducts(std::index_sequence<Row...>) {
+    return {CodeDecoder(kProducts[Row].product)...};
+}
+
+}  // namespace
+
+const CodeDecoder& DecoderFor(Product product) {
+    static const std::array<CodeDecoder, kProducts.size()> decoders =
+        DecodersOfProducts(std::make_index_sequence<kProducts.size()>());
+    const auto row = static_cast<std::size_t>(product);
+    return row < decoders.size() ? decoders[row] : decoders[static_cast<std::size_t>(Product::Unknown)];
 }
 
 }  // namespace varnolt

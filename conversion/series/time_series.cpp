@@ -18,19 +18,18 @@ std::string Quoted(const std::string& path) {
 
 }  // namespace
 
-SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path,
-                              const GridReadOptions& options) {
+SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path, const TableSettings& settings) {
     SeriesFile file;
     file.path = path;
     const std::vector<std::string_view> lines = LeadingLines(head, 1);
     const std::string_view firstLine = lines.empty() ? std::string_view() : lines[0];
-    file.dateReading = DateOfFile(firstLine, path, options.date);
+    file.dateReading = DateOfFile(firstLine, path, settings.date);
     if (!file.dateReading.date) {
         throw ConversionError(FailureCause{Failure::NoDate, 0, 0, file.dateReading.problem});
     }
     file.date = *file.dateReading.date;
-    file.product = ProductOfFile(head, path, options.productKey);
-    file.grid = ChooseGrid(head, options.mode);
+    file.product = ProductOfFile(head, path, settings.product);
+    file.grid = ChooseGrid(head, settings.grid);
     file.geometry = GeometryOf(file.grid);
     return file;
 }

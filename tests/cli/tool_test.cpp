@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "conversion_pass.h"
 #include "grid_generator.h"
 #include "options.h"
-#include "table/conversion_pass.h"
 #include "tool_process.h"
 #include "varnolt_version.h"
 

@@ -7,8 +7,8 @@
 
 #include "base/conversion_error.h"
 #include "grid_generator.h"
-#include "product/grid_contents.h"
 #include "series/time_series.h"
+#include "table/grid_contents.h"
 
 namespace varnolt {
 namespace {
@@ -96,8 +96,8 @@ class FailureCauseTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureCauseTest, CausePointsIntoTheFileAndOnlyFrontEndsNameTheirChoices) {
     const FailureCase& c = GetParam();
-    GridReadOptions options;
-    options.mode = c.mode;
+    TableSettings options;
+    options.grid = c.mode;
     try {
         ReadGridContents(c.file(), "grid.txt", options);
         FAIL() << "read without a failure";
@@ -164,14 +164,14 @@ TEST(FailureCauseTest, ASeriesFileWithoutADateNamesTheFrontEndsDateChoiceOnlyWhe
 }
 
 TEST(GridReasonTest, TheChoicesAreNamedInTheFrontEndsTerms) {
-    GridReadOptions options;
-    options.mode = GridMode::Toms;
+    TableSettings options;
+    options.grid = GridMode::Toms;
     const GridContents contents = ReadGridContents(examples::MakeGridText(), "grid.epr", options);
     EXPECT_EQ(contents.choice.Reason(kTerms),
               "the 288 x 180 TOMS grid, as TOMS-CHOICE asks (lines 2 and 3 are not read)");
 
-    options.mode = GridMode::Auto;
-    options.productKey = "ozone";
+    options.grid = GridMode::Auto;
+    options.product = "ozone";
     const GridContents named = ReadGridContents(examples::MakeGridText(), "grid.epr", options);
     EXPECT_EQ(named.product.SourceText(kTerms), "PRODUCT-CHOICE");
     EXPECT_EQ(named.date.SourceText(kTerms), "first line");

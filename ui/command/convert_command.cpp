@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "conversion_pass.h"
 #include "failure_text.h"
 #include "file_names.h"
-#include "table/conversion_pass.h"
 
 namespace varnolt::ui {
 

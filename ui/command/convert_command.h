@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "conversion_pass.h"
 #include "table/cell_filter.h"
 
 namespace varnolt::ui {
