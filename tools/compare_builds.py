@@ -13,6 +13,7 @@ build's: the tool's tables in every --grid mode and with the options that change
 gdal_translate to XYZ, decoded and raw, with the driver's open options; read_table and xr.open_dataset
 through the Python module. Prints each difference and exits 1 when there is one.
 """
+import hashlib
 import os
 import re
 import subprocess
@@ -83,9 +84,23 @@ DAMAGED_TABLE_OPTIONS = [[], ["--grid", "toms"], ["--grid", "header"], ["--info"
 DAMAGED_GDAL_OPTIONS = [[], ["-oo", "GRID=TOMS"]]
 
 
+class Output(bytes):
+    """Bytes compared by their digest and shown by their start, so that large tables are not kept."""
+
+    def __new__(cls, data):
+        made = super().__new__(cls, data[:300])
+        made.digest = (len(data), hashlib.sha1(data).hexdigest())
+        return made
+
+    def __eq__(self, other):
+        return isinstance(other, Output) and self.digest == other.digest
+
+    __hash__ = None
+
+
 def run(args, cwd, env=None):
     result = subprocess.run(args, cwd=cwd, env=env, capture_output=True, check=False)
-    return result.returncode, result.stdout, TIMING.sub(b" in T s", result.stderr)
+    return result.returncode, Output(result.stdout), TIMING.sub(b" in T s", result.stderr)
 
 
 def make_inputs(folder, new):
@@ -132,11 +147,15 @@ def outputs(build, folder, inputs, days):
                     ["--product", "ozone", "--ignore-999"]):
         cube = os.path.join(folder, "cube.nc")
         status = run([cube_tool, "--cube", cube, *options, *days], series)
-        dump = HISTORY.sub(b':history = "T: ', run(["ncdump", cube], folder)[1]) if status[0] == 0 else b""
-        found[f"cube {' '.join(options)}"] = status + (dump,)
+        dump = b""
+        if status[0] == 0:
+            dump = HISTORY.sub(b':history = "T: ', subprocess.run(["ncdump", cube], cwd=folder, capture_output=True,
+                                                                  check=False).stdout)
+        found[f"cube {' '.join(options)}"] = status + (Output(dump),)
         if os.path.exists(cube):
             os.remove(cube)
     env = dict(os.environ, GDAL_DRIVER_PATH=os.path.join(build, "lib"))
+    found["gdalinfo --format TOMSGrid"] = run(["gdalinfo", "--format", "TOMSGrid"], folder, env)
     for name in inputs:
         damaged = name.startswith("damaged_")
         for options in DAMAGED_GDAL_OPTIONS if damaged else GDAL_OPTIONS:
@@ -145,18 +164,22 @@ def outputs(build, folder, inputs, days):
             if damaged:
                 continue
             xyz = os.path.join(folder, "out.xyz")
-            found[f"gdal_translate {' '.join(options)} {name}"] = run(
-                ["gdal_translate", "-q", "-of", "XYZ", *options, name, xyz], folder, env) + (
-                open(xyz, "rb").read() if os.path.exists(xyz) else b"",)
+            status = run(["gdal_translate", "-q", "-of", "XYZ", *options, name, xyz], folder, env)
+            translated = b""
+            if os.path.exists(xyz):
+                with open(xyz, "rb") as f:
+                    translated = f.read()
+            found[f"gdal_translate {' '.join(options)} {name}"] = status + (Output(translated),)
             for leftover in (xyz, os.path.join(folder, name + ".aux.xml")):
                 if os.path.exists(leftover):
                     os.remove(leftover)
     env = dict(os.environ, PYTHONPATH=os.path.join(build, "python"), PYTHONDONTWRITEBYTECODE="1")
-    python = run(["/usr/bin/python3", "-c", PYTHON, *inputs], folder, env)
-    for k, line in enumerate(python[1].splitlines()):
+    python = subprocess.run(["/usr/bin/python3", "-c", PYTHON, *inputs], cwd=folder, env=env, capture_output=True,
+                            check=False)
+    for k, line in enumerate(python.stdout.splitlines()):
         case = re.match(rb"\S+ \S+ \{[^}]*\}", line)
         found[f"python {case.group().decode() if case else ''} #{k}"] = line
-    found["python status"] = (python[0], python[2])
+    found["python status"] = (python.returncode, python.stderr)
     return found
 
 
