@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_names.h"
+#include "files/file_naming.h"
 #include "files/file_platform.h"
 #include "map_window.h"
 #include "resource.h"
@@ -41,12 +42,6 @@ std::wstring FilterText(const std::vector<ui::FileFilter>& filters) {
         text += L'\0';
     }
     return text;
-}
-
-// The folder part of a path (empty when it has none).
-std::wstring FolderOf(const std::wstring& path) {
-    const std::size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut == 2 && path[1] == L':' ? 3 : cut);
 }
 
 // The user's Documents folder; empty when Windows names none.
@@ -130,7 +125,7 @@ std::wstring ApplicationTitle() {
         }
         path.resize(path.size() * 2);
     }
-    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    std::wstring name(PathName(path));
     name = name.substr(0, name.find(L'.'));
     std::transform(name.begin() + (name.empty() ? 0 : 1), name.end(), name.begin() + (name.empty() ? 0 : 1),
                    [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
@@ -267,8 +262,7 @@ void MainWindow::OnCreate() {
                                    reinterpret_cast<LPARAM>(this));
     Dialogs().push_back(m_about);
     // The two flags start false.
-    m_command.Flags().BoundsEnabled = false;
-    m_command.Flags().Ignore999 = false;
+    m_command.ClearFlags();
     // The map window, created when "&Map..." is first clicked.
     m_map = std::make_unique<MapWindow>(m_hwnd, static_cast<MapSource&>(*this), *m_services.fileDialogs,
                                         *m_services.boxes);
@@ -423,7 +417,7 @@ void MainWindow::ButtonInputFileClick() {
     {
         ModalScope modal(*this);
         if (m_services.fileDialogs->Run(m_hwnd, m_open)) {
-            m_open.folder = FolderOf(m_open.fileName);
+            m_open.folder = PathFolder(m_open.fileName);
             ::SetWindowTextW(Control(IDC_EditInputFile), m_open.fileName.c_str());
         }
     }
@@ -438,7 +432,7 @@ void MainWindow::ButtonInputFileClick() {
 void MainWindow::ButtonOutputFileClick() {
     ModalScope modal(*this);
     if (m_services.fileDialogs->Run(m_hwnd, m_save)) {
-        m_save.folder = FolderOf(m_save.fileName);
+        m_save.folder = PathFolder(m_save.fileName);
         ::SetWindowTextW(Control(IDC_EditOutputFile), m_save.fileName.c_str());
     }
 }

@@ -15,6 +15,7 @@
 
 #include "failure_text.h"
 #include "file_names.h"
+#include "files/file_naming.h"
 #include "files/file_platform.h"
 #include "main_window.h"
 #include "png_file.h"
@@ -74,20 +75,9 @@ void FrameAround(HDC dc, const RECT& inside, COLORREF colour) {
     ::DeleteObject(brush);
 }
 
-std::wstring FileNameOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of(platform::kNameBoundaries);
-    return Wide(cut == std::string::npos ? path : path.substr(cut + 1));
-}
-
-// The folder part of a path (empty when it has none).
-std::wstring FolderOf(const std::wstring& path) {
-    const std::size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut == 2 && path[1] == L':' ? 3 : cut);
-}
-
 // The name first proposed for the image of a file: its name with ".png" for its last extension.
 std::wstring ImageNameFor(const std::string& input) {
-    std::wstring name = FileNameOf(input);
+    std::wstring name = Wide(std::string(PathName(input)));
     const std::size_t dot = name.find_last_of(L'.');
     if (dot != std::wstring::npos && dot > 0) {
         name.resize(dot);
@@ -553,7 +543,8 @@ void MapWindow::Compose() {
     ::SetTextColor(dc, kInk);
     HGDIOBJ oldFont = ::SelectObject(dc, m_bold);
     const map::MapGrid* grid = m_session.Grid().get();
-    const std::wstring title = grid != nullptr ? Wide(grid->Title()) : FileNameOf(m_session.Path());
+    const std::wstring title =
+        grid != nullptr ? Wide(grid->Title()) : Wide(std::string(PathName(m_session.Path())));
     RECT place = m_layout.title;
     ::DrawTextW(dc, title.c_str(), -1, &place, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     ::SelectObject(dc, m_font);
@@ -677,17 +668,17 @@ void MapWindow::SaveImage() {
     const map::MapImage picture = Picture();
     // The name of the file shown, with ".png", in the folder of the image saved last (at first the file's).
     if (m_imageRequest.folder.empty()) {
-        m_imageRequest.folder = FolderOf(Wide(grid->Path()));
+        m_imageRequest.folder = std::wstring(PathFolder(Wide(grid->Path())));
     }
     m_imageRequest.fileName = ImageNameFor(grid->Path());
     if (picture.Empty() || !m_dialogs.Run(m_hwnd, m_imageRequest)) {
         return;
     }
-    m_imageRequest.folder = FolderOf(m_imageRequest.fileName);
+    m_imageRequest.folder = std::wstring(PathFolder(m_imageRequest.fileName));
     const std::string path = Utf8(m_imageRequest.fileName);
     // The question the Convert command asks before it replaces a file.
     if (ui::FileExists(path) &&
-        m_boxes.Confirm(m_hwnd, Wide(ui::LastPathComponent(path) + " exists - replace file?")) !=
+        m_boxes.Confirm(m_hwnd, Wide(std::string(PathName(path)) + " exists - replace file?")) !=
             ui::ConfirmAnswer::Yes) {
         return;
     }
