@@ -10,11 +10,9 @@
 #include <string>
 
 #include "bench_support.h"
+#include "conversion_pass.h"
 #include "files/input_loading.h"
-#include "grid/grid_reading.h"
 #include "grid_generator.h"
-#include "product/grid_contents.h"
-#include "table/conversion_pass.h"
 #include "table/grid_tables.h"
 
 namespace {
@@ -71,20 +69,13 @@ const std::string& ErythemalGrid() {
 void ConvertTable(benchmark::State& state, bool decode) {
     const varnolt::bench::BenchFiles& files = varnolt::bench::TheFiles();
     const std::string& bytes = ErythemalGrid();
-    varnolt::TableRules rules;
-    if (decode) {
-        rules.decoder = &varnolt::DecoderFor(varnolt::Product::ErythemalUV);
-    }
+    varnolt::TableSettings settings;
+    settings.decode = decode;
     varnolt::ConversionProgress quiet;
     for (auto _ : state) {
-        const varnolt::GridChoice choice = varnolt::ChooseGrid(bytes, varnolt::GridMode::Auto);
         varnolt::FileSink sink(files.output);
         varnolt::PointTableWriter writer(sink);
-        const varnolt::ConversionBounds world = varnolt::ConversionBounds::WholeWorld();
-        const varnolt::ConversionFlags flags;
-        const varnolt::NumberFormat format;
-        varnolt::ConvertChosenGrid(bytes, varnolt::TableRun{choice, world, flags, rules, format}, writer,
-                                   quiet);
+        varnolt::ConvertGridRows(bytes, settings, writer, quiet);
         writer.Close();
     }
 }

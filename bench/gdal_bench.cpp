@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "conversion_pass.h"
 #include "grid_generator.h"
-#include "table/conversion_pass.h"
 #include "tomsgrid_driver.h"
 
 namespace {

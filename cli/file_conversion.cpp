@@ -10,8 +10,6 @@
 #include "files/output_destination.h"
 #include "input_bytes.h"
 #include "output_naming.h"
-#include "product/product.h"
-#include "product/zero_fill.h"
 #include "tool_platform.h"
 #include "tool_wording.h"
 
@@ -86,15 +84,10 @@ FileResult ConvertOneFile(const FileJob& job, const TableSettings& settings, boo
         };
         OutputDestination destination(choice, output.value_or(std::string()), std::move(options));
         try {
-            ConvertGridBytes(input, destination.Sink(), settings, progress, job.input);
+            const TableReport report =
+                ConvertGridBytes(input, destination.Sink(), settings, progress, job.input);
             // Decoded quantities of a product nobody named: 0 is a quantity, though it may be a fill.
-            if (settings.decode) {
-                const ProductInfo product = ProductOfFile(input, job.input, settings.product);
-                if (ProductUnnamed(product)) {
-                    note = ZeroFillHint(product, CountZeroCells(input, ChooseGrid(input, settings.grid)),
-                                        kToolNamingOzone);
-                }
-            }
+            note = report.ZeroFillHint(kToolNamingOzone);
             destination.Complete();
         } catch (...) {
             rows = destination.Rows();

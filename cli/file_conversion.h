@@ -8,7 +8,7 @@
 #include <string>
 
 #include "input_bytes.h"
-#include "table/conversion_pass.h"
+#include "table/conversion_progress.h"
 #include "table/table_conversion.h"
 
 namespace varnolt::cli {

@@ -8,10 +8,10 @@
 #include "grid/grid_lines.h"
 #include "grid/grid_walk.h"
 #include "grid/header_grid.h"
-#include "product/grid_contents.h"
 #include "product/product.h"
 #include "product/zero_fill.h"
 #include "progress_display.h"
+#include "table/grid_contents.h"
 #include "tool_wording.h"
 
 namespace varnolt::cli {
@@ -74,10 +74,9 @@ std::string Shown(std::string_view line) {
     return text;
 }
 
+// A number as short as reads back the same: the degrees' shortest form, which fits any quantity.
 std::string Number(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return DegreesText(value, DegreeForm::Shortest);
 }
 
 constexpr std::size_t kShownDepartures = 10;
@@ -209,7 +208,8 @@ std::string FormatGridFileInfo(const std::string& name, const GridFileInfo& info
         text += "  cells: " + Grouped(info.cells) + "\n";
         text += "  fill-like values: 0 in " + Cells(info.zeros) + ", 999 in " + Cells(info.nines) +
                 ", *** in " + Cells(info.overflows) + "\n";
-        if (const std::string hint = ZeroFillHint(info.product, {info.zeros, info.cells}, kToolNamingOzone);
+        if (const std::string hint =
+                ZeroFillHint(info.product, {info.zeros, info.cells}, true, kToolNamingOzone);
             !hint.empty()) {
             text += "  hint: " + hint + "\n";
         }

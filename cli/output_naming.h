@@ -6,9 +6,6 @@
 
 namespace varnolt::cli {
 
-// The input's own name: what follows its last folder separator (on Windows also a drive's ":").
-std::string BaseName(const std::string& input);
-
 // True when the table's name may be derived from the input's in place (DerivedTableName of
 // file_naming.h): its own name has more than three characters, so that the three replaced stay within it
 // (from "sub/x", the rule would make "sutxt", a name in another folder).

@@ -24,10 +24,9 @@ std::string ReadHead(const std::string& path) {
 
 SeriesInputs ReadSeriesInputs(const CliOptions& options, SeriesGrids grids) {
     SeriesInputs inputs;
-    const GridReadOptions read{options.settings.grid, options.settings.product, options.settings.date};
     for (const std::string& path : options.inputs) {
         try {
-            inputs.files.push_back(DescribeSeriesFile(ReadHead(path), path, read));
+            inputs.files.push_back(DescribeSeriesFile(ReadHead(path), path, options.settings));
         } catch (const std::exception& error) {
             if (!inputs.error.empty()) {
                 inputs.error += '\n';

@@ -26,7 +26,7 @@ namespace {
 // thread: the pass alone calls the steps, and so the output's library.
 class SeriesReader {
   public:
-    SeriesReader(const std::vector<SeriesFile>& files, const GridReadOptions& read, bool threaded,
+    SeriesReader(const std::vector<SeriesFile>& files, const TableSettings& read, bool threaded,
                  const std::atomic<bool>& stop)
         : m_files(files), m_read(read), m_stop(stop) {
         if (threaded && files.size() > 1) {
@@ -108,7 +108,7 @@ class SeriesReader {
     }
 
     const std::vector<SeriesFile>& m_files;
-    const GridReadOptions m_read;
+    const TableSettings& m_read;
     const std::atomic<bool>& m_stop;
     InputReader m_reader;  // used by one thread only
     std::mutex m_mutex;
@@ -139,10 +139,8 @@ SeriesPass PassOverSeries(const CliOptions& options, const std::vector<SeriesFil
         const SeriesFile* current = nullptr;
         try {
             steps.begin();
-            const GridReadOptions read{options.settings.grid, options.settings.product,
-                                       options.settings.date};
             const int jobs = options.jobs > 0 ? options.jobs : platform::ProcessorCount();
-            SeriesReader reader(files, read, jobs > 1, stop);
+            SeriesReader reader(files, options.settings, jobs > 1, stop);
             for (std::size_t i = 0; i < files.size(); ++i) {
                 if (stop.load()) {
                     pass.interrupted = true;

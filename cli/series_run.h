@@ -10,8 +10,8 @@
 
 #include "exit_status.h"
 #include "files/output_destination.h"
-#include "product/grid_contents.h"
 #include "series/time_series.h"
+#include "table/grid_contents.h"
 
 namespace varnolt::cli {
 

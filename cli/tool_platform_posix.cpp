@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/file_naming.h"
 #include "tool_platform.h"
 
 namespace varnolt::platform {
@@ -126,8 +127,7 @@ std::string ProgramFolder() {
         return {};
     }
     const std::string program(path.data(), static_cast<std::size_t>(length));
-    const std::size_t slash = program.find_last_of('/');
-    return slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
+    return program.substr(0, PathNameStart(program));
 }
 
 void ReplaceProcess(const std::string& program, const std::vector<std::string>& arguments) {

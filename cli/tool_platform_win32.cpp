@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/file_naming.h"
 #include "tool_platform.h"
 
 namespace varnolt::platform {
@@ -106,9 +107,7 @@ std::vector<RawArgument> SplitArguments(const wchar_t* p) {
 void AddExpanded(const RawArgument& argument, std::vector<std::string>& arguments) {
     std::vector<std::wstring> names;
     if (argument.wildcard) {
-        const std::size_t cut = argument.text.find_last_of(L"\\/:");
-        const std::wstring folder =
-            cut == std::wstring::npos ? std::wstring() : argument.text.substr(0, cut + 1);
+        const std::wstring folder = argument.text.substr(0, PathNameStart(argument.text));
         WIN32_FIND_DATAW found{};
         const HANDLE search = ::FindFirstFileExW(SystemName(TextFromWide(argument.text)).c_str(),
                                                  FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
@@ -147,8 +146,7 @@ std::vector<std::string> CommandLine(int argc, const char* const* argv) {
 }
 
 bool UnmatchedPattern(const std::string& argument) {
-    const std::size_t cut = argument.find_last_of("\\/:");
-    return argument.find_first_of("*?", cut == std::string::npos ? 0 : cut + 1) != std::string::npos;
+    return argument.find_first_of("*?", PathNameStart(argument)) != std::string::npos;
 }
 
 std::string ComparableText(const std::string& normalised) {
@@ -252,8 +250,7 @@ std::string ProgramFolder() {
         }
         path.resize(path.size() * 2);
     }
-    const std::size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? std::string() : TextFromWide(path.substr(0, cut + 1));
+    return TextFromWide(path.substr(0, PathNameStart(path)));
 }
 
 void ReplaceProcess(const std::string&, const std::vector<std::string>&) {

@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion_pass.h"
 #include "fuzz_check.h"
 #include "grid/grid_reading.h"
-#include "table/conversion_pass.h"
 
 namespace {
 

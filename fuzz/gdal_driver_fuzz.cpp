@@ -30,7 +30,7 @@
 #include "band_reading.h"
 #include "base/conversion_error.h"
 #include "fuzz_check.h"
-#include "product/grid_contents.h"
+#include "table/grid_contents.h"
 #include "tomsgrid_driver.h"
 
 namespace {

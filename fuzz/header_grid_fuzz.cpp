@@ -4,7 +4,7 @@
 // must agree with one another:
 //   - ReadGridContents fails exactly when FindLayoutDepartures finds a departure, and then with the message
 //     of one of them (each names its line);
-//   - when it succeeds, the table ConvertChosenGrid writes by the same grid has one row per cell, in the
+//   - when it succeeds, the table ConvertGridRows writes by the same grid has one row per cell, in the
 //     order of the contents (bands from the south, each from the west), at the cell's centre, holding the
 //     value the contents decode for that cell.
 // A file without a declaration, or with one that cannot be read, is refused by ChooseGrid alone.
@@ -20,11 +20,9 @@
 #include "base/conversion_error.h"
 #include "fuzz_check.h"
 #include "grid/grid_reading.h"
-#include "product/grid_contents.h"
-#include "table/cell_filter.h"
+#include "table/grid_contents.h"
 #include "table/grid_tables.h"
 #include "table/point_table_writer.h"
-#include "table/table_rules.h"
 
 namespace {
 
@@ -87,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a departure names its line", departure.problem);
     }
 
-    varnolt::GridReadOptions options;
-    options.mode = varnolt::GridMode::Header;
+    varnolt::TableSettings options;
+    options.grid = varnolt::GridMode::Header;
     varnolt::GridContents contents;
     try {
         contents = varnolt::ReadGridContents(bytes, "grid.epr", options);
@@ -112,15 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static varnolt::MemorySink sink;
     sink.bytes.clear();
     varnolt::PointTableWriter writer(sink, varnolt::PointTableWriter::kMinBufferSize);
-    varnolt::TableRules rules;
-    rules.decoder = &contents.Decoder();
+    options.decode = true;
     varnolt::ConversionProgress quiet;
     try {
-        const varnolt::ConversionBounds world = varnolt::ConversionBounds::WholeWorld();
-        const varnolt::ConversionFlags flags;
-        const varnolt::NumberFormat format;
-        varnolt::ConvertChosenGrid(bytes, varnolt::TableRun{choice, world, flags, rules, format}, writer,
-                                   quiet);
+        varnolt::ConvertGridRows(bytes, options, writer, quiet, "grid.epr");
         writer.Close();
     } catch (const varnolt::ConversionError& error) {
         Fail("the table of a grid that reads fails", error.what());

@@ -21,9 +21,9 @@
 #include "base/conversion_error.h"
 #include "fuzz_check.h"
 #include "grid/grid_lines.h"
-#include "product/grid_contents.h"
 #include "series/site_series.h"
 #include "series/time_series.h"
+#include "table/grid_contents.h"
 
 namespace {
 
@@ -70,10 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest(reinterpret_cast<const char*>(data) + 10, size - 10);
     const std::size_t cut = rest.size() * data[9] / 255;
     const std::string_view files[2] = {rest.substr(0, cut), rest.substr(cut)};
-    const varnolt::GridReadOptions options{data[8] % 3 == 0   ? varnolt::GridMode::Auto
-                                           : data[8] % 3 == 1 ? varnolt::GridMode::Toms
-                                                              : varnolt::GridMode::Header,
-                                           std::nullopt};
+    varnolt::TableSettings options;
+    options.grid = data[8] % 3 == 0   ? varnolt::GridMode::Auto
+                   : data[8] % 3 == 1 ? varnolt::GridMode::Toms
+                                      : varnolt::GridMode::Header;
 
     std::vector<varnolt::SeriesFile> described;
     for (int f = 0; f < 2; ++f) {

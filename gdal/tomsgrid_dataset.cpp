@@ -31,11 +31,10 @@
 #include "grid/grid_declaration.h"
 #include "grid/grid_reading.h"
 #include "grid/grid_walk.h"
-#include "product/grid_contents.h"
 #include "product/grid_date.h"
 #include "product/product_table.h"
-#include "product/zero_fill.h"
 #include "series/time_series.h"
+#include "table/grid_contents.h"
 #include "tomsgrid_driver.h"
 
 namespace {
@@ -109,6 +108,19 @@ std::string MetadataText(std::string_view text) {
         }
     }
     return value;
+}
+
+// The grid modes as the open option GRID names them: "AUTO", "TOMS", "HEADER".
+std::vector<std::string> GridOptionValues() {
+    std::vector<std::string> values;
+    for (const std::string_view name : varnolt::GridModeNames()) {
+        std::string value(name);
+        for (char& c : value) {
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        }
+        values.push_back(std::move(value));
+    }
+    return values;
 }
 
 // The driver's names for the choices that the conversion library's causes and reasons mention.
@@ -327,16 +339,21 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
         throw readError();
     }
 
-    varnolt::GridReadOptions options;
+    varnolt::TableSettings options;
     const char* grid = CSLFetchNameValueDef(info->papszOpenOptions, "GRID", "AUTO");
     if (const std::optional<varnolt::GridMode> mode = varnolt::GridModeNamed(varnolt::text::Lowered(grid))) {
-        options.mode = *mode;
+        options.grid = *mode;
     } else {
-        throw varnolt::ConversionError(std::string("the open option GRID is '") + grid +
-                                       "'; it takes AUTO, TOMS or HEADER");
+        const std::vector<std::string> values = GridOptionValues();
+        std::string taken;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            taken += (k == 0 ? "" : k + 1 == values.size() ? " or " : ", ") + values[k];
+        }
+        throw varnolt::ConversionError(std::string("the open option GRID is '") + grid + "'; it takes " +
+                                       taken);
     }
     if (const char* product = CSLFetchNameValue(info->papszOpenOptions, "PRODUCT")) {
-        options.productKey = product;
+        options.product = product;
     }
     if (const char* date = CSLFetchNameValue(info->papszOpenOptions, "DATE")) {
         options.date = varnolt::ParseGivenDate(date);
@@ -358,12 +375,8 @@ std::unique_ptr<TomsGridDataset> TomsGridDataset::Read(GDALOpenInfo* info) {
         CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", info->pszFilename, warning.c_str());
     }
     // Quantities of a product nobody named: 0 is one, though many zeros may be a fill.
-    if (!raw && varnolt::ProductUnnamed(contents.product)) {
-        const std::string hint = varnolt::ZeroFillHint(
-            contents.product, varnolt::CountZeroCells(bytes, contents.choice), "-oo PRODUCT=ozone");
-        if (!hint.empty()) {
-            CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", info->pszFilename, hint.c_str());
-        }
+    if (const std::string hint = contents.ZeroFillHint(!raw, "-oo PRODUCT=ozone"); !hint.empty()) {
+        CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", info->pszFilename, hint.c_str());
     }
     bytes = std::string();
     return std::make_unique<TomsGridDataset>(std::move(contents), raw);
@@ -406,13 +419,18 @@ std::string OpenOptionList() {
     for (const varnolt::ProductDescription& description : varnolt::kProducts) {
         keys += "<Value>" + std::string(description.key) + "</Value>";
     }
+    std::string modes;
+    for (const std::string& value : GridOptionValues()) {
+        modes += "<Value>" + value + "</Value>";
+    }
     return "<OpenOptionList>"
            "  <Option name='RAW' type='boolean' default='NO' description='The codes as written (Int16) "
            "instead of the decoded quantity (Float32)'/>"
            "  <Option name='GRID' type='string-select' default='AUTO' description='How the grid is chosen: "
            "by the declaration of lines 2 and 3, by the 288 x 180 TOMS rules when they declare none (AUTO); "
            "always by the TOMS rules (TOMS); always by the declaration (HEADER)'>"
-           "    <Value>AUTO</Value><Value>TOMS</Value><Value>HEADER</Value>"
+           "    " +
+           modes +
            "  </Option>"
            "  <Option name='PRODUCT' type='string-select' description='The product to read the file as, "
            "whatever its first line and name say'>" +

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/conversion_error.h"
+#include "files/file_naming.h"
 #include "series/cube_layout.h"
 
 namespace varnolt {
@@ -38,8 +39,8 @@ std::string Cause(int status, int systemError, const std::string& path) {
             break;
     }
     // A full disk can leave errno unset by the time the call returns: look at the folder itself.
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string_view typed = PathFolder(path);
+    const std::string folder = typed.empty() ? "." : std::string(typed);
     struct statvfs space {};
     if (status != NC_NOERR && ::statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0) {
         return "no space left on the device";

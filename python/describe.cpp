@@ -9,13 +9,13 @@
 
 #include "files/input_loading.h"
 #include "grid/grid_reading.h"
-#include "product/grid_contents.h"
 #include "product/grid_date.h"
 #include "product/product.h"
 #include "product/zero_fill.h"
 #include "series/cube_attributes.h"
 #include "series/cube_layout.h"
 #include "series/time_series.h"
+#include "table/grid_contents.h"
 
 namespace varnolt::python {
 
@@ -81,7 +81,7 @@ py::array_t<double> Centres(double first, double step, int count) {
 // Whether the zeros of a file may have to be counted, which needs the whole file: when neither the options
 // nor its name tell its product (its first line may still do).
 bool MayCountZeros(const std::string& path, const ReadOptions& options) {
-    return !options.read.productKey && ProductUnnamed(RecogniseProduct({}, path));
+    return !options.read.product && ProductUnnamed(RecogniseProduct({}, path));
 }
 
 }  // namespace
@@ -175,9 +175,8 @@ Description Describe(const std::vector<std::string>& paths,
                 // file's zeros are counted, so that the opening says so.
                 if (ProductUnnamed(files.back().product)) {
                     readWhole();
-                    head.zeroHint = ZeroFillHint(files.back().product,
-                                                 CountZeroCells(bytes, ChooseGrid(bytes, options.read.mode)),
-                                                 kNamingOzone);
+                    head.zeroHint =
+                        ReadGridContents(bytes, path, options.read).ZeroFillHint(true, kNamingOzone);
                     if (!head.zeroHint.empty()) {
                         head.zeroHint = "'" + path + "': " + head.zeroHint;
                     }

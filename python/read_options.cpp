@@ -30,7 +30,10 @@ void Convert(ReadOptions& options) {
             throw py::value_error("date must be " + GivenDateForms() + ", not '" + *options.date + "'");
         }
     }
-    options.read = GridReadOptions{*mode, options.product, date};
+    options.read = TableSettings{};
+    options.read.grid = *mode;
+    options.read.product = options.product;
+    options.read.date = date;
     TableSettings& table = options.table;
     table = TableSettings{};
     table.grid = *mode;

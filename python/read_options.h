@@ -7,7 +7,7 @@
 #include <string>
 
 #include "module_support.h"
-#include "product/grid_contents.h"
+#include "table/grid_contents.h"
 #include "table/table_conversion.h"
 
 namespace varnolt::python {
@@ -28,7 +28,7 @@ struct ReadOptions {
 
     // As the conversion library takes them: the reading of a grid, and the table's settings (its box by
     // the tool's rule, across the date line as --west 170 --east -170 or --east 190 take it).
-    GridReadOptions read;
+    TableSettings read;
     TableSettings table;
 };
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "product/grid_contents.h"
 #include "product/product.h"
 #include "series/cube_layout.h"
 #include "series/time_series.h"
+#include "table/grid_contents.h"
 
 namespace varnolt::python {
 
@@ -36,7 +36,7 @@ std::string IdentityChange(const platform::FileIdentity& was, const platform::Fi
 // it was opened (`opened`): the same file of the file system, not written to since, whose first lines say
 // the same. A file refused by the reader that has also changed says both, the reader's words naming the
 // line at fault; one whose first lines say otherwise says what they said and say.
-GridContents ReadUnchanged(const std::string& path, GivenBytes given, const GridReadOptions& read,
+GridContents ReadUnchanged(const std::string& path, GivenBytes given, const TableSettings& read,
                            const Window& window, const std::optional<OpenedFile>& opened,
                            std::string& storage) {
     std::string change;

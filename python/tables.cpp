@@ -136,18 +136,16 @@ py::tuple ReadTable(const std::string& path, const std::optional<py::bytes>& con
         MakeRoom(columns.lon, rows);
         MakeRoom(columns.lat, rows);
         MakeRoom(columns.value, rows);
-        ConvertGridColumns(bytes, options.table, path, columns);
-        fileProduct = ProductOfFile(bytes, path, options.read.productKey);
-        geometry = DescribeGeometry(GeometryOf(choice));
+        const TableReport report = ConvertGridColumns(bytes, options.table, path, columns);
+        fileProduct = report.product;
+        geometry = DescribeGeometry(report.geometry);
         const std::vector<std::string_view> lines = LeadingLines(bytes, 1);
         const DateReading reading = RecogniseDate(lines.empty() ? std::string_view() : lines[0], path);
         if (reading.date) {
             dateText = reading.date->Text();
         }
         // Quantities of a product nobody named: 0 is one, though many zeros may be a fill.
-        if (options.decode && ProductUnnamed(fileProduct)) {
-            hint = ZeroFillHint(fileProduct, CountZeroCells(bytes, choice), kNamingOzone);
-        }
+        hint = report.ZeroFillHint(kNamingOzone);
         return 0;
     });
     WarnOfZeros(path, hint, 2);

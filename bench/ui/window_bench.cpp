@@ -21,9 +21,9 @@
 #include "../bench_support.h"
 #include "FormMain.h"
 #include "application.h"
+#include "conversion_pass.h"
 #include "grid_generator.h"
 #include "message_boxes.h"
-#include "table/conversion_pass.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "conversion_pass.h"
 #include "files/file_platform.h"
 #include "grid_generator.h"
 #include "main_window.h"
 #include "resource.h"
-#include "table/conversion_pass.h"
 
 namespace {
 

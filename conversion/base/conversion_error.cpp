@@ -3,17 +3,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/toms_grid.h"
-
 namespace varnolt {
 
 namespace {
 
 std::string CauseWords(const FailureCause& cause, const FrontEndTerms* terms) {
     const std::string line = "line " + std::to_string(cause.line);
-    const std::string tomsHint =
-        terms != nullptr ? "; " + std::string(terms->tomsGrid) + " reads it by the " + TomsShape() + " rules"
-                         : "";
+    const std::string tomsHint = terms != nullptr ? "; " + std::string(terms->tomsGrid) +
+                                                        " reads it by the " + cause.tomsGrid + " rules"
+                                                  : "";
     switch (cause.what) {
         case Failure::DeclarationUnreadable:
             return "the grid declaration cannot be read: " + cause.detail + tomsHint;
@@ -48,6 +46,9 @@ std::string CauseWords(const FailureCause& cause, const FrontEndTerms* terms) {
                                        ? "; " + std::string(terms->productChoice) + " " + cause.product +
                                              " reads every file as " + cause.product
                                        : std::string());
+        case Failure::TooFewLines:
+        case Failure::SeriesMismatch:
+        case Failure::BoxApart:
         case Failure::Other:
             break;
     }

@@ -29,6 +29,11 @@ enum class Failure {
                             // last band (detail: what the line holds and what it should)
     UnnamedInSeries,        // a series mixes a file of no named product with files of one (detail: what
                             // each holds; product: the key of the named one, which would read them all)
+    TooFewLines,            // the file has fewer lines than a grid needs (line: the first missing one)
+    SeriesMismatch,         // the files of a series cannot go together: grids of two shapes, monthly and
+                            // daily files, or one date twice (detail: which files and what each is)
+    BoxApart,               // the cells inside a box lie in two parts of a grid that does not go round the
+                            // globe (detail: the grid)
 };
 
 // The file that a failure to open, read, write, close or put a file in place concerns.
@@ -49,6 +54,9 @@ struct FailureCause {
     FileRole file = FileRole::None;
     int systemError = 0;
     std::string product = {};  // the key of a product to name (UnnamedInSeries)
+    // The grid the TOMS rules read ("288 x 180"), which a front end may offer when a declaration fails
+    // (DeclarationUnreadable, DeclarationImpossible, DeclarationMissing).
+    std::string tomsGrid = {};
 };
 
 // How a front end names the choices its user makes: the tool's options, the GDAL driver's open options.

@@ -52,11 +52,6 @@ inline bool HasWord(std::string_view lowered, std::string_view word) {
     return false;
 }
 
-inline std::string_view BaseName(std::string_view path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // True when the first line (lower case) holds one of `words`.
 
 }  // namespace varnolt::text

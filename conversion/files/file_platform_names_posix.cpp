@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/file_naming.h"
 #include "files/file_platform.h"
 
 namespace varnolt::platform {
@@ -67,9 +68,7 @@ LinkTarget FollowLinks(const std::string& path) {
         if (::lstat(target.path.c_str(), &name) != 0 || !S_ISLNK(name.st_mode)) {
             return target;
         }
-        const std::size_t slash = target.path.find_last_of('/');
-        const std::string folder =
-            slash == std::string::npos ? std::string() : target.path.substr(0, slash + 1);
+        const std::string folder = target.path.substr(0, PathNameStart(target.path));
         // A link among the open files of a process names no file by its text ("pipe:[42]", a deleted
         // file): only opening the link itself reaches what it stands for.
         struct statfs system {};

@@ -115,7 +115,7 @@ std::string_view LoadInput(const std::string& path, InputBuffer& buffer) {
 std::string LoadHead(const std::string& path) {
     Descriptor fd(platform::OpenForReading(path));
     if (fd.Get() < 0) {
-        throw ConversionError("it cannot be opened");
+        throw FileFailure(FileRole::Input, "it cannot be opened", errno);
     }
     // Reads that double, so that a long first line costs splitting it a few times at most, up to one
     // byte past the limit. Past a few megabytes (already no grid's lines) the room for the limit is taken
@@ -136,7 +136,7 @@ std::string LoadHead(const std::string& path) {
                 continue;
             }
             if (done < 0) {
-                throw ConversionError("it cannot be read");
+                throw FileFailure(FileRole::Input, "it cannot be read", errno);
             }
             if (done == 0) {
                 break;
@@ -149,7 +149,7 @@ std::string LoadHead(const std::string& path) {
             return head;
         }
         if (size > kMaxInputBytes) {
-            throw ConversionError("its first lines are " + InputTooLargeText());
+            throw FileFailure(FileRole::Input, "its first lines are " + InputTooLargeText(), EFBIG);
         }
     }
 }

@@ -39,7 +39,8 @@ void DescriptorSink::Write(const char* data, std::size_t size) {
 
 void DescriptorSink::WriteLines(const char* data, std::size_t size, std::size_t lineEnds) {
     if (closed_) {
-        throw ConversionError("cannot write output file '" + displayName_ + "': file is closed");
+        throw FileFailure(FileRole::Output, "cannot write output file '" + displayName_ + "': file is closed",
+                          EBADF);
     }
     const std::int64_t ends = countLines_ ? static_cast<std::int64_t>(lineEnds) : 0;
     if (!platform::WriteFully(fd_, data, size)) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/conversion_error.h"
+#include "files/file_naming.h"
 #include "files/file_platform.h"
 
 namespace varnolt {
@@ -24,9 +25,9 @@ AtomicTableFile::AtomicTableFile(std::string target, mode_t mode) : name_(std::m
         throw FileFailure("create output file", name_, link.error);
     }
     target_ = link.path;
-    const std::size_t slash = target_.find_last_of(platform::kNameBoundaries);
-    const std::string directory = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    const std::size_t start = PathNameStart(target_);
+    const std::string directory = target_.substr(0, start);
+    const std::string name = target_.substr(start);
     // Never more open to others than a file it may replace while it is written.
     fd_ = platform::CreateUniqueFile(
         directory + platform::kTemporaryPrefix + name.substr(0, kMaxNameInTemporary) + ".",
@@ -56,8 +57,11 @@ void AtomicTableFile::Commit(bool replace) {
     // Renaming over a device or a pipe would replace it with a regular file (one that became so since the
     // target was first looked at, as the callers write into one that was there from the start).
     if (replace && platform::InspectPath(target_).special) {
-        throw ConversionError("the output '" + name_ +
-                              "' is a device or a pipe now; it was kept, and nothing was written to it");
+        // Something else took the output's name during the run, and was kept: as for a file that appeared.
+        throw FileFailure(FileRole::Output,
+                          "the output '" + name_ +
+                              "' is a device or a pipe now; it was kept, and nothing was written to it",
+                          EEXIST);
     }
     // A file that is replaced keeps its permissions and owner, as one written in place would.
     if (replace && platform::TakePermissionsOf(target_, temporary_) != 0) {

@@ -42,17 +42,21 @@ std::string Reversed(const GridDeclaration& grid) {
     return {};
 }
 
+// A declaration that fails the grid's choice, with the grid the TOMS rules would read instead.
+ConversionError DeclarationFailure(Failure what, std::size_t line, std::string detail) {
+    FailureCause cause{what, line, 0, std::move(detail)};
+    cause.tomsGrid = TomsShape();
+    return ConversionError(std::move(cause));
+}
+
 }  // namespace
 
 std::optional<GridMode> GridModeNamed(std::string_view name) {
-    if (name == "auto") {
-        return GridMode::Auto;
-    }
-    if (name == "toms") {
-        return GridMode::Toms;
-    }
-    if (name == "header") {
-        return GridMode::Header;
+    constexpr auto kNames = GridModeNames();
+    for (std::size_t mode = 0; mode < kNames.size(); ++mode) {
+        if (name == kNames[mode]) {
+            return static_cast<GridMode>(mode);
+        }
     }
     return std::nullopt;
 }
@@ -113,8 +117,7 @@ GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
     switch (reading.status) {
         case DeclarationStatus::Declared:
             if (std::string reversed = Reversed(reading.grid); !reversed.empty()) {
-                throw ConversionError(
-                    FailureCause{Failure::DeclarationImpossible, 0, 0, std::move(reversed)});
+                throw DeclarationFailure(Failure::DeclarationImpossible, 0, std::move(reversed));
             }
             choice.declared = true;
             choice.declaration = reading.grid;
@@ -126,10 +129,10 @@ GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
             choice.why = GridReason::Declared;
             return choice;
         case DeclarationStatus::Impossible:
-            throw ConversionError(FailureCause{Failure::DeclarationImpossible, 0, 0, reading.problem});
+            throw DeclarationFailure(Failure::DeclarationImpossible, 0, reading.problem);
         case DeclarationStatus::Broken:
             if (mode == GridMode::Header || DeclaresOtherThanToms(reading)) {
-                throw ConversionError(FailureCause{Failure::DeclarationUnreadable, 0, 0, reading.problem});
+                throw DeclarationFailure(Failure::DeclarationUnreadable, 0, reading.problem);
             }
             choice.why = GridReason::TomsDamaged;
             choice.damage = reading.problem;
@@ -138,7 +141,7 @@ GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
             break;
     }
     if (mode == GridMode::Header) {
-        throw ConversionError(FailureCause{Failure::DeclarationMissing, 2, 0, {}});
+        throw DeclarationFailure(Failure::DeclarationMissing, 2, {});
     }
     choice.why = GridReason::TomsUndeclared;
     return choice;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,8 +19,14 @@ namespace varnolt {
 // (header), or always by the rules of the 288 x 180 TOMS grid (toms).
 enum class GridMode { Auto, Toms, Header };
 
-// The mode a front end's text names: "auto", "toms" or "header" (in lower case; the GDAL driver lowers
-// its open option's value first); none for any other text.
+// The names of the modes that every front end takes, in the order of GridMode: "auto", "toms", "header".
+// A front end's refusal of another name lists these, in its own words.
+constexpr std::array<std::string_view, 3> GridModeNames() {
+    return {"auto", "toms", "header"};
+}
+
+// The mode a front end's text names: one of GridModeNames (in lower case; the GDAL driver lowers its open
+// option's value first); none for any other text.
 std::optional<GridMode> GridModeNamed(std::string_view name);
 
 // The TOMS grid (kTomsGrid) as a declaration, and whether a declaration declares it.
@@ -89,27 +96,52 @@ struct GridGeometry {
 
 GridGeometry GeometryOf(const GridChoice& choice);
 
-// Reads every cell of a file by its chosen grid and calls onCell(int column, int band, std::string_view
-// field) for each, in file order: every cell of GeometryOf(choice) comes once, with its whole field. A line
-// that departs from the declared layout, or by the TOMS rules one that would not give the whole TOMS grid,
-// throws a ConversionError naming it, as does a file with too few lines. Returns the number of lines in
-// the file.
-template <typename OnCell>
-std::size_t ForEachGridCell(std::string_view bytes, const GridChoice& choice, OnCell&& onCell) {
+// One data line of a file as the walk of its chosen grid gives it: its index in the file (0-based), the band
+// it belongs to (0: the southernmost), and its `values` fields of 3 characters from `fields` on, which
+// hold the cells firstColumn, firstColumn + 1, ... of that band (0: the westernmost).
+struct GridLineCells {
+    std::size_t index = 0;
+    int band = 0;
+    int firstColumn = 0;
+    int values = 0;
+    const char* fields = nullptr;
+
+    std::string_view Field(int k) const { return {fields + 3 * static_cast<std::size_t>(k), 3}; }
+};
+
+// The one walk of a grid file: its data lines by the grid `choice` chose, the TOMS rules (WalkTomsGrid) or
+// the declared layout (WalkHeaderGrid), calling onLine(const GridLineCells&) for each line, in file order.
+// Every cell of GeometryOf(choice) comes once, with its whole field. A line that departs from the declared
+// layout, or by the TOMS rules one that would not give the whole TOMS grid, throws a ConversionError naming
+// it, as does a file with too few lines. Returns the number of lines in the file.
+template <typename OnLine>
+std::size_t WalkChosenGrid(std::string_view bytes, const GridChoice& choice, OnLine&& onLine) {
     if (choice.byDeclaration) {
         const HeaderGrid grid(choice.declaration);
-        return WalkHeaderGrid(bytes, grid,
-                              [&](std::size_t, int band, std::string_view line, std::size_t origin,
-                                  int firstColumn, int values) {
-                                  for (int k = 0; k < values; ++k) {
-                                      onCell(firstColumn + k, band, line.substr(origin + 3 * k, 3));
-                                  }
-                              });
+        return WalkHeaderGrid(
+            bytes, grid,
+            [&](std::size_t index, int band, std::string_view line, std::size_t origin, int firstColumn,
+                int values) {
+                onLine(GridLineCells{index, band, firstColumn, values, line.data() + origin});
+            });
     }
-    return WalkTomsGrid(bytes, [&](std::size_t, std::string_view line, GridWalk& walk) {
-        walk.ReadLine(line, [&](double, double, std::string_view field, int cellInBand) {
-            onCell(cellInBand, walk.band, field);
-        });
+    return WalkTomsGrid(bytes, [&](std::size_t index, std::string_view line, GridWalk& walk) {
+        // The walk reads only lines whose fields are whole, at their origin.
+        const LineKind kind = ClassifyLine(line);
+        onLine(
+            GridLineCells{index, walk.band, walk.cellInBand, CellsOf(kind), line.data() + FieldOrigin(line)});
+        walk.PassLine(kind);
+    });
+}
+
+// Every cell of a file by its chosen grid (WalkChosenGrid): onCell(int column, int band, std::string_view
+// field) for each, in file order. Returns the number of lines in the file.
+template <typename OnCell>
+std::size_t ForEachGridCell(std::string_view bytes, const GridChoice& choice, OnCell&& onCell) {
+    return WalkChosenGrid(bytes, choice, [&](const GridLineCells& line) {
+        for (int k = 0; k < line.values; ++k) {
+            onCell(line.firstColumn + k, line.band, line.Field(k));
+        }
     });
 }
 

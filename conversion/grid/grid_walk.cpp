@@ -18,8 +18,9 @@ std::string BandRule() {
 }  // namespace
 
 ConversionError TooFewGridLines(std::size_t count) {
-    return ConversionError("input has " + std::to_string(count) + " lines; a grid needs " +
-                           std::to_string(kGridLineCount));
+    return ConversionError(FailureCause{
+        Failure::TooFewLines, count + 1, 0,
+        "input has " + std::to_string(count) + " lines; a grid needs " + std::to_string(kGridLineCount)});
 }
 
 ConversionError TomsLineFailure(std::string_view bytes, std::size_t index, std::string_view line,

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "base/conversion_error.h"
-#include "base/toms_grid.h"
 #include "grid/data_line.h"
 #include "grid/grid_lines.h"
+#include "grid/toms_grid.h"
 
 namespace varnolt {
 
@@ -149,25 +149,26 @@ struct GridWalk {
     void ReadLine(std::string_view line, OnCell&& onCell) {
         const LineKind kind = ClassifyLine(line);
         const int cells = CellsOf(kind);
-        if (cells == 0) {
-            return;
-        }
         const std::size_t origin = FieldOrigin(line);
-        if (origin + 3 * static_cast<std::size_t>(cells) <= line.size()) {
-            // Every field whole, as on a regular line: no field is cut by the line's end.
-            const char* field = line.data() + origin;
-            for (int k = 0; k < cells; ++k, field += 3) {
-                longitude += kLongitudeStep;
-                onCell(longitude, latitude, std::string_view(field, 3), cellInBand);
-                ++cellInBand;
-            }
-        } else {
-            for (int k = 0; k < cells; ++k) {
-                longitude += kLongitudeStep;
-                onCell(longitude, latitude, Field(line, origin, k), cellInBand);
-                ++cellInBand;
-            }
+        for (int k = 0; k < cells; ++k) {
+            longitude += kLongitudeStep;
+            onCell(longitude, latitude, Field(line, origin, k), cellInBand);
+            ++cellInBand;
         }
+        EndLine(kind);
+    }
+
+    // Passes over a line of `kind` whose cells are read by other means: the walk stands after it as
+    // ReadLine leaves it.
+    void PassLine(LineKind kind) {
+        const int cells = CellsOf(kind);
+        longitude += kLongitudeStep * cells;  // multiples of 1/8: the same sum as one step at a time
+        cellInBand += cells;
+        EndLine(kind);
+    }
+
+  private:
+    void EndLine(LineKind kind) {
         if (kind == LineKind::Closing) {
             latitude += kLatitudeStep;
             longitude = kStartLongitude;

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "base/name_text.h"
+#include "files/file_naming.h"
 
 namespace varnolt {
 
 namespace {
 
-using text::BaseName;
 using text::IsDigit;
 using text::IsLetter;
 using text::Lowered;
@@ -268,7 +268,7 @@ Found ReadFirstLine(std::string_view firstLine) {
 }
 
 Found ReadFileName(std::string_view fileName) {
-    const std::string name = Lowered(BaseName(fileName));
+    const std::string name = Lowered(PathName(fileName));
     const std::string_view text = name;
     // gaYYMMDD.* (a day) and gmYYMM.* (a month).
     if (text.size() >= 9 && text.substr(0, 2) == "ga" && text[8] == '.') {
@@ -420,6 +420,17 @@ std::optional<GridDate> ParseGivenDate(std::string_view text) {
         return std::nullopt;
     }
     return date;
+}
+
+DateReading DateOfFile(std::string_view firstLine, std::string_view fileName,
+                       const std::optional<GridDate>& given) {
+    if (given) {
+        DateReading reading;
+        reading.date = given;
+        reading.source = DateSource::Given;
+        return reading;
+    }
+    return RecogniseDate(firstLine, fileName);
 }
 
 }  // namespace varnolt

@@ -64,4 +64,8 @@ std::optional<GridDate> ParseGivenDate(std::string_view text);
 // YYYY-MM of the years 1900 to 2199".
 std::string GivenDateForms();
 
+// The date of a file: `given` when there is one (--date), else as its first line or name tells it.
+DateReading DateOfFile(std::string_view firstLine, std::string_view fileName,
+                       const std::optional<GridDate>& given);
+
 }  // namespace varnolt

@@ -1,15 +1,18 @@
 #include "product/product.h"
 
+#include <array>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "base/name_text.h"
+#include "files/file_naming.h"
 #include "grid/grid_reading.h"
 
 namespace varnolt {
 
 namespace {
 
-using text::BaseName;
 using text::EqualsIgnoringCase;
 using text::HasWord;
 using text::Lowered;
@@ -47,13 +50,13 @@ std::vector<Product> ProductsOfFirstLine(std::string_view firstLine) {
 
 // The extension of the last component of `fileName` (after its last dot), lower case; empty for none.
 std::string LoweredExtension(std::string_view fileName) {
-    const std::string_view name = BaseName(fileName);
+    const std::string_view name = PathName(fileName);
     const std::size_t dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string() : Lowered(name.substr(dot + 1));
 }
 
 std::optional<Product> ProductFromFileName(std::string_view fileName) {
-    const std::string name = Lowered(BaseName(fileName));
+    const std::string name = Lowered(PathName(fileName));
     for (const ProductDescription& description : kProducts) {
         if (!description.namePrefix.empty() && name.rfind(Lowered(description.namePrefix), 0) == 0) {
             return description.product;
@@ -180,6 +183,23 @@ std::string_view ProductKeys() {
         return text;
     }();
     return keys;
+}
+
+namespace {
+
+// One decoder for each row of the product table, in its order.
+template <std::size_t... Row>
+std::array<CodeDecoder, sizeof...(Row)> DecodersOfProducts(std::index_sequence<Row...>) {
+    return {CodeDecoder(kProducts[Row].product)...};
+}
+
+}  // namespace
+
+const CodeDecoder& DecoderFor(Product product) {
+    static const std::array<CodeDecoder, kProducts.size()> decoders =
+        DecodersOfProducts(std::make_index_sequence<kProducts.size()>());
+    const auto row = static_cast<std::size_t>(product);
+    return row < decoders.size() ? decoders[row] : decoders[static_cast<std::size_t>(Product::Unknown)];
 }
 
 }  // namespace varnolt

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/conversion_error.h"
+#include "product/code_decoder.h"
 #include "product/product_table.h"
 
 namespace varnolt {
@@ -67,5 +68,8 @@ ProductInfo ProductOfFile(std::string_view bytes, std::string_view fileName,
 
 // The keys --product accepts, for messages: "ozone, aerosol, reflectivity, erythemal, unknown".
 std::string_view ProductKeys();
+
+// The decoder of each product, made once per process (thread-safe).
+const CodeDecoder& DecoderFor(Product product);
 
 }  // namespace varnolt

@@ -1,23 +1,12 @@
 #include "product/zero_fill.h"
 
-#include "base/name_text.h"
 #include "base/number_format.h"
 
 namespace varnolt {
 
-ZeroCells CountZeroCells(std::string_view bytes, const GridChoice& choice) {
-    ZeroCells count;
-    ForEachGridCell(bytes, choice, [&](int, int, std::string_view field) {
-        ++count.cells;
-        if (WithoutBlanks(field) == "0") {
-            ++count.zeros;
-        }
-    });
-    return count;
-}
-
-std::string ZeroFillHint(const ProductInfo& product, const ZeroCells& count, std::string_view namingOzone) {
-    if (!ProductUnnamed(product) || count.zeros == 0 || count.zeros * 100 < count.cells) {
+std::string ZeroFillHint(const ProductInfo& product, const ZeroCells& count, bool decoded,
+                         std::string_view namingOzone) {
+    if (!decoded || !ProductUnnamed(product) || count.zeros == 0 || count.zeros * 100 < count.cells) {
         return {};
     }
     return Grouped(count.zeros) + (count.zeros == 1 ? " cell holds" : " cells hold") +

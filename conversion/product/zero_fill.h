@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "grid/grid_reading.h"
 #include "product/product.h"
 
 namespace varnolt {
@@ -20,13 +19,25 @@ inline bool ProductUnnamed(const ProductInfo& product) {
     return product.source == ProductSource::Default || product.source == ProductSource::Conflicting;
 }
 
-// Counts the zeros of a file's bytes read by `choice`.
-ZeroCells CountZeroCells(std::string_view bytes, const GridChoice& choice);
+// Whether a field holds exactly 0, blanks aside.
+constexpr bool IsZeroField(std::string_view field) {
+    bool zero = false;
+    for (const char c : field) {
+        if (c == '0' && !zero) {
+            zero = true;
+        } else if (c != ' ') {
+            return false;
+        }
+    }
+    return zero;
+}
 
-// When a file's product is unknown and many of its cells (at least one in a hundred) hold exactly 0, as the
-// polar night of an ozone file does: the hint that 0 may be a fill value, ending with how the front end
-// names the product (`namingOzone`: "--product ozone"). Empty otherwise; the product is never guessed from
-// the values. The tool, the GDAL driver and the Python module all word the hint by this rule.
-std::string ZeroFillHint(const ProductInfo& product, const ZeroCells& count, std::string_view namingOzone);
+// When a file is read as quantities (`decoded`), its product is unknown and many of its cells (at least one
+// in a hundred) hold exactly 0, as the polar night of an ozone file does: the hint that 0 may be a fill
+// value, ending with how the front end names the product (`namingOzone`: "--product ozone"). Empty
+// otherwise; the product is never guessed from the values. The walk of a file counts its zeros when the
+// hint may apply (TableReport, GridContents), and every front end words the hint by this rule.
+std::string ZeroFillHint(const ProductInfo& product, const ZeroCells& count, bool decoded,
+                         std::string_view namingOzone);
 
 }  // namespace varnolt

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "grid/grid_crs.h"
 #include "table/cell_filter.h"
 
 namespace varnolt {
@@ -26,7 +27,7 @@ bool ParseNumber(std::string_view text, double& value) {
 }
 
 // "'TEXT' is not " and what it should be.
-std::string NotA(std::string_view text, const char* what) {
+std::string NotA(std::string_view text, std::string_view what) {
     std::string problem(1, '\'');
     problem += text;
     problem += "' is not ";
@@ -133,14 +134,14 @@ std::optional<Site> ParseSite(std::string_view text, const std::string& defaultN
     }
     const std::size_t second = text.find(',', comma + 1);
     Site site;
-    if (!ParseNumber(text.substr(0, comma), site.latitude) || std::fabs(site.latitude) > 90.0) {
-        problem = NotA(text.substr(0, comma), "a latitude from -90 to 90");
+    if (!ParseNumber(text.substr(0, comma), site.latitude) || !IsGivenLatitude(site.latitude)) {
+        problem = NotA(text.substr(0, comma), kGivenLatitudeWords);
         return std::nullopt;
     }
     const std::string_view longitude = text.substr(
         comma + 1, second == std::string_view::npos ? std::string_view::npos : second - comma - 1);
-    if (!ParseNumber(longitude, site.longitude) || site.longitude < -180.0 || site.longitude > 360.0) {
-        problem = NotA(longitude, "a longitude from -180 to 360");
+    if (!ParseNumber(longitude, site.longitude) || !IsGivenLongitude(site.longitude)) {
+        problem = NotA(longitude, kGivenLongitudeWords);
         return std::nullopt;
     }
     site.name = second == std::string_view::npos ? defaultName : std::string(text.substr(second + 1));

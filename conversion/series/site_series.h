@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "product/grid_contents.h"
+#include "table/grid_contents.h"
 
 namespace varnolt {
 

@@ -18,19 +18,18 @@ std::string Quoted(const std::string& path) {
 
 }  // namespace
 
-SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path,
-                              const GridReadOptions& options) {
+SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path, const TableSettings& settings) {
     SeriesFile file;
     file.path = path;
     const std::vector<std::string_view> lines = LeadingLines(head, 1);
     const std::string_view firstLine = lines.empty() ? std::string_view() : lines[0];
-    file.dateReading = DateOfFile(firstLine, path, options.date);
+    file.dateReading = DateOfFile(firstLine, path, settings.date);
     if (!file.dateReading.date) {
         throw ConversionError(FailureCause{Failure::NoDate, 0, 0, file.dateReading.problem});
     }
     file.date = *file.dateReading.date;
-    file.product = ProductOfFile(head, path, options.productKey);
-    file.grid = ChooseGrid(head, options.mode);
+    file.product = ProductOfFile(head, path, settings.product);
+    file.grid = ChooseGrid(head, settings.grid);
     file.geometry = GeometryOf(file.grid);
     return file;
 }
@@ -75,15 +74,19 @@ void OrderSeries(std::vector<SeriesFile>& files, SeriesGrids grids) {
             throw ConversionError(std::move(cause));
         }
         if (grids == SeriesGrids::Same && !SameGeometry(file.geometry, first.geometry)) {
-            throw ConversionError(Quoted(first.path) + " has a grid of " + DescribeGeometry(first.geometry) +
-                                  " but " + Quoted(file.path) + " one of " + DescribeGeometry(file.geometry) +
-                                  "; a cube holds one grid");
+            throw ConversionError(
+                FailureCause{Failure::SeriesMismatch, 0, 0,
+                             Quoted(first.path) + " has a grid of " + DescribeGeometry(first.geometry) +
+                                 " but " + Quoted(file.path) + " one of " + DescribeGeometry(file.geometry) +
+                                 "; a cube holds one grid"});
         }
         if (file.date.Monthly() != first.date.Monthly()) {
             const SeriesFile& monthly = first.date.Monthly() ? first : file;
             const SeriesFile& daily = first.date.Monthly() ? file : first;
-            throw ConversionError(Quoted(monthly.path) + " is a monthly file but " + Quoted(daily.path) +
-                                  " a daily one; a series holds one or the other");
+            throw ConversionError(FailureCause{Failure::SeriesMismatch, 0, 0,
+                                               Quoted(monthly.path) + " is a monthly file but " +
+                                                   Quoted(daily.path) +
+                                                   " a daily one; a series holds one or the other"});
         }
     }
     std::stable_sort(files.begin(), files.end(), [](const SeriesFile& a, const SeriesFile& b) {
@@ -91,8 +94,9 @@ void OrderSeries(std::vector<SeriesFile>& files, SeriesGrids grids) {
     });
     for (std::size_t i = 1; i < files.size(); ++i) {
         if (files[i].date == files[i - 1].date) {
-            throw ConversionError(Quoted(files[i - 1].path) + " and " + Quoted(files[i].path) +
-                                  " have the same date, " + files[i].date.Text());
+            throw ConversionError(FailureCause{Failure::SeriesMismatch, 0, 0,
+                                               Quoted(files[i - 1].path) + " and " + Quoted(files[i].path) +
+                                                   " have the same date, " + files[i].date.Text()});
         }
     }
 }
@@ -154,9 +158,10 @@ GridWindow WindowInside(const GridGeometry& geometry, const ConversionBounds& bo
         ++run;
     }
     if (run != count) {
-        throw ConversionError("the cells inside the box lie in two parts of the grid (" +
-                              DescribeGeometry(geometry) +
-                              ") that do not meet, as the grid does not go round the globe");
+        throw ConversionError(FailureCause{
+            Failure::BoxApart, 0, 0,
+            "the cells inside the box lie in two parts of the grid (" + DescribeGeometry(geometry) +
+                ") that do not meet, as the grid does not go round the globe"});
     }
     window.firstColumn = first;
     window.columnCount = count;

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "product/grid_contents.h"
 #include "table/cell_filter.h"
+#include "table/grid_contents.h"
 
 namespace varnolt {
 
@@ -23,7 +23,7 @@ struct SeriesFile {
 
 // Describes a file from its leading bytes (the first three lines are enough). Throws ConversionError when
 // its grid cannot be chosen or it has no date (naming what is wrong with a date that cannot be).
-SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path, const GridReadOptions& options);
+SeriesFile DescribeSeriesFile(std::string_view head, const std::string& path, const TableSettings& settings);
 
 // Whether every file of a series must share one grid (a cube) or may each have its own (a site series).
 enum class SeriesGrids { Same, Any };

@@ -50,41 +50,28 @@ inline bool LongitudeInside(double longitude, const ConversionBounds& bounds) {
     return offset <= span;
 }
 
-// The two options shared between the front end and a running pass. The pass reads both anew for every
-// data line, so a change made inside a notification applies from the next data line.
-struct ConversionFlags {
-    bool BoundsEnabled = false;
-    bool Ignore999 = false;
-};
-
-// The decimal separator of the coordinates, read anew for every data line, and whether longitudes
-// west of 0 are written from 0 to 360 degrees (the command-line tool's --lon-0-360; fixed for a run).
-struct NumberFormat {
-    char decimalSeparator = '.';
-    bool longitudesFrom0To360 = false;
-};
-
 // A longitude west of -180 degrees (a declared grid from 359.5 W goes round once from there) as the same
 // place within -180 to 180 degrees.
 inline double WithinATurn(double longitude) {
     return longitude < -180.0 ? longitude + 360.0 : longitude;
 }
 
-// The longitude as a table writes it.
-inline double ShownLongitude(double longitude, const NumberFormat& format) {
+// The longitude as a table writes it: from 0 to 360 degrees west of 0 with `from0To360` (--lon-0-360).
+inline double ShownLongitude(double longitude, bool from0To360) {
     longitude = WithinATurn(longitude);
-    return format.longitudesFrom0To360 && longitude < 0.0 ? longitude + 360.0 : longitude;
+    return from0To360 && longitude < 0.0 ? longitude + 360.0 : longitude;
 }
 
-// True when the cell passes both filters as they stand at this moment.
+// True when the cell passes both filters, the box (when `boundsEnabled`) and the 999 rule (when
+// `ignore999`), as they stand at this moment.
 inline bool CellPasses(double longitude, double latitude, std::string_view field, bool addDecimalSuffix,
-                       const ConversionBounds& bounds, const ConversionFlags& flags) {
-    if (flags.BoundsEnabled &&
+                       const ConversionBounds& bounds, bool boundsEnabled, bool ignore999) {
+    if (boundsEnabled &&
         !(LongitudeInside(longitude, bounds) && bounds.South <= latitude && latitude <= bounds.North)) {
         return false;
     }
     // The value text equals "999.0" exactly when the field is "999" (a field holding "." keeps its text).
-    if (flags.Ignore999 && addDecimalSuffix && field == "999") {
+    if (ignore999 && addDecimalSuffix && field == "999") {
         return false;
     }
     return true;

@@ -1,44 +1,60 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "base/number_format.h"
-#include "grid/grid_walk.h"
+#include "grid/grid_reading.h"
+#include "product/zero_fill.h"
 #include "table/cell_filter.h"
 #include "table/hot_path.h"
-#include "table/table_run.h"
+#include "table/point_columns.h"
+#include "table/row_sink.h"
+#include "table/table_rules.h"
+#include "table/table_settings.h"
 
 namespace varnolt {
 
 // The rows a table gets from the cells of a grid, given line by line as a walk over the file reads them:
 // a cell that passes the filters (the box and the 999 rule) makes its row, plain or as the rules make it.
-// The filters and the decimal separator are read as they stand when a line starts. Column c of a band lies
-// at longitude west + c * step; its text is formed once per separator and kept. The rows go to a table
-// writer as text, or to PointColumns as the numbers the table's text reads as.
+// The filters and the decimal separator are read from the settings as they stand when a line starts.
+// Column c of a band lies at longitude west + c * step; its text is formed once per separator and kept.
+// The rows go to a sink of text, or to a sink of numbers as the numbers the table's text reads as
+// (row_sink.h).
 template <RowSink Out>
 class CellRows {
-    static constexpr bool kText = std::same_as<Out, PointTableWriter>;
+    static constexpr bool kText = TextRowSink<Out>;
 
   public:
-    // `columns`: how many columns to keep longitude texts for from the start (more are added as cells
-    // come); `west` and `step`: the longitude of column 0 and the step between columns.
-    CellRows(const TableRun& run, Out& writer, int columns, double west, double step)
-        : bounds_(run.bounds),
-          flags_(run.flags),
-          rules_(run.rules),
-          format_(run.format),
+    // The rows of a grid of `geometry`, whose columns' longitude texts are kept from the start (more are
+    // added as cells come). With `countZeros`, the cells whose field is exactly 0 are counted (Zeros).
+    CellRows(const TableSettings& settings, const TableRules& rules, Out& writer,
+             const GridGeometry& geometry, bool countZeros)
+        : settings_(settings),
+          rules_(rules),
           writer_(writer),
-          plain_(run.rules.Plain()),
-          west_(west),
-          step_(step),
-          longitudes_(static_cast<std::size_t>(columns)),
+          plain_(rules.Plain()),
+          countZeros_(countZeros),
+          west_(geometry.west),
+          step_(geometry.longitudeStep),
+          longitudes_(static_cast<std::size_t>(geometry.columns)),
           kept_(longitudes_.size()) {}
+
+    // The rows made so far.
+    std::int64_t Rows() const {
+        if constexpr (kText) {
+            return nextId_.Value() - 1;
+        }
+        return numberRows_;
+    }
+    // The cells whose field is exactly 0, of those given (when counted).
+    std::int64_t Zeros() const { return zeros_; }
 
     // Starts a line of at most `cells` cells, which lie at `latitude`.
     void StartLine(double latitude, int cells) {
-        const char separator = format_.decimalSeparator;
+        const char separator = settings_.decimalSeparator;
         if (separator != separator_) {
             separator_ = separator;
             FormLongitudes(0);
@@ -50,9 +66,9 @@ class CellRows {
         }
         // Neither filter on, the plain row and short texts: every cell of the line makes its row as it
         // stands, in room made for the whole line (a line adds at most one digit to the ID).
-        fast_ = kText && plain_ && !flags_.BoundsEnabled && !flags_.Ignore999 && latitudeLength_ <= 16 &&
-                longestKept_ <= 16 && nextId_.Text().size() < 16 && cells >= 0 &&
-                static_cast<std::size_t>(cells) <= PointTableWriter::kMaxShortRows;
+        fast_ = kText && plain_ && !settings_.boundsEnabled && !settings_.ignore999 &&
+                latitudeLength_ <= 16 && longestKept_ <= 16 && nextId_.Text().size() < 16 && cells >= 0 &&
+                static_cast<std::size_t>(cells) <= MaxShortRows();
         if constexpr (kText) {
             if (fast_) {
                 writer_.MakeRoomFor(static_cast<std::size_t>(cells));
@@ -65,12 +81,17 @@ class CellRows {
         // The walks give only well-formed fields (data_line.h), and none holds a '.': each takes ".0".
         constexpr bool addSuffix = true;
         if constexpr (!kText) {
-            if (CellPasses(longitude, latitude_, field, addSuffix, bounds_, flags_)) {
+            CountZero(field);
+            if (CellPasses(longitude, latitude_, field, addSuffix, settings_.bounds, settings_.boundsEnabled,
+                           settings_.ignore999)) {
                 const RuledCell cell = RuleCell(field, rules_);
                 if (cell.kept) {
-                    writer_.AddRow(column, ShownLongitude(west_ + column * step_, format_), latitude_,
+                    writer_.AddRow(column,
+                                   ShownLongitude(west_ + column * step_, settings_.longitudesFrom0To360),
+                                   latitude_,
                                    cell.decoded == nullptr ? PointColumns::FieldValue(field, addSuffix)
                                                            : PointColumns::DecodedValue(*cell.decoded));
+                    ++numberRows_;
                 }
             }
         } else {
@@ -79,6 +100,20 @@ class CellRows {
     }
 
   private:
+    static constexpr std::size_t MaxShortRows() {
+        if constexpr (kText) {
+            return Out::kMaxShortRows;
+        }
+        return 0;
+    }
+
+    // Counts a field of exactly 0 (decoding, the fast path is never taken).
+    VARNOLT_HOT_INLINE void CountZero(std::string_view field) {
+        if (countZeros_ && IsZeroField(field)) {
+            ++zeros_;
+        }
+    }
+
     // The cell's row as text: straight into the writer's room on the fast path, else through the filters
     // and the rules.
     VARNOLT_HOT_INLINE void CellAsText(int column, double longitude, std::string_view field, bool addSuffix) {
@@ -91,7 +126,9 @@ class CellRows {
             nextId_.Next();
             return;
         }
-        if (CellPasses(longitude, latitude_, field, addSuffix, bounds_, flags_)) {
+        CountZero(field);
+        if (CellPasses(longitude, latitude_, field, addSuffix, settings_.bounds, settings_.boundsEnabled,
+                       settings_.ignore999)) {
             WriteRuledRow(writer_, nextId_, LongitudeText(column), latitudeText, field, addSuffix, rules_);
         }
     }
@@ -141,15 +178,17 @@ class CellRows {
 
     // The longitude text of `column` into `out`, with the current separator.
     std::size_t FormLongitude(double column, char* out) const {
-        return FormatFixed3(ShownLongitude(west_ + column * step_, format_), separator_, out);
+        return FormatFixed3(ShownLongitude(west_ + column * step_, settings_.longitudesFrom0To360),
+                            separator_, out);
     }
 
-    const ConversionBounds& bounds_;
-    const ConversionFlags& flags_;
+    const TableSettings& settings_;
     const TableRules& rules_;
-    const NumberFormat& format_;
     Out& writer_;
     const bool plain_;
+    const bool countZeros_;
+    std::int64_t zeros_ = 0;
+    std::int64_t numberRows_ = 0;  // the rows given to a sink of numbers
     bool fast_ = false;
     const double west_;
     const double step_;

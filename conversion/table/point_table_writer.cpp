@@ -38,6 +38,14 @@ void PointTableWriter::Flush() {
 }
 
 void PointTableWriter::Close() {
+    Finish(false);
+}
+
+void PointTableWriter::Abandon() noexcept {
+    Finish(true);
+}
+
+void PointTableWriter::Finish(bool quietly) {
     if (closed_) {
         return;
     }
@@ -48,24 +56,16 @@ void PointTableWriter::Close() {
         }
     } catch (...) {
         sink_.CloseQuietly();
+        if (quietly) {
+            return;  // the run already fails with its own cause; this write adds no error of its own
+        }
         throw;
     }
-    sink_.Close();
-}
-
-void PointTableWriter::Abandon() noexcept {
-    if (closed_) {
-        return;
+    if (quietly) {
+        sink_.CloseQuietly();
+    } else {
+        sink_.Close();
     }
-    closed_ = true;
-    try {
-        if (used_ > 0) {
-            Flush();
-        }
-    } catch (...) {
-        // The run already fails with its own cause; this write adds no error of its own.
-    }
-    sink_.CloseQuietly();
 }
 
 }  // namespace varnolt

@@ -199,6 +199,9 @@ class PointTableWriter {
     }
     static std::size_t FormatId(int id, char* out);
     void Flush();
+    // Ends the writer once: writes what is buffered, then closes the sink; `quietly` (Abandon) reports
+    // nothing, else (Close) a failure of either throws, after the sink has been closed.
+    void Finish(bool quietly);
 
     OutputSink& sink_;
     std::size_t capacity_ = kBufferSize;

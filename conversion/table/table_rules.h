@@ -59,8 +59,9 @@ inline RuledCell RuleCell(std::string_view field, const TableRules& rules) {
 }
 
 // Writes the row of a cell that passed the window's filters as `rules` make it, or nothing when they drop
-// it; advances `id` past a written row.
-VARNOLT_HOT_INLINE void WriteRuledRow(PointTableWriter& writer, RowId& id, PaddedText lon, PaddedText lat,
+// it, into a sink of text (a PointTableWriter); advances `id` past a written row.
+template <typename Writer>
+VARNOLT_HOT_INLINE void WriteRuledRow(Writer& writer, RowId& id, PaddedText lon, PaddedText lat,
                                       std::string_view field, bool addDecimalSuffix,
                                       const TableRules& rules) {
     const RuledCell cell = RuleCell(field, rules);

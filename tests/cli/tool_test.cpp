@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "conversion_pass.h"
 #include "grid_generator.h"
 #include "option_text.h"
 #include "options.h"
-#include "table/conversion_pass.h"
 #include "tool_process.h"
 #include "varnolt_version.h"
 

@@ -1145,14 +1145,6 @@ TEST_F(ConvertCommandTest, ResetValuesAreTheWholeGlobe) {
     EXPECT_EQ(Rows(output_).size(), varnolt::test::kRegularRows + 1);
 }
 
-TEST(FileNames, LastPathComponent) {
-    using varnolt::ui::LastPathComponent;
-    EXPECT_EQ(LastPathComponent("C:\\data\\ga.txt"), "ga.txt");
-    EXPECT_EQ(LastPathComponent("C:ga.txt"), "ga.txt");
-    EXPECT_EQ(LastPathComponent("/tmp/data/ga.txt"), "ga.txt");
-    EXPECT_EQ(LastPathComponent("ga.txt"), "ga.txt");
-}
-
 TEST_F(ConvertCommandTest, AccentedNamesWork) {
     const std::string input = dir_.Text(
         "donn\xC3\xA9"

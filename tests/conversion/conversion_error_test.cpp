@@ -7,8 +7,8 @@
 
 #include "base/conversion_error.h"
 #include "grid_generator.h"
-#include "product/grid_contents.h"
 #include "series/time_series.h"
+#include "table/grid_contents.h"
 
 namespace varnolt {
 namespace {
@@ -83,14 +83,21 @@ const FailureCase kFailures[] = {
          return examples::MakeGridText(shape);
      },
      GridMode::Header, Failure::DeclarationMissing, 2, 0},
+    {"TooFewLines",
+     [] {
+         std::vector<std::string> lines = SplitLines(examples::MakeGridText());
+         lines.resize(100);
+         return JoinLines(lines);
+     },
+     GridMode::Toms, Failure::TooFewLines, 101, 0},
 };
 
 class FailureCauseTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureCauseTest, CausePointsIntoTheFileAndOnlyFrontEndsNameTheirChoices) {
     const FailureCase& c = GetParam();
-    GridReadOptions options;
-    options.mode = c.mode;
+    TableSettings options;
+    options.grid = c.mode;
     try {
         ReadGridContents(c.file(), "grid.txt", options);
         FAIL() << "read without a failure";
@@ -101,7 +108,8 @@ TEST_P(FailureCauseTest, CausePointsIntoTheFileAndOnlyFrontEndsNameTheirChoices)
         const std::string plain = error.what();
         EXPECT_EQ(plain.find("--"), std::string::npos) << plain;
         const std::string worded = error.Worded(kTerms);
-        if (c.line != 0 && c.what != Failure::DeclarationMissing) {
+        // (A missing declaration and a file too short for a grid say what is missing, not where.)
+        if (c.line != 0 && c.what != Failure::DeclarationMissing && c.what != Failure::TooFewLines) {
             EXPECT_EQ(worded.rfind("line " + std::to_string(c.line), 0), 0u) << worded;
         }
         const bool hinted = c.what == Failure::DeclarationUnreadable || c.what == Failure::DeclarationMissing;
@@ -156,14 +164,14 @@ TEST(FailureCauseTest, ASeriesFileWithoutADateNamesTheFrontEndsDateChoiceOnlyWhe
 }
 
 TEST(GridReasonTest, TheChoicesAreNamedInTheFrontEndsTerms) {
-    GridReadOptions options;
-    options.mode = GridMode::Toms;
+    TableSettings options;
+    options.grid = GridMode::Toms;
     const GridContents contents = ReadGridContents(examples::MakeGridText(), "grid.epr", options);
     EXPECT_EQ(contents.choice.Reason(kTerms),
               "the 288 x 180 TOMS grid, as TOMS-CHOICE asks (lines 2 and 3 are not read)");
 
-    options.mode = GridMode::Auto;
-    options.productKey = "ozone";
+    options.grid = GridMode::Auto;
+    options.product = "ozone";
     const GridContents named = ReadGridContents(examples::MakeGridText(), "grid.epr", options);
     EXPECT_EQ(named.product.SourceText(kTerms), "PRODUCT-CHOICE");
     EXPECT_EQ(named.date.SourceText(kTerms), "first line");

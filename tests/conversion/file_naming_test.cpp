@@ -1,4 +1,5 @@
-// The rules of file names every front end keeps: the derived table name and the same-file check.
+// The rules of file names every front end keeps: the parts of a path, the derived table name and the
+// same-file check.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,47 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
+
+// The one splitter of paths, by this system's separators: the file's own name and the folder as typed.
+struct PathCase {
+    const char* path;
+    const char* name;
+    const char* folder;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.path;
+}
+
+class PathParts : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathParts, NameAndFolderBySystemSeparators) {
+    const PathCase& c = GetParam();
+    EXPECT_EQ(PathName(c.path), c.name);
+    EXPECT_EQ(PathFolder(c.path), c.folder);
+    EXPECT_EQ(PathNameStart(c.path) + PathName(c.path).size(), std::string_view(c.path).size());
+    const std::wstring wide(c.path, c.path + std::char_traits<char>::length(c.path));  // ASCII
+    EXPECT_EQ(PathName(wide), std::wstring(c.name, c.name + std::char_traits<char>::length(c.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathParts,
+                         ::testing::Values(
+                             PathCase{"ga.txt", "ga.txt", ""},
+                             PathCase{"/tmp/data/ga.txt", "ga.txt", "/tmp/data"},
+                             PathCase{"/ga.txt", "ga.txt", "/"}, PathCase{"data//ga.txt", "ga.txt", "data/"},
+                             PathCase{"data/", "", "data"},
+#ifdef _WIN32
+                             PathCase{"C:\\data\\ga.txt", "ga.txt", "C:\\data"},
+                             PathCase{"C:\\ga.txt", "ga.txt", "C:\\"}, PathCase{"C:ga.txt", "ga.txt", "C:"},
+                             PathCase { "C:/data\\ga.txt", "ga.txt", "C:/data" }
+#else
+                                           // A backslash or a colon is part of a name here.
+                                           PathCase{"C:\\data\\ga.txt", "C:\\data\\ga.txt", ""},
+                                           PathCase{"C:ga.txt", "C:ga.txt", ""},
+                                           PathCase{"x:/ga.txt", "ga.txt", "x:"}
+#endif
+                             ),
+                         [](const auto& info) { return "path" + std::to_string(info.index); });
 
 struct NameCase {
     const char* input;

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "product/grid_contents.h"
 #include "product/product.h"
+#include "table/grid_contents.h"
 
 namespace varnolt {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "base/conversion_error.h"
 #include "grid_generator.h"
-#include "product/grid_contents.h"
 #include "series/site_series.h"
 #include "series/time_series.h"
+#include "table/grid_contents.h"
 
 namespace varnolt {
 namespace {

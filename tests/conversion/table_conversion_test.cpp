@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/conversion_error.h"
+#include "conversion_pass.h"
 #include "grid_generator.h"
-#include "product/grid_contents.h"
-#include "table/conversion_pass.h"
+#include "table/grid_contents.h"
 #include "table/table_conversion.h"
 #include "table_support.h"
 
@@ -330,6 +330,20 @@ double AsRead(std::string text) {
     return whole ? number : std::nan("");
 }
 
+// An output of its own, as a new format would be: one type that takes each row as numbers (row_sink.h),
+// given to the one table walk without a change to it.
+struct RowsOfItsOwn {
+    std::vector<double> lon;
+    std::vector<double> lat;
+    std::vector<double> value;
+
+    void AddRow(int, double longitude, double latitude, double number) {
+        lon.push_back(longitude);
+        lat.push_back(latitude);
+        value.push_back(number);
+    }
+};
+
 struct ColumnsCase {
     const char* name;
     bool declared;  // a 360 x 180 grid read by its declaration, else the TOMS grid
@@ -357,7 +371,8 @@ TEST_P(TableColumns, HoldTheRowsOfTheTextTable) {
     TableSettings settings;
     c.set(settings);
     const std::vector<std::string> rows = TableRows(TableOf(bytes, settings, "ga930815.epa"));
-    const PointColumns columns = ConvertGridColumns(bytes, settings, "ga930815.epa");
+    PointColumns columns;
+    ConvertGridColumns(bytes, settings, "ga930815.epa", columns);
     ASSERT_GT(rows.size(), 1u);
     ASSERT_EQ(columns.Rows(), rows.size() - 1);
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -378,6 +393,19 @@ TEST_P(TableColumns, HoldTheRowsOfTheTextTable) {
             ASSERT_EQ(columns.value[row], value) << rows[i];
             ASSERT_EQ(std::signbit(columns.value[row]), std::signbit(value)) << rows[i];
         }
+    }
+    // The same rows through a sink of its own, and the walk's report counts them.
+    RowsOfItsOwn own;
+    ConversionProgress quiet;
+    const TableReport report = ConvertGridRows(bytes, settings, own, quiet, "ga930815.epa");
+    EXPECT_EQ(report.rows, static_cast<std::int64_t>(columns.Rows()));
+    ASSERT_EQ(own.value.size(), columns.Rows());
+    for (std::size_t row = 0; row < own.value.size(); ++row) {
+        ASSERT_EQ(PointColumns::AsWritten(own.lon[row]), columns.lon[row]) << row;
+        ASSERT_EQ(PointColumns::AsWritten(own.lat[row]), columns.lat[row]) << row;
+        ASSERT_TRUE(own.value[row] == columns.value[row] ||
+                    (std::isnan(own.value[row]) && std::isnan(columns.value[row])))
+            << row;
     }
 }
 

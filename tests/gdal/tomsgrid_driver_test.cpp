@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "conversion_pass.h"
 #include "gdal_test_support.h"
 #include "grid_generator.h"
 #include "product/product_table.h"
-#include "table/conversion_pass.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "colour_scale.h"
+#include "conversion_pass.h"
 #include "failure_text.h"
 #include "grid_generator.h"
 #include "map_drawing.h"
 #include "map_grid.h"
 #include "product/product_table.h"
-#include "table/conversion_pass.h"
 #include "temp_dir.h"
 
 namespace {

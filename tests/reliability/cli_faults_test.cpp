@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "conversion_pass.h"
 #include "grid_generator.h"
 #include "reliability_support.h"
-#include "table/conversion_pass.h"
 
 namespace varnolt::reliability {
 namespace {

@@ -15,10 +15,10 @@
 #include <ostream>
 #include <string>
 
+#include "conversion_pass.h"
 #include "failing_allocator.h"
 #include "grid_generator.h"
 #include "reliability_support.h"
-#include "table/conversion_pass.h"
 
 namespace varnolt::reliability {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
+#include "conversion_pass.h"
 #include "file_bytes.h"
 #include "grid_generator.h"
-#include "table/conversion_pass.h"
 #include "temp_dir.h"
 
 namespace varnolt::reliability {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "table/conversion_pass.h"
+#include "conversion_pass.h"
 #include "table/table_conversion.h"
 
 namespace varnolt::testing {

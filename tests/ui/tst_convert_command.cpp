@@ -219,24 +219,6 @@ class TestConvertCommand : public QObject {
         }
     }
 
-    void lastPathComponent_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("backslash") << "C:\\data\\ga.txt"
-                                   << "ga.txt";
-        QTest::newRow("drive") << "C:ga.txt"
-                               << "ga.txt";
-        QTest::newRow("slash") << "/tmp/data/ga.txt"
-                               << "ga.txt";
-        QTest::newRow("none") << "ga.txt"
-                              << "ga.txt";
-    }
-    void lastPathComponent() {
-        QFETCH(QString, path);
-        QFETCH(QString, name);
-        QCOMPARE(varnolt::ui::LastPathComponent(path), name);
-    }
-
     void outputExistsAnswerNoOrClosed_data() {
         QTest::addColumn<int>("answer");
         QTest::newRow("No") << int(ConfirmAnswer::No);

@@ -1,13 +1,18 @@
 // The Win32 window of the desktop program, created in this process from the program's own resources and
 // driven with window messages as a person's clicks and keys arrive: texts set, buttons and check boxes
 // clicked, texts and enabled states read. Questions are answered through the window's box interface, and
-// one test finds a real message box by its title and closes it. Under Wine with Xvfb.
+// one test finds a real message box by its title and closes it. The map window is driven the same way:
+// the pointer's messages for the read-out and the drag, Ctrl+S for its image, which Windows' own decoder
+// reads back; and one test reads its pixels back from the display. Under Wine with Xvfb.
 #include <windows.h>
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <wincodec.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -19,8 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include "coastline.h"
 #include "grid_generator.h"
 #include "main_window.h"
+#include "map_drawing.h"
+#include "map_window.h"
 #include "resource.h"
 #include "varnolt_version.h"
 #include "window_test_support.h"
@@ -303,6 +311,7 @@ TEST_F(Win32Window, ControlsInTheirInitialState) {
         {IDC_BtnBoundsReset, L"Reset", false, true},
         {IDC_ButtonAbout, L"&About...", true, true},
         {IDC_ButtonExit, L"E&xit", true, true},
+        {IDC_ButtonMap, L"&Map...", true, true},
         {IDC_Label5, L"Progress:", true, true},
         {IDC_Label2, L"Version " VARNOLT_VERSION_WIDE L" - Varnolt Converter", true, true},
     };
@@ -333,7 +342,7 @@ TEST_F(Win32Window, ControlsInTheirInitialState) {
     EXPECT_EQ(Maximum(), 100);
     EXPECT_EQ(::GetFocus(), Control(IDC_EditInputFile));
     // The hints: one tooltip per hinted control, with its text.
-    EXPECT_EQ(::SendMessageW(window_->Tooltips(), TTM_GETTOOLCOUNT, 0, 0), 13);
+    EXPECT_EQ(::SendMessageW(window_->Tooltips(), TTM_GETTOOLCOUNT, 0, 0), 14);
     wchar_t hint[256] = {};
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
@@ -364,14 +373,14 @@ TEST_F(Win32Window, FocusOrderWithAndWithoutTheBounds) {
     };
     EXPECT_EQ(order(), (std::vector<int>{IDC_ButtonInputFile, IDC_EditOutputFile, IDC_ButtonOutputFile,
                                          IDC_CheckBoxBounds, IDC_CheckBoxIgnore999, IDC_ButtonConvert,
-                                         IDC_ButtonAbout, IDC_ButtonExit, IDC_EditInputFile}));
+                                         IDC_ButtonAbout, IDC_ButtonExit, IDC_ButtonMap, IDC_EditInputFile}));
     Click(IDC_CheckBoxBounds);
     EXPECT_TRUE(window_->Command().Flags().BoundsEnabled);
     EXPECT_EQ(order(),
               (std::vector<int>{IDC_ButtonInputFile, IDC_EditOutputFile, IDC_ButtonOutputFile,
                                 IDC_CheckBoxBounds, IDC_CheckBoxIgnore999, IDC_EditNorth, IDC_EditSouth,
                                 IDC_EditEast, IDC_Editwest, IDC_BtnBoundsReset, IDC_ButtonConvert,
-                                IDC_ButtonAbout, IDC_ButtonExit, IDC_EditInputFile}));
+                                IDC_ButtonAbout, IDC_ButtonExit, IDC_ButtonMap, IDC_EditInputFile}));
     Click(IDC_CheckBoxBounds);
     EXPECT_FALSE(window_->Command().Flags().BoundsEnabled);
     EXPECT_FALSE(Enabled(IDC_BtnBoundsReset));
@@ -855,6 +864,522 @@ TEST_F(Win32Window, RealErrorBoxFoundByTitleAndClosed) {
     EXPECT_EQ(text, L"Output filename cannot be the same as the input filename!");
     EXPECT_TRUE(ownerDisabled);
     EXPECT_TRUE(Idle());
+}
+
+// ---- the map window
+
+// The place of "&Map...": in the free place of the right-hand column, under "&Convert" and above
+// "&About...", as wide as they are and on no other control.
+TEST_F(Win32Window, MapButtonInTheFreePlaceOfTheRightColumn) {
+    const auto placeOf = [this](int id) {
+        RECT place;
+        ::GetWindowRect(Control(id), &place);
+        ::MapWindowPoints(nullptr, window_->Handle(), reinterpret_cast<POINT*>(&place), 2);
+        return place;
+    };
+    const RECT map = placeOf(IDC_ButtonMap);
+    // As the dialog places a control: its corner and its size each from dialog units.
+    RECT expected{215, 111, 50, 15};  // 323, 180 pixels, 75 x 25, at 96 dots per inch
+    ::MapDialogRect(window_->Handle(), &expected);
+    EXPECT_EQ(map.left, expected.left);
+    EXPECT_EQ(map.top, expected.top);
+    EXPECT_EQ(map.right - map.left, expected.right);
+    EXPECT_EQ(map.bottom - map.top, expected.bottom);
+    const RECT convert = placeOf(IDC_ButtonConvert);
+    const RECT about = placeOf(IDC_ButtonAbout);
+    EXPECT_EQ(map.left, convert.left);
+    EXPECT_EQ(map.right, about.right);
+    EXPECT_GT(map.top, convert.bottom);
+    EXPECT_LT(map.bottom, about.top);
+    for (HWND child = ::GetWindow(window_->Handle(), GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const int id = ::GetDlgCtrlID(child);
+        if (id == IDC_ButtonMap || !::IsWindowVisible(child)) {
+            continue;
+        }
+        RECT other = placeOf(id);
+        RECT overlap;
+        EXPECT_FALSE(::IntersectRect(&overlap, &map, &other)) << "the button lies on control " << id;
+    }
+    wchar_t hint[256] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = window_->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(Control(IDC_ButtonMap));
+    tool.lpszText = hint;
+    ::SendMessageW(window_->Tooltips(), TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_STREQ(hint, L"Show the input file on a map");
+}
+
+using varnolt::map::BoundBox;
+using varnolt::map::MapImage;
+using varnolt::win32::MapWindow;
+
+// The pixels of `image` in `area` of a larger picture.
+MapImage Part(const MapImage& picture, const RECT& area) {
+    MapImage part(area.right - area.left, area.bottom - area.top);
+    for (int y = 0; y < part.height; ++y) {
+        for (int x = 0; x < part.width; ++x) {
+            part.At(x, y) = picture.At(area.left + x, area.top + y);
+        }
+    }
+    return part;
+}
+
+// How many pixels of two pictures of one size differ (all of them when the sizes differ).
+std::size_t Differing(const MapImage& a, const MapImage& b) {
+    if (a.width != b.width || a.height != b.height) {
+        return std::max(a.pixels.size(), b.pixels.size()) + 1;
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        count += (a.pixels[i] & 0xFFFFFFu) != (b.pixels[i] & 0xFFFFFFu) ? 1 : 0;
+    }
+    return count;
+}
+
+// The pixels of a PNG file as Windows' own decoder (WIC) reads them; none when it refuses the file.
+std::optional<MapImage> DecodedByWindows(const std::string& path) {
+    IWICImagingFactory* factory = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IWICImagingFactory, reinterpret_cast<void**>(&factory)))) {
+        ADD_FAILURE() << "no imaging factory";
+        return std::nullopt;
+    }
+    std::optional<MapImage> image;
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    GUID format{};
+    UINT width = 0;
+    UINT height = 0;
+    if (SUCCEEDED(factory->CreateDecoderFromFilename(Wide(path).c_str(), nullptr, GENERIC_READ,
+                                                     WICDecodeMetadataCacheOnDemand, &decoder)) &&
+        SUCCEEDED(decoder->GetContainerFormat(&format)) && format == GUID_ContainerFormatPng &&
+        SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
+                                        0.0, WICBitmapPaletteTypeCustom)) &&
+        SUCCEEDED(converter->GetSize(&width, &height))) {
+        MapImage pixels(static_cast<int>(width), static_cast<int>(height));
+        if (SUCCEEDED(converter->CopyPixels(nullptr, width * 4, width * height * 4,
+                                            reinterpret_cast<BYTE*>(pixels.pixels.data())))) {
+            image = std::move(pixels);
+        }
+    }
+    for (IUnknown* object : std::initializer_list<IUnknown*>{converter, frame, decoder, factory}) {
+        if (object != nullptr) {
+            object->Release();
+        }
+    }
+    return image;
+}
+
+std::wstring StatusText(HWND status) {
+    wchar_t text[512] = {};
+    ::SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+class Win32Map : public Win32Window {
+  protected:
+    static void SetUpTestSuite() {
+        Win32Window::SetUpTestSuite();
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    }
+
+    MapWindow& Map() { return window_->Map(); }
+
+    // Lets the window's messages run until `done`, at most ten seconds.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            Pump();
+            ::Sleep(2);
+        }
+        Pump();
+        return true;
+    }
+    // Lets the window's messages run for `ms` milliseconds.
+    static void PumpFor(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
+    }
+
+    // Opens the map of `input` with "&Map...", the window at a size whose map has two pixels a degree or
+    // more, and waits for the file to be read.
+    void OpenMap(const std::string& input) {
+        SetText(IDC_EditInputFile, input);
+        Click(IDC_ButtonMap);
+        ASSERT_TRUE(Map().Visible());
+        ::SetWindowPos(Map().Handle(), nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
+        const RECT area = Map().MapRect();
+        ASSERT_GE(area.right - area.left, 720);
+    }
+
+    // The map core's picture of the grid shown, at the map's size, with the box given.
+    MapImage Expected(const std::optional<BoundBox>& box) {
+        const RECT area = Map().MapRect();
+        return varnolt::map::DrawMap(*Map().Session().Grid(), area.right - area.left, area.bottom - area.top,
+                                     varnolt::map::Coastlines(), box);
+    }
+    MapImage Shown() { return Part(Map().Picture(), Map().MapRect()); }
+
+    // The pointer at client pixel (x, y) of the map window, with the left button as `button` gives.
+    void Mouse(UINT message, int x, int y) {
+        ::SendMessageW(Map().Handle(), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+    }
+
+    // Ctrl+S in the map window.
+    void ControlS() {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0x80;
+        ::SetKeyboardState(keys);
+        ::SendMessageW(Map().Handle(), WM_KEYDOWN, 'S', 0);
+        keys[VK_CONTROL] = 0;
+        ::SetKeyboardState(keys);
+    }
+};
+
+TEST_F(Win32Map, OpensBesideTheMainWindowAndFollowsTheInput) {
+    OpenMap(grid_);
+    // A window of its own class, resizable, owned by the main window, which stays as it was.
+    wchar_t className[64] = {};
+    ::GetClassNameW(Map().Handle(), className, 64);
+    EXPECT_STREQ(className, L"VarnoltMapWindow");
+    EXPECT_TRUE(::GetWindowLongPtrW(Map().Handle(), GWL_STYLE) & WS_THICKFRAME);
+    EXPECT_EQ(::GetWindow(Map().Handle(), GW_OWNER), window_->Handle());
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Text(IDC_EditInputFile), grid_);
+    ASSERT_NE(Map().Session().Grid(), nullptr);
+    EXPECT_EQ(WindowText(Map().Handle()), L"Map - grid.epr, 288 x 180 grid");
+    // The map core's picture, pixel for pixel, where the window lays out its map.
+    EXPECT_EQ(Differing(Shown(), Expected(std::nullopt)), 0u);
+
+    // Another file typed into the input field: its map follows.
+    const std::string aerosol = dir_.Text("day.epa");
+    varnolt::examples::GridShape shape = varnolt::examples::ShapeOf(1440, -179.875, 0.25, 720, -89.875, 0.25);
+    shape.dateLine = " Day: 15 Aug 15, 1993 EP/TOMS    AEROSOL";
+    WriteBytes(aerosol, varnolt::examples::MakeGridText(shape));
+    SetText(IDC_EditInputFile, aerosol);
+    ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
+    ASSERT_NE(Map().Session().Grid(), nullptr);
+    EXPECT_EQ(Map().Session().Grid()->Geometry().columns, 1440);
+    EXPECT_EQ(WindowText(Map().Handle()), L"Map - day.epa, 1440 x 720 grid");
+    EXPECT_EQ(Differing(Shown(), Expected(std::nullopt)), 0u);
+
+    // Closed, it hides and follows nothing; the main window is as it was; "&Map..." shows it again.
+    ::SendMessageW(Map().Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(Map().Visible());
+    EXPECT_TRUE(::IsWindowVisible(window_->Handle()));
+    EXPECT_TRUE(Idle());
+    SetText(IDC_EditInputFile, grid_);
+    EXPECT_FALSE(Map().Session().Reading());
+    Click(IDC_ButtonMap);
+    ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
+    ASSERT_NE(Map().Session().Grid(), nullptr);
+    EXPECT_EQ(Map().Session().Grid()->Geometry().columns, 288);
+    // Closing the main window closes the map with it.
+    ::SendMessageW(window_->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(window_->Open());
+    EXPECT_EQ(Map().Handle(), nullptr);
+}
+
+// Alt+M is the button's key, as Alt+C is "&Convert"'s: it opens the map.
+TEST_F(Win32Map, AltMOpensTheMap) {
+    SetText(IDC_EditInputFile, grid_);
+    ::PostMessageW(Control(IDC_EditInputFile), WM_SYSCHAR, L'm', 1 << 29);
+    Pump();
+    EXPECT_TRUE(Map().Visible());
+    EXPECT_TRUE(PumpUntil([&] { return Map().MapShown(); }));
+}
+
+// While a modal box of the main window is up (here the about box), a drag on the map sets nothing.
+TEST_F(Win32Map, ADragDuringAModalBoxSetsNothing) {
+    OpenMap(grid_);
+    const RECT area = Map().MapRect();
+    EveryTick([&] {
+        if (!::IsWindowVisible(window_->About())) {
+            return false;
+        }
+        Mouse(WM_LBUTTONDOWN, area.left + 10, area.top + 10);
+        Mouse(WM_LBUTTONUP, area.left + 200, area.top + 100);
+        ::SendMessageW(::GetDlgItem(window_->About(), IDOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    Click(IDC_ButtonAbout);
+    EXPECT_FALSE(window_->Command().Flags().BoundsEnabled);
+    EXPECT_EQ(Text(IDC_Editwest), "-180");
+    EXPECT_EQ(Text(IDC_EditNorth), "90");
+    // Once it is closed the same drag sets the fields.
+    Mouse(WM_LBUTTONDOWN, area.left + 10, area.top + 10);
+    Mouse(WM_LBUTTONUP, area.left + 200, area.top + 100);
+    EXPECT_TRUE(window_->Command().Flags().BoundsEnabled);
+    EXPECT_NE(Text(IDC_Editwest), "-180");
+}
+
+// A file that gives no map: the window shows the cause the Convert command's message gives for it.
+struct NoMapCase {
+    const char* name;
+    const char* bytes;  // nullptr: no such file
+};
+
+class Win32MapReason : public Win32Map, public ::testing::WithParamInterface<NoMapCase> {};
+
+TEST_P(Win32MapReason, IsTheConvertCommandsCause) {
+    OpenMap(grid_);
+    const std::string input = dir_.Text(std::string(GetParam().name) + ".epr");
+    if (GetParam().bytes != nullptr) {
+        WriteBytes(input, GetParam().bytes);
+    }
+    SetText(IDC_EditInputFile, input);
+    ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
+    EXPECT_EQ(Map().Session().Grid(), nullptr);
+    EXPECT_FALSE(Map().MapShown());
+    EXPECT_EQ(WindowText(Map().Handle()), L"Map");
+    Convert(input, output_);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().text, "Unable to process EPA file: " + input + "\n" + Map().Session().Reason());
+    // The words are drawn where the map was: no pixel of a map is left.
+    const MapImage shown = Map().Picture();
+    std::size_t ink = 0;
+    for (const std::uint32_t pixel : shown.pixels) {
+        ink += (pixel & 0xFFFFFFu) != 0xFFFFFFu ? 1 : 0;
+    }
+    EXPECT_GT(ink, 0u);
+    EXPECT_LT(ink, shown.pixels.size() / 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Win32MapReason,
+    ::testing::Values(NoMapCase{"missing", nullptr}, NoMapCase{"not_a_grid", "Notes\r\nnothing else\r\n"},
+                      NoMapCase{"cut",
+                                " Day: 1 Jan  1, 1997 EP/TOMS    REFLECTIVITY\r\n"
+                                " Longitudes:  288 bins centered on 179.375 W to 179.375 E  (1.25 degree "
+                                "steps)\r\n"
+                                " Latitudes :  180 bins centered on  89.5   S to  89.5   N  (1.00 degree "
+                                "steps)\r\n  1  2  3\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Win32Map, TheBoxFollowsTheBoundFields) {
+    OpenMap(grid_);
+    // Unticked: no box, whatever the fields hold.
+    SetText(IDC_Editwest, "-30");
+    EXPECT_EQ(Differing(Shown(), Expected(std::nullopt)), 0u);
+    // Ticked: the box of the fields; editing a field moves it.
+    TickBounds(-30, 60, -10, 45);
+    EXPECT_EQ(Differing(Shown(), Expected(BoundBox{-30, 60, -10, 45})), 0u);
+    const varnolt::map::MapFrame frame{Map().MapRect().right - Map().MapRect().left,
+                                       Map().MapRect().bottom - Map().MapRect().top};
+    const varnolt::map::PixelRect box = varnolt::map::BoxRect(frame, BoundBox{-30, 60, -10, 45});
+    EXPECT_EQ(Shown().ColourAt(box.left, (box.top + box.bottom) / 2), varnolt::map::kBox);
+    SetText(IDC_EditEast, "90");
+    EXPECT_EQ(Differing(Shown(), Expected(BoundBox{-30, 90, -10, 45})), 0u);
+    Click(IDC_BtnBoundsReset);
+    EXPECT_EQ(Differing(Shown(), Expected(BoundBox{-180, 180, -90, 90})), 0u);
+    // Fields the Convert command would refuse (X Min not below X Max) draw no box.
+    SetText(IDC_Editwest, "20");
+    SetText(IDC_EditEast, "20");
+    EXPECT_EQ(Differing(Shown(), Expected(std::nullopt)), 0u);
+    SetText(IDC_EditEast, "40");
+    Click(IDC_CheckBoxBounds);  // unticked
+    EXPECT_EQ(Differing(Shown(), Expected(std::nullopt)), 0u);
+}
+
+TEST_F(Win32Map, ADragTicksTheBoundsAndSetsTheFieldsThatCoverIt) {
+    OpenMap(grid_);
+    const RECT area = Map().MapRect();
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    const auto longitude = [&](int x) { return -180.0 + (x - area.left + 0.5) * 360.0 / width; };
+    const auto latitude = [&](int y) { return 90.0 - (y - area.top + 0.5) * 180.0 / height; };
+    // A click sets nothing.
+    const int x0 = area.left + width / 4 + 1;
+    const int y0 = area.top + height / 5 + 1;
+    Mouse(WM_LBUTTONDOWN, x0, y0);
+    Mouse(WM_LBUTTONUP, x0, y0);
+    EXPECT_FALSE(window_->Command().Flags().BoundsEnabled);
+    EXPECT_EQ(Text(IDC_Editwest), "-180");
+    // A drag from the south east to the north west: the whole degrees around it.
+    const int x1 = area.left + width * 3 / 5 + 3;
+    const int y1 = area.top + height * 7 / 10 + 2;
+    Mouse(WM_LBUTTONDOWN, x1, y1);
+    Mouse(WM_MOUSEMOVE, (x0 + x1) / 2, (y0 + y1) / 2);
+    Mouse(WM_MOUSEMOVE, x0, y0);
+    EXPECT_EQ(StatusText(Map().StatusBar()).substr(0, 4), L"Lon ");
+    EXPECT_EQ(::GetCapture(), Map().Handle());
+    Mouse(WM_LBUTTONUP, x0, y0);
+    Pump();
+    const BoundBox expected{
+        static_cast<int>(std::floor(longitude(x0))), static_cast<int>(std::ceil(longitude(x1))),
+        static_cast<int>(std::floor(latitude(y1))), static_cast<int>(std::ceil(latitude(y0)))};
+    EXPECT_EQ(::IsDlgButtonChecked(window_->Handle(), IDC_CheckBoxBounds), BST_CHECKED);
+    EXPECT_TRUE(window_->Command().Flags().BoundsEnabled);
+    EXPECT_TRUE(Enabled(IDC_EditNorth));
+    EXPECT_TRUE(Enabled(IDC_BtnBoundsReset));
+    EXPECT_EQ(Text(IDC_Editwest), std::to_string(expected.west));
+    EXPECT_EQ(Text(IDC_EditEast), std::to_string(expected.east));
+    EXPECT_EQ(Text(IDC_EditSouth), std::to_string(expected.south));
+    EXPECT_EQ(Text(IDC_EditNorth), std::to_string(expected.north));
+    EXPECT_EQ(Differing(Shown(), Expected(expected)), 0u);
+    // A drag past the map's edge stops at the fields' limits; the box was ticked already.
+    Mouse(WM_LBUTTONDOWN, area.left, area.top);
+    Mouse(WM_LBUTTONUP, area.right + 40, area.bottom + 40);
+    EXPECT_EQ(Text(IDC_Editwest), "-180");
+    EXPECT_EQ(Text(IDC_EditEast), "180");
+    EXPECT_EQ(Text(IDC_EditSouth), "-90");
+    EXPECT_EQ(Text(IDC_EditNorth), "90");
+}
+
+TEST_F(Win32Map, ThePointerReadsOutItsCell) {
+    // Cell 134 of band 135 (12.5 to 11.25 W, 45 to 46 N) holds 22.
+    WriteBytes(grid_, varnolt::examples::MakeGridText({}, [](int i, int j) {
+                   return i == 134 && j == 135 ? std::string(" 22") : std::string(" 50");
+               }));
+    OpenMap(grid_);
+    const RECT area = Map().MapRect();
+    const int x = area.left + static_cast<int>((180.0 - 11.875) * (area.right - area.left) / 360.0);
+    const int y = area.top + static_cast<int>((90.0 - 45.5) * (area.bottom - area.top) / 180.0);
+    Mouse(WM_MOUSEMOVE, x, y);
+    EXPECT_EQ(Utf8(StatusText(Map().StatusBar())), "Lon -11.875  Lat 45.500  Field \" 22\"  Value 22 %");
+    ::SendMessageW(Map().Handle(), WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(Utf8(StatusText(Map().StatusBar())), varnolt::map::MapSession::kHint);
+}
+
+TEST_F(Win32Map, ControlSSavesWhatTheWindowShowsAsPng) {
+    OpenMap(grid_);
+    TickBounds(-30, 60, -10, 45);
+    const std::string image = dir_.Text("saved map.png");
+    dialogs_->answers.push_back(Wide(image));
+    ControlS();
+    ASSERT_EQ(dialogs_->seen.size(), 1u);
+    const varnolt::win32::FileDialogRequest& asked = dialogs_->seen[0];
+    EXPECT_TRUE(asked.save);
+    EXPECT_EQ(asked.defaultExtension, L"png");
+    EXPECT_EQ(asked.fileName, L"grid.png");
+    EXPECT_EQ(asked.folder, Wide(dir_.Text()));
+    EXPECT_EQ(FilterEntries(asked.filters), (std::vector<std::wstring>{L"PNG images (*.png)", L"*.png"}));
+    EXPECT_TRUE(Boxes().empty());
+    // Read back by Windows' own decoder: the window's picture, title, map, box and colour bar, pixel for
+    // pixel.
+    const std::optional<MapImage> saved = DecodedByWindows(image);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(Differing(*saved, Map().Picture()), 0u);
+    EXPECT_EQ(Differing(Part(*saved, Map().MapRect()), Expected(BoundBox{-30, 60, -10, 45})), 0u);
+    EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "saved map.png"}));
+    // Saved again over it from the menu, in the folder saved in last: the question first, "&No" keeps it.
+    Click(IDC_CheckBoxBounds);
+    const std::string before = ReadBytes(image);
+    dialogs_->answers.push_back(Wide(image));
+    boxes_->answers.push_back(ConfirmAnswer::No);
+    ::SendMessageW(Map().Handle(), WM_COMMAND, IDM_MapSaveImage, 0);
+    ASSERT_EQ(dialogs_->seen.size(), 2u);
+    EXPECT_EQ(dialogs_->seen[1].folder, Wide(dir_.Text()));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].kind, "confirm");
+    EXPECT_EQ(Boxes()[0].text, "saved map.png exists - replace file?");
+    EXPECT_EQ(ReadBytes(image), before);
+    dialogs_->answers.push_back(Wide(image));
+    ControlS();  // the question answered "&Yes": replaced
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].kind, "confirm");
+    ASSERT_TRUE(DecodedByWindows(image).has_value());
+    EXPECT_EQ(Differing(Part(*DecodedByWindows(image), Map().MapRect()), Expected(std::nullopt)), 0u);
+    // A folder that does not exist: the Convert command's words for it; nothing written.
+    const std::string nowhere = dir_.Text("no folder\\map.png");
+    dialogs_->answers.push_back(Wide(nowhere));
+    ControlS();
+    ASSERT_EQ(Boxes().size(), 3u);
+    EXPECT_EQ(Boxes()[2].kind, "error");
+    EXPECT_EQ(Boxes()[2].text, "The image cannot be saved as " + nowhere + ": the folder " +
+                                   dir_.Text("no folder") + " does not exist.");
+    EXPECT_EQ(dir_.Names(), (std::set<std::string>{"grid.epr", "saved map.png"}));
+    // Cancelled: nothing written; and with no map shown there is nothing to save.
+    ControlS();
+    EXPECT_EQ(dialogs_->seen.size(), 5u);
+    SetText(IDC_EditInputFile, dir_.Text("none.epr"));
+    ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
+    ControlS();
+    EXPECT_EQ(dialogs_->seen.size(), 5u);
+    EXPECT_EQ(::GetMenuState(::GetMenu(Map().Handle()), IDM_MapSaveImage, MF_BYCOMMAND) & MF_GRAYED,
+              static_cast<UINT>(MF_GRAYED));
+}
+
+// A named pipe nobody writes to: its read waits on a thread of its own while the window goes on, a newer
+// input is shown meanwhile, and the pipe's grid, written at last, does not replace it.
+TEST_F(Win32Map, ANamedPipeLeavesTheWindowAnsweringAndANewerInputWins) {
+    const std::wstring pipeName =
+        L"\\\\.\\pipe\\varnolt-map-test-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                           1, 1 << 16, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    OpenMap(grid_);
+    SetText(IDC_EditInputFile, Utf8(pipeName));
+    PumpFor(400);
+    EXPECT_TRUE(Map().Session().Reading());
+    EXPECT_FALSE(Map().MapShown());
+    EXPECT_EQ(Map().Session().Reason(), "Reading " + Utf8(pipeName) + " ...");
+    // The window still answers: another file is read and shown.
+    const std::string other = dir_.Text("other.epr");
+    WriteBytes(other, varnolt::examples::MakeGridText(
+                          varnolt::examples::ShapeOf(360, -179.5, 1.0, 180, -89.5, 1.0)));
+    SetText(IDC_EditInputFile, other);
+    ASSERT_TRUE(PumpUntil([&] { return !Map().Session().Reading(); }));
+    ASSERT_NE(Map().Session().Grid(), nullptr);
+    EXPECT_EQ(Map().Session().Grid()->Path(), other);
+    // The pipe's read ends with a grid of its own, which is dropped.
+    ::ConnectNamedPipe(pipe, nullptr);
+    const std::string bytes = varnolt::examples::MakeGridText();
+    DWORD written = 0;
+    EXPECT_TRUE(::WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ::FlushFileBuffers(pipe);
+    ::CloseHandle(pipe);
+    PumpFor(300);
+    ASSERT_NE(Map().Session().Grid(), nullptr);
+    EXPECT_EQ(Map().Session().Grid()->Path(), other);
+    EXPECT_FALSE(Map().Session().Reading());
+}
+
+// What the display shows under Xvfb: the map window's pixels read back from the screen are the map core's
+// picture where the window lays out its map, and the colour bar's.
+TEST_F(Win32Map, ScreenshotShowsTheMapOnTheDisplay) {
+    OpenMap(grid_);
+    TickBounds(-30, 60, -10, 45);
+    ::SetWindowPos(Map().Handle(), HWND_TOP, 10, 10, 800, 600, SWP_SHOWWINDOW);
+    ::RedrawWindow(Map().Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpFor(300);
+    RECT client{};
+    ::GetClientRect(Map().Handle(), &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(Map().Handle(), &origin);
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP shot = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, shot);
+    ASSERT_TRUE(::BitBlt(memory, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY));
+    ::GdiFlush();
+    MapImage screenshot(client.right, client.bottom);
+    std::copy_n(static_cast<const std::uint32_t*>(bits), screenshot.pixels.size(), screenshot.pixels.begin());
+    ::SelectObject(memory, old);
+    ::DeleteObject(shot);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    // The map with its box, and the picture above the status bar as a whole.
+    EXPECT_EQ(Differing(Part(screenshot, Map().MapRect()), Expected(BoundBox{-30, 60, -10, 45})), 0u);
+    const MapImage picture = Map().Picture();
+    EXPECT_EQ(Differing(Part(screenshot, RECT{0, 0, picture.width, picture.height}), picture), 0u);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "conversion_pass.h"
 #include "failure_text.h"
 #include "file_names.h"
-#include "table/conversion_pass.h"
 
 namespace varnolt::ui {
 
@@ -103,7 +103,7 @@ ConvertCommand::Outcome ConvertCommand::Run() {
     // and a run that fails leaves it as it was.
     bool replacing = false;
     if (FileExists(m_outputFileName)) {
-        if (m_window.Ask(LastPathComponent(m_outputFileName) + " exists - replace file?") !=
+        if (m_window.Ask(std::string(PathName(m_outputFileName)) + " exists - replace file?") !=
             ConfirmAnswer::Yes) {
             return Outcome::Declined;
         }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "conversion_pass.h"
 #include "table/cell_filter.h"
 
 namespace varnolt::ui {
@@ -108,6 +109,8 @@ class ConvertCommand {
     // The two flags a running pass reads at every cell; the window's check boxes set them.
     ConversionFlags& Flags() { return m_flags; }
     const ConversionFlags& Flags() const { return m_flags; }
+    // What the window's creation does to them (FormCreate): BoundsEnabled and Ignore999 both false.
+    void ClearFlags() { m_flags = ConversionFlags{}; }
     // The decimal separator of the coordinates, read by the pass for every number.
     NumberFormat& Format() { return m_format; }
     const NumberFormat& Format() const { return m_format; }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/conversion_error.h"
+#include "files/file_naming.h"
 #include "files/file_platform.h"
 #include "files/input_loading.h"
 
@@ -14,22 +15,8 @@ namespace {
 
 constexpr const char* kNoMemory = "There is not enough memory for the conversion.";
 
-// The folder part of a path as typed: "C:\out" of "C:\out\day.txt", "/" of "/day.txt"; empty for a bare
-// name, which lies in the current folder.
-std::string FolderOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of(platform::kNameBoundaries);
-    if (cut == std::string::npos) {
-        return {};
-    }
-    std::string folder = path.substr(0, cut);
-    if (folder.empty() || folder.back() == ':') {
-        folder = path.substr(0, cut + 1);  // a root: "/", "C:\", or the drive of "C:day.txt"
-    }
-    return folder;
-}
-
 std::string TheFolderOf(const std::string& path) {
-    const std::string folder = FolderOf(path);
+    const std::string folder(PathFolder(path));
     return folder.empty() ? "the current folder" : "the folder " + folder;
 }
 

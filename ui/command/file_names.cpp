@@ -13,12 +13,6 @@ using varnolt::platform::PathFromText;
 
 namespace varnolt::ui {
 
-std::string LastPathComponent(const std::string& path) {
-    // "/" separates folders on every system this program is built for.
-    const std::size_t cut = path.find_last_of("\\:/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 bool FileExists(const std::string& path) {
     if (path.empty()) {
         return false;

@@ -1,17 +1,13 @@
 #pragma once
 
-// The file names the windows work with, as UTF-8 text: the name the replacement question shows, the
-// names a grid is recognised by, and whether a file exists. The output name proposed for an input
+// The file names the windows work with, as UTF-8 text: the names a grid is recognised by, and whether a
+// file exists. The output name proposed for an input
 // (DerivedTableName) and the same-file check (SameFile) are the tool's too: file_naming.h.
 #include <string>
 
 #include "files/file_naming.h"
 
 namespace varnolt::ui {
-
-// The last component of a path as the replacement question names it: the text after the last "\" or ":",
-// and after the last "/" where that separates folders; the whole text if it has none.
-std::string LastPathComponent(const std::string& path);
 
 // The patterns of every file name the converter recognises a grid by, separated by "; ": the products'
 // extensions ("*.ept"), a month's file ("*.mon") and the beginnings of the OMI files' names

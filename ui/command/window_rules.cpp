@@ -1,13 +1,32 @@
 #include "window_rules.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "file_names.h"
+#include "product/product.h"
 
 namespace varnolt::ui {
 
 std::vector<FileFilter> OpenDialogFilters() {
+    // The Earth Probe files by the extensions the product table gives them ("ep" and the product's
+    // letter), in alphabetical order, and text files of the same layout.
+    std::vector<std::string> extensions;
+    for (const std::string_view extension : GridExtensions()) {
+        if (extension.starts_with("ep")) {
+            extensions.emplace_back(extension);
+        }
+    }
+    std::sort(extensions.begin(), extensions.end());
+    extensions.emplace_back("txt");
+    FileFilter earthProbe{"ep* files ", ""};
+    for (std::size_t k = 0; k < extensions.size(); ++k) {
+        earthProbe.text += (k == 0 ? "(*." : ", (*.") + extensions[k] + ")";
+        earthProbe.patterns += (k == 0 ? "*." : "; *.") + extensions[k];
+    }
     const std::string recognised = RecognisedGridPatterns();
     return {
-        {"ep* files (*.epa), (*.epe), (*.epr), (*.ept), (*.txt)", "*.epa; *.epe; *.epr; *.ept; *.txt"},
+        earthProbe,
         {"grid files (" + recognised + ")", recognised},
         {"all files (*.*)", "*.*"},
     };

@@ -193,8 +193,7 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::FormCreate() {
-    m_command.Flags().BoundsEnabled = false;
-    m_command.Flags().Ignore999 = false;
+    m_command.ClearFlags();
 }
 
 // ---- file selection and filter options

@@ -8,10 +8,6 @@ QString OutputNameFor(const QString& inputText) {
     return QString::fromStdString(DerivedTableName(inputText.toStdString()));
 }
 
-QString LastPathComponent(const QString& path) {
-    return QString::fromStdString(LastPathComponent(path.toStdString()));
-}
-
 std::string ToPath(const QString& text) {
     return QFile::encodeName(text).toStdString();
 }

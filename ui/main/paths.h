@@ -11,9 +11,6 @@ namespace varnolt::ui {
 // The output name that choosing an input proposes (DerivedTableName of file_naming.h, on a field's text).
 QString OutputNameFor(const QString& inputText);
 
-// The last component of a path as the replacement question names it (LastPathComponent of file_names.h).
-QString LastPathComponent(const QString& path);
-
 // A field's text as a path of the system (UTF-8, the local 8-bit encoding of Qt on Linux), unchanged
 // otherwise.
 std::string ToPath(const QString& text);

@@ -8,6 +8,7 @@
 
 #include "base/number_format.h"
 #include "failure_text.h"
+#include "files/file_naming.h"
 #include "files/file_platform.h"
 #include "files/input_loading.h"
 #include "map_image.h"
@@ -86,10 +87,8 @@ MapGrid::MapGrid(std::string path, GridContents contents)
 }
 
 std::string MapGrid::Title() const {
-    const std::size_t cut = m_path.find_last_of(platform::kNameBoundaries);
-    const std::string name = cut == std::string::npos ? m_path : m_path.substr(cut + 1);
-    return name + ", " + std::to_string(Geometry().columns) + " x " + std::to_string(Geometry().bands) +
-           " grid";
+    return std::string(PathName(m_path)) + ", " + std::to_string(Geometry().columns) + " x " +
+           std::to_string(Geometry().bands) + " grid";
 }
 
 std::string MapGrid::ScaleCaption() const {
@@ -118,8 +117,8 @@ std::string MapGrid::Readout(double longitude, double latitude) const {
                          static_cast<std::size_t>(cell->column)];
     const std::array<char, 3> field = CodeDecoder::FieldOfIndex(index);
     const DecodedCode& code = m_contents.Decoder().Entry(index);
-    std::string text = "Lon " + Fixed3(ShownLongitude(Geometry().Longitude(cell->column), NumberFormat{})) +
-                       "  Lat " + Fixed3(Geometry().Latitude(cell->band)) + "  Field \"" +
+    std::string text = "Lon " + Fixed3(ShownLongitude(Geometry().Longitude(cell->column), false)) + "  Lat " +
+                       Fixed3(Geometry().Latitude(cell->band)) + "  Field \"" +
                        std::string(field.data(), field.size()) + "\"  Value ";
     if (!code.number) {
         return text + "none (no code)";

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "colour_scale.h"
-#include "product/grid_contents.h"
+#include "table/grid_contents.h"
 
 namespace varnolt::map {
 

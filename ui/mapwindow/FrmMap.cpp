@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QShortcut>
 
+#include "files/file_naming.h"
 #include "map_session.h"
 #include "modal_cursor.h"
 #include "paths.h"
@@ -99,9 +100,12 @@ void TFrmMap::ButtonSaveImageClick() {
     if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".png");
     }
-    if (QFileInfo(path).isFile() && m_boxes.Confirm(this, varnolt::ui::LastPathComponent(path) +
-                                                              QStringLiteral(" exists - replace file?")) !=
-                                        varnolt::ui::ConfirmAnswer::Yes) {
+    const std::string pathText = path.toStdString();
+    const std::string_view name = varnolt::PathName(pathText);
+    if (QFileInfo(path).isFile() &&
+        m_boxes.Confirm(this, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
+                                  QStringLiteral(" exists - replace file?")) !=
+            varnolt::ui::ConfirmAnswer::Yes) {
         return;
     }
     QString why;

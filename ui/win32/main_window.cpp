@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "file_names.h"
+#include "files/file_naming.h"
 #include "files/file_platform.h"
+#include "map_window.h"
 #include "resource.h"
 #include "window_rules.h"
 
@@ -42,12 +44,6 @@ std::wstring FilterText(const std::vector<ui::FileFilter>& filters) {
     return text;
 }
 
-// The folder part of a path (empty when it has none).
-std::wstring FolderOf(const std::wstring& path) {
-    const std::size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut == 2 && path[1] == L':' ? 3 : cut);
-}
-
 // The user's Documents folder; empty when Windows names none.
 std::wstring UserDocuments() {
     wchar_t path[MAX_PATH] = {};
@@ -58,11 +54,11 @@ std::wstring UserDocuments() {
 }
 
 // The controls with a hint; each hint is the string of the control's identifier.
-constexpr int kHinted[] = {IDC_ButtonInputFile,   IDC_ButtonOutputFile, IDC_CheckBoxBounds,
-                           IDC_CheckBoxIgnore999, IDC_ButtonConvert,    IDC_EditNorth,
-                           IDC_EditEast,          IDC_EditSouth,        IDC_Editwest,
-                           IDC_BtnBoundsReset,    IDC_ButtonAbout,      IDC_ButtonExit,
-                           IDC_ProgressBarConvert};
+constexpr int kHinted[] = {IDC_ButtonInputFile,    IDC_ButtonOutputFile, IDC_CheckBoxBounds,
+                           IDC_CheckBoxIgnore999,  IDC_ButtonConvert,    IDC_EditNorth,
+                           IDC_EditEast,           IDC_EditSouth,        IDC_Editwest,
+                           IDC_BtnBoundsReset,     IDC_ButtonAbout,      IDC_ButtonExit,
+                           IDC_ProgressBarConvert, IDC_ButtonMap};
 
 // The bound fields by BoundField (North, South, East, West): the field and its arrows.
 constexpr int kBoundEdits[] = {IDC_EditNorth, IDC_EditSouth, IDC_EditEast, IDC_Editwest};
@@ -129,7 +125,7 @@ std::wstring ApplicationTitle() {
         }
         path.resize(path.size() * 2);
     }
-    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    std::wstring name(PathName(path));
     name = name.substr(0, name.find(L'.'));
     std::transform(name.begin() + (name.empty() ? 0 : 1), name.end(), name.begin() + (name.empty() ? 0 : 1),
                    [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
@@ -266,8 +262,10 @@ void MainWindow::OnCreate() {
                                    reinterpret_cast<LPARAM>(this));
     Dialogs().push_back(m_about);
     // The two flags start false.
-    m_command.Flags().BoundsEnabled = false;
-    m_command.Flags().Ignore999 = false;
+    m_command.ClearFlags();
+    // The map window, created when "&Map..." is first clicked.
+    m_map = std::make_unique<MapWindow>(m_hwnd, static_cast<MapSource&>(*this), *m_services.fileDialogs,
+                                        *m_services.boxes);
 }
 
 INT_PTR CALLBACK MainWindow::MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -346,6 +344,15 @@ INT_PTR MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OnCommand(int id, int code) {
+    if (code == EN_CHANGE && m_map != nullptr) {
+        // The map follows the input field and the bound fields.
+        if (id == IDC_EditInputFile) {
+            m_map->InputChanged();
+        } else if (std::find(std::begin(kBoundEdits), std::end(kBoundEdits), id) != std::end(kBoundEdits)) {
+            m_map->BoundsChanged();
+        }
+        return;
+    }
     if (code != BN_CLICKED) {
         return;
     }
@@ -377,6 +384,9 @@ void MainWindow::OnCommand(int id, int code) {
             case IDC_BtnBoundsReset:
                 BtnBoundsResetClick();
                 break;
+            case IDC_ButtonMap:
+                ButtonMapClick();
+                break;
             default:
                 break;
         }
@@ -407,7 +417,7 @@ void MainWindow::ButtonInputFileClick() {
     {
         ModalScope modal(*this);
         if (m_services.fileDialogs->Run(m_hwnd, m_open)) {
-            m_open.folder = FolderOf(m_open.fileName);
+            m_open.folder = PathFolder(m_open.fileName);
             ::SetWindowTextW(Control(IDC_EditInputFile), m_open.fileName.c_str());
         }
     }
@@ -422,7 +432,7 @@ void MainWindow::ButtonInputFileClick() {
 void MainWindow::ButtonOutputFileClick() {
     ModalScope modal(*this);
     if (m_services.fileDialogs->Run(m_hwnd, m_save)) {
-        m_save.folder = FolderOf(m_save.fileName);
+        m_save.folder = PathFolder(m_save.fileName);
         ::SetWindowTextW(Control(IDC_EditOutputFile), m_save.fileName.c_str());
     }
 }
@@ -436,6 +446,9 @@ void MainWindow::CheckBoxBoundsClick() {
     for (int id : kBoundArrows) {
         ::EnableWindow(Control(id), on ? TRUE : FALSE);
     }
+    if (m_map != nullptr) {
+        m_map->BoundsChanged();
+    }
     ProcessPendingEvents(Moment::Other);
 }
 
@@ -447,6 +460,44 @@ void MainWindow::BtnBoundsResetClick() {
     for (std::size_t i = 0; i < m_spins.size(); ++i) {
         m_spins[i].SetValue(ui::ResetBoundValue(static_cast<ui::BoundField>(i)));
     }
+}
+
+// ---- the map
+
+void MainWindow::ButtonMapClick() {
+    m_map->Show();
+}
+
+std::string MainWindow::MapInputText() {
+    return InputText();
+}
+
+bool MainWindow::MapBoundsTicked() {
+    return ::IsDlgButtonChecked(m_hwnd, IDC_CheckBoxBounds) == BST_CHECKED;
+}
+
+int MainWindow::MapBoundValue(ui::BoundField field) {
+    return BoundValue(field);
+}
+
+void MainWindow::SetBoundsFromMap(const map::BoundBox& box) {
+    m_spins[static_cast<std::size_t>(ui::BoundField::North)].SetValue(box.north);
+    m_spins[static_cast<std::size_t>(ui::BoundField::South)].SetValue(box.south);
+    m_spins[static_cast<std::size_t>(ui::BoundField::East)].SetValue(box.east);
+    m_spins[static_cast<std::size_t>(ui::BoundField::West)].SetValue(box.west);
+    if (!MapBoundsTicked()) {
+        // As a click on the box does: the flag, the nine controls, a round of events.
+        ::CheckDlgButton(m_hwnd, IDC_CheckBoxBounds, BST_CHECKED);
+        CheckBoxBoundsClick();
+    }
+}
+
+bool MainWindow::MapTakesInput() {
+    return m_hwnd != nullptr && ::IsWindowEnabled(m_hwnd) && m_modal == 0;
+}
+
+bool MainWindow::MapBusyCursor() {
+    return m_busyCursor && m_modal == 0;
 }
 
 // ---- about box and exit

@@ -12,9 +12,12 @@
 #include <string>
 
 #include "convert_command.h"
+#include "map_source.h"
 #include "spin_edit.h"
 
 namespace varnolt::win32 {
+
+class MapWindow;
 
 // The three kinds of modal message box (MessageBoxW in the program; tests answer them without a person).
 class MessageBoxes {
@@ -80,7 +83,7 @@ struct MainWindowServices {
     bool quitWhenClosed = true;  // the program ends when the window closes
 };
 
-class MainWindow final : public ui::CommandWindow {
+class MainWindow final : public ui::CommandWindow, private MapSource {
   public:
     using Services = MainWindowServices;
 
@@ -99,6 +102,8 @@ class MainWindow final : public ui::CommandWindow {
     const ui::ConvertCommand& Command() const { return m_command; }
     bool BusyCursor() const { return m_busyCursor; }
     const SpinEdit& Bound(ui::BoundField field) const { return m_spins[static_cast<std::size_t>(field)]; }
+    // The map window that "&Map..." shows (its window is created on the first click).
+    MapWindow& Map() const { return *m_map; }
 
     // Shows the window centred on the desktop, the focus on the input field.
     void Show(int showCommand = SW_SHOWNORMAL);
@@ -139,6 +144,15 @@ class MainWindow final : public ui::CommandWindow {
     void CheckBoxBoundsClick();
     void CheckBoxIgnore999Click();
     void BtnBoundsResetClick();
+    void ButtonMapClick();
+
+    // ---- what the map window reads of the main window and sets in it
+    std::string MapInputText() override;
+    bool MapBoundsTicked() override;
+    int MapBoundValue(ui::BoundField field) override;
+    void SetBoundsFromMap(const map::BoundBox& box) override;
+    bool MapTakesInput() override;
+    bool MapBusyCursor() override;
 
     void ReadDecimalSeparator();
     std::wstring TextOf(int id) const;
@@ -162,6 +176,7 @@ class MainWindow final : public ui::CommandWindow {
     FileDialogRequest m_open;
     FileDialogRequest m_save;
     std::array<std::wstring, 16> m_hints;
+    std::unique_ptr<MapWindow> m_map;
     ui::ConvertCommand m_command{*this, m_services.eventClock};
     bool m_busyCursor = false;
     int m_modal = 0;

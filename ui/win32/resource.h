@@ -1,9 +1,10 @@
 #pragma once
 
 // Identifiers of the two dialog templates of varnolt.rc, their controls and the hint strings (a control's
-// hint is the string with the control's own identifier).
+// hint is the string with the control's own identifier), and of the map window's menu.
 #define IDD_MAIN 100
 #define IDD_ABOUT 101
+#define IDR_MAP_MENU 102
 
 #define IDC_Panel1 1000
 #define IDC_LabelSelectFile 1001
@@ -32,6 +33,7 @@
 #define IDC_Label5 1024
 #define IDC_ProgressBarConvert 1025
 #define IDC_Label2 1026
+#define IDC_ButtonMap 1027
 // The arrow buttons of the four bound fields, each right after its field.
 #define IDC_ArrowsNorth 1030
 #define IDC_ArrowsSouth 1031
@@ -45,6 +47,11 @@
 #define IDC_Comments 1104
 #define IDC_AboutLabel1 1105
 // OKButton is IDOK, so that Enter presses it.
+
+// The map window (map_window.h): its menu's commands and its status bar.
+#define IDM_MapSaveImage 1200
+#define IDM_MapClose 1201
+#define IDC_MapStatus 1202
 
 // Where the busy label goes when a run starts: left 15, top 10 pixels of the banner, in dialog units.
 #define BUSY_LABEL_LEFT_DLU 10

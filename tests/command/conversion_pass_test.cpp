@@ -1,4 +1,4 @@
-#include "table/conversion_pass.h"
+#include "conversion_pass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,7 @@
-#include "product/grid_contents.h"
+#include "table/grid_contents.h"
 
-#include <array>
 #include <cstddef>
 #include <new>
-#include <utility>
 
 #include "base/conversion_error.h"
 
@@ -11,33 +9,16 @@ namespace varnolt {
 
 namespace {
 
-// One decoder for each row of the product table, in its order.
-template <std::size_t... Row>
-std::array<CodeDecoder, sizeof...(Row)> DecodersOfProducts(std::index_sequence<Row...>) {
-    return {CodeDecoder(kProducts[Row].product)...};
-}
-
-}  // namespace
-
-const CodeDecoder& DecoderFor(Product product) {
-    static const std::array<CodeDecoder, kProducts.size()> decoders =
-        DecodersOfProducts(std::make_index_sequence<kProducts.size()>());
-    const auto row = static_cast<std::size_t>(product);
-    return row < decoders.size() ? decoders[row] : decoders[static_cast<std::size_t>(Product::Unknown)];
-}
-
-namespace {
-
-GridContents ReadContents(std::string_view bytes, std::string_view fileName, const GridReadOptions& options) {
+GridContents ReadContents(std::string_view bytes, std::string_view fileName, const TableSettings& settings) {
     GridContents contents;
     for (const std::string_view line : LeadingLines(bytes, 3)) {
         contents.headerLines.emplace_back(line);
     }
     const std::string_view firstLine =
         contents.headerLines.empty() ? std::string_view() : std::string_view(contents.headerLines[0]);
-    contents.product = ProductOfFile(bytes, fileName, options.productKey);
-    contents.date = DateOfFile(firstLine, fileName, options.date);
-    contents.choice = ChooseGrid(bytes, options.mode);
+    contents.product = ProductOfFile(bytes, fileName, settings.product);
+    contents.date = DateOfFile(firstLine, fileName, settings.date);
+    contents.choice = ChooseGrid(bytes, settings.grid);
     contents.geometry = GeometryOf(contents.choice);
     // Every cell of a declared grid takes three bytes of the file: a file too small for its grid is refused
     // before the cells are allocated, naming its first missing line, so that a declaration of a huge grid
@@ -54,36 +35,32 @@ GridContents ReadContents(std::string_view bytes, std::string_view fileName, con
         contents.cells.assign(static_cast<std::size_t>(contents.geometry.CellCount()),
                               CodeDecoder::kNoCodeIndex);
     } catch (const std::bad_alloc&) {
-        throw ConversionError("not enough memory for a grid of " + std::to_string(columns) + " x " +
-                              std::to_string(bands) + " cells");
+        throw OutOfMemory("not enough memory for a grid of " + std::to_string(columns) + " x " +
+                          std::to_string(bands) + " cells");
     }
+    const std::uint16_t zero = decoder.IndexOf("  0");
+    std::int64_t zeros = 0;
     contents.lineCount =
         ForEachGridCell(bytes, contents.choice, [&](int column, int band, std::string_view field) {
             if (column < columns && band < bands) {
+                const std::uint16_t index = decoder.IndexOf(field);
                 contents.cells[static_cast<std::size_t>(band) * static_cast<std::size_t>(columns) +
-                               static_cast<std::size_t>(column)] = decoder.IndexOf(field);
+                               static_cast<std::size_t>(column)] = index;
+                zeros += index == zero ? 1 : 0;
             }
         });
+    if (zeros > 0) {
+        contents.zeros = {zeros, contents.geometry.CellCount()};
+    }
     return contents;
 }
 
 }  // namespace
 
-DateReading DateOfFile(std::string_view firstLine, std::string_view fileName,
-                       const std::optional<GridDate>& given) {
-    if (given) {
-        DateReading reading;
-        reading.date = given;
-        reading.source = DateSource::Given;
-        return reading;
-    }
-    return RecogniseDate(firstLine, fileName);
-}
-
 GridContents ReadGridContents(std::string_view bytes, std::string_view fileName,
-                              const GridReadOptions& options) {
+                              const TableSettings& settings) {
     try {
-        return ReadContents(bytes, fileName, options);
+        return ReadContents(bytes, fileName, settings);
     } catch (const ConversionError& error) {
         throw WithNulByte(bytes, error);
     }

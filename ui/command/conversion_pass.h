@@ -5,12 +5,34 @@
 #include <string_view>
 
 #include "base/conversion_error.h"
-#include "base/number_format.h"
 #include "files/output_sink.h"
 #include "table/cell_filter.h"
 #include "table/conversion_progress.h"
+#include "table/table_settings.h"
 
+// The window's conversion pass: its files (the output opened as ChooseDestination decides, the input
+// loaded after Started) and its options shared with the window while it runs, in front of the one entry
+// into the core for a table as text (ConvertGridBytes, table/table_conversion.h).
 namespace varnolt {
+
+// The two options shared between the window and a running pass. The pass reads both anew for every data
+// line, so a change made inside a notification applies from the next data line.
+struct ConversionFlags {
+    bool BoundsEnabled = false;
+    bool Ignore999 = false;
+};
+
+// The decimal separator of the coordinates, read anew for every data line, and whether longitudes west of
+// 0 are written from 0 to 360 degrees (fixed for a run; the window writes them from -180 to 180).
+struct NumberFormat {
+    char decimalSeparator = '.';
+    bool longitudesFrom0To360 = false;
+};
+
+// What the core reads a file with for the window (TableSettings): the bounds, the flags and the number
+// format as they stand, every file by the grid it declares (auto), the fields as they stand.
+TableSettings WindowSettings(const ConversionBounds& bounds, const ConversionFlags& flags,
+                             const NumberFormat& format);
 
 // What a run does with a file that is at the output's name when the table is complete.
 enum class ExistingOutput {
