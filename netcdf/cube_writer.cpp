@@ -157,7 +157,7 @@ CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, 
               "chunk cache");
         const float fill = cube::kFill;
         check(nc_def_var_fill(ncid_, dataVar_, NC_FILL, &fill), "_FillValue");
-        DefineCrs(check, ncid_);
+        const int crsVar = DefineCrs(check, ncid_);
         for (const cube::TextAttribute& attribute :
              cube::VariableAttributes(description.longName.c_str(), description.units.c_str(),
                                       description.standardName.c_str(), description.cellMethods.c_str())) {
@@ -168,11 +168,11 @@ CubeWriter::CubeWriter(const std::string& path, const std::string& displayName, 
         inputFileVar_ = DefineStepText(check, ncid_, timeDim, cube::kInputFile);
         firstLineVar_ = DefineStepText(check, ncid_, timeDim, cube::kInputFirstLine);
 
-        PutText(check, ncid_, NC_GLOBAL, "Conventions", cube::kConventions);
-        PutText(check, ncid_, NC_GLOBAL, "title", description.title);
-        PutText(check, ncid_, NC_GLOBAL, "source", description.source);
-        PutText(check, ncid_, NC_GLOBAL, "history", description.history);
+        for (const cube::GlobalAttribute& attribute : description.attributes) {
+            PutText(check, ncid_, NC_GLOBAL, attribute.name.c_str(), attribute.value);
+        }
         check(nc_enddef(ncid_), "definitions");
+        check(nc_put_var_int(ncid_, crsVar, &cube::kCrsValue), cube::kCrsVariable);
 
         std::vector<double> latitudes(static_cast<std::size_t>(window.bandCount));
         for (int i = 0; i < window.bandCount; ++i) {

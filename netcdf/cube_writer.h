@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "series/cube_attributes.h"
 #include "series/cube_layout.h"
 #include "series/time_series.h"
 
@@ -13,12 +14,10 @@ namespace varnolt {
 struct CubeDescription {
     std::string variableName;  // e.g. "total_ozone"
     std::string longName;
-    std::string units;         // UDUNITS text
-    std::string standardName;  // empty: none
-    std::string cellMethods;   // e.g. "time: mean" for monthly means; empty: none
-    std::string title;
-    std::string source;
-    std::string history;
+    std::string units;                              // UDUNITS text
+    std::string standardName;                       // empty: none
+    std::string cellMethods;                        // e.g. "time: mean" for monthly means; empty: none
+    std::vector<cube::GlobalAttribute> attributes;  // in the order they are written (cube_attributes.h)
 };
 
 // The value that marks a cell without a quantity (a fill code, or a field that is no code) in a cube.

@@ -10,12 +10,14 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "describe.h"
 #include "files/input_loading.h"
+#include "grid/grid_reading.h"
 #include "module_support.h"
 #include "product/product.h"
 #include "read_options.h"
@@ -51,9 +53,28 @@ py::dict CubeLayout() {
     layout["lat"] = axis(cube::kLatitude);
     layout["lon"] = axis(cube::kLongitude);
     layout["crs"] = cube::kCrsVariable;
+    layout["crs_value"] = cube::kCrsValue;
     layout["input_file"] = py::make_tuple(cube::kInputFile.name, cube::kInputFile.value);
     layout["input_first_line"] = py::make_tuple(cube::kInputFirstLine.name, cube::kInputFirstLine.value);
     return layout;
+}
+
+// Whether the first bytes of a file (its first four lines, or more) look like a grid file's, as the GDAL
+// driver identifies one by its head: lines 2 and 3 begin a grid declaration (a damaged one too, so that
+// opening the file says what is wrong), or, without one, the first line is text and the fourth a full
+// data line by the TOMS rules. The xarray backend's guess of a file it is not told is its.
+bool LooksLikeGrid(std::string_view head) {
+    const std::vector<std::string_view> lines = LeadingLines(head, 4);
+    if (lines.size() >= 3 && ReadGridDeclaration(lines[1], lines[2]).status != DeclarationStatus::Absent) {
+        return true;
+    }
+    if (lines.size() < 4 || !IsTomsFullLine(lines[3])) {
+        return false;
+    }
+    return std::none_of(lines[0].begin(), lines[0].end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7f;
+    });
 }
 
 }  // namespace
@@ -88,4 +109,17 @@ PYBIND11_MODULE(_varnolt, m) {
         py::arg("name"),
         "Whether a file's name (a whole path too) tells the product of a grid file: a grid extension or the "
         "beginning of an OMI file's name, in any letter case.");
+    m.def(
+        "looks_like_grid",
+        [](const py::bytes& head) {
+            try {
+                return LooksLikeGrid(std::string_view(head));
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        py::arg("head"),
+        "Whether the first bytes of a file (its first four lines) look like a grid file's: lines 2 and 3 "
+        "begin a grid declaration, or the first line is text and the fourth a full data line by the TOMS "
+        "rules.");
 }

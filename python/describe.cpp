@@ -12,6 +12,7 @@
 #include "product/grid_date.h"
 #include "product/product.h"
 #include "product/zero_fill.h"
+#include "series/cube_attributes.h"
 #include "series/cube_layout.h"
 #include "series/time_series.h"
 #include "table/grid_contents.h"
@@ -186,9 +187,14 @@ Description Describe(const std::vector<std::string>& paths,
         }
         try {
             OrderSeries(files, SeriesGrids::Same);
-            window = WindowOf(options, files.front().geometry);
         } catch (const ConversionError& error) {
             throw FileError(error.Worded(kPythonTerms));
+        }
+        // The box is taken on the grid of the series, which its earliest file names.
+        try {
+            window = WindowOf(options, files.front().geometry);
+        } catch (const ConversionError& error) {
+            throw FileError(files.front().path, error.Worded(kPythonTerms));
         }
     }
     const SeriesFile& first = files.front();
@@ -213,6 +219,10 @@ Description Describe(const std::vector<std::string>& paths,
     }
     d.times = Frozen(std::move(d.times));
     d.headerLines = heads[first.path].lines;
+    for (const cube::GlobalAttribute& attribute :
+         cube::GlobalAttributes(first, files.back(), files.size(), d.headerLines, kPythonTerms)) {
+        d.attributes[py::str(attribute.name)] = attribute.value;
+    }
     d.dateSource = first.dateReading.SourceText(kPythonTerms);
     d.gridReason = first.grid.Reason(kPythonTerms);
     d.readBy = first.grid.byDeclaration ? "declaration" : "TOMS rules";
@@ -258,7 +268,7 @@ Description Describe(const std::vector<std::string>& paths,
 
 namespace {
 
-using Identity = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::int64_t>;
+using Identity = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>;
 
 OpenedFile MakeOpenedFile(std::string date, const std::string& product, std::string grid,
                           const std::optional<Identity>& identity) {
@@ -271,8 +281,8 @@ OpenedFile MakeOpenedFile(std::string date, const std::string& product, std::str
     }
     OpenedFile opened{std::move(date), std::string(named->Key()), std::move(grid), std::nullopt};
     if (identity) {
-        const auto& [device, file, size, modified] = *identity;
-        opened.identity = platform::FileIdentity{device, file, size, modified};
+        const auto& [device, file, size, modified, changed] = *identity;
+        opened.identity = platform::FileIdentity{device, file, size, modified, changed};
     }
     return opened;
 }
@@ -287,8 +297,8 @@ Description MakeDescription(std::vector<std::string> names, std::vector<std::str
                             const std::string& product, std::string productSource, std::string variable,
                             std::string longName, int fillCode, bool linear,
                             std::optional<double> scaleFactor, const py::dict& attrs, const py::dict& crs,
-                            const Array& lon, const Array& lat, double lonStep, double latStep,
-                            const Window& window, std::vector<OpenedFile> opened,
+                            const py::dict& attributes, const Array& lon, const Array& lat, double lonStep,
+                            double latStep, const Window& window, std::vector<OpenedFile> opened,
                             std::vector<std::string> zeroHints) {
     const std::size_t steps = names.size();
     const auto refuse = [](const std::string& what) { throw py::value_error("a Description " + what); };
@@ -338,6 +348,7 @@ Description MakeDescription(std::vector<std::string> names, std::vector<std::str
                        scaleFactor,
                        CopyOf(attrs),
                        CopyOf(crs),
+                       CopyOf(attributes),
                        frozenCopy(lon),
                        frozenCopy(lat),
                        lonStep,
@@ -414,10 +425,11 @@ void BindDescribe(py::module_& m) {
                 if (!o.identity) {
                     return std::nullopt;
                 }
-                return Identity{o.identity->device, o.identity->file, o.identity->size, o.identity->modified};
+                return Identity{o.identity->device, o.identity->file, o.identity->size, o.identity->modified,
+                                o.identity->changed};
             },
-            "For a file of the file system, (device, file number, size in bytes, time written) as the "
-            "system said them at opening; None for a file given by its bytes.");
+            "For a file of the file system, (device, file number, size in bytes, time written, time changed) "
+            "as the system said them at opening; None for a file given by its bytes.");
     AddValueMethods(opened, ValueTraits{});
 
     py::class_<Description> description(
@@ -429,8 +441,8 @@ void BindDescribe(py::module_& m) {
              py::arg("first_lines"), py::arg("header_lines"), py::arg("date_source"), py::arg("grid_reason"),
              py::arg("read_by"), py::arg("geometry"), py::arg("product"), py::arg("product_source"),
              py::arg("variable"), py::arg("long_name"), py::arg("fill_code"), py::arg("linear"),
-             py::arg("scale_factor"), py::arg("attrs"), py::arg("crs"), py::arg("lon"), py::arg("lat"),
-             py::arg("lon_step"), py::arg("lat_step"), py::arg("window"), py::arg("opened"),
+             py::arg("scale_factor"), py::arg("attrs"), py::arg("crs"), py::arg("attributes"), py::arg("lon"),
+             py::arg("lat"), py::arg("lon_step"), py::arg("lat_step"), py::arg("window"), py::arg("opened"),
              py::arg("zero_hints"),
              "A Description of the fields given; ValueError when they disagree (one of dates, first_lines, "
              "opened and zero_hints and a row of times per name, a longitude per column and a latitude per "
@@ -472,6 +484,11 @@ void BindDescribe(py::module_& m) {
         .def_property_readonly(
             "crs", [](const Description& d) { return CopyOf(d.crs); },
             "The attributes of the grid mapping variable crs (a new dict each time).")
+        .def_property_readonly(
+            "attributes", [](const Description& d) { return CopyOf(d.attributes); },
+            "The global attributes of the Dataset, those of the cube of the same files but its history (a "
+            "new "
+            "dict each time).")
         .def_readonly("lon", &Description::lon,
                       "The centres of the window's columns in degrees east, rising: a read-only array.")
         .def_readonly(

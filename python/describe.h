@@ -61,6 +61,7 @@ struct Description {
     std::optional<double> scaleFactor;  // of a linear rule whose factor is not 1
     py::dict attrs;
     py::dict crs;
+    py::dict attributes;  // the global attributes, as the cube of the same files has them but its history
     py::array_t<double> lon;
     py::array_t<double> lat;
     double lonStep = 0;

@@ -26,6 +26,9 @@ std::string IdentityChange(const platform::FileIdentity& was, const platform::Fi
     if (was.modified != now.modified) {
         return "it was written to";
     }
+    if (was.changed != now.changed) {
+        return "it was changed or made anew, its time of modification kept";
+    }
     return {};
 }
 

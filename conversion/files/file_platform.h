@@ -87,13 +87,16 @@ bool SameExistingFile(const std::string& a, const std::string& b);
 bool DescriptorIsFile(int fd, const std::string& path);
 
 // What tells a file apart from another put under its name later, or from itself rewritten: the device and
-// file number (inode; on Windows the volume's serial number and the file index), the size and the time
-// of the last change to its contents.
+// file number (inode; on Windows the volume's serial number and the file index), the size, the time of
+// the last change to its contents, and the time of the last change to the file at all, which no one can
+// set back (a rewrite whose modification time was put back moves it, as does a file deleted and made
+// anew on a reused file number).
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t file = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // nanoseconds on POSIX, 100-nanosecond units on Windows
+    std::int64_t changed = 0;   // the change time (st_ctim; on Windows ChangeTime), in the same units
 
     bool operator==(const FileIdentity&) const = default;
 };

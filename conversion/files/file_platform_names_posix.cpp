@@ -134,10 +134,13 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity) {
     identity.size = static_cast<std::uint64_t>(info.st_size);
 #if defined(__APPLE__)
     const struct timespec& modified = info.st_mtimespec;
+    const struct timespec& changed = info.st_ctimespec;
 #else
     const struct timespec& modified = info.st_mtim;
+    const struct timespec& changed = info.st_ctim;
 #endif
     identity.modified = static_cast<std::int64_t>(modified.tv_sec) * 1000000000 + modified.tv_nsec;
+    identity.changed = static_cast<std::int64_t>(changed.tv_sec) * 1000000000 + changed.tv_nsec;
     return true;
 }
 

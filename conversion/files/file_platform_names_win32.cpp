@@ -140,7 +140,9 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity) {
         return false;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL known = ::GetFileInformationByHandle(file, &info);
+    FILE_BASIC_INFO basic{};
+    const BOOL known = ::GetFileInformationByHandle(file, &info) &&
+                       ::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
     const int error = known ? 0 : ErrnoOfLastError();
     ::CloseHandle(file);
     if (!known) {
@@ -153,6 +155,7 @@ bool IdentifyFile(const std::string& path, FileIdentity& identity) {
     identity.size = wide(info.nFileSizeHigh, info.nFileSizeLow);
     identity.modified = static_cast<std::int64_t>(
         wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    identity.changed = basic.ChangeTime.QuadPart;
     return true;
 }
 

@@ -51,6 +51,9 @@ inline constexpr Axis kLongitude{"lon", "lon_bnds", "longitude", "longitude", "d
 
 // The scalar variable of the grid mapping (grid_crs.h), which the data variable names by this attribute.
 inline constexpr const char* kCrsVariable = "crs";
+// Its value, which means nothing (the attributes say it all) but is written, so that every reader sees one
+// value rather than the NetCDF library's fill.
+inline constexpr int kCrsValue = 0;
 inline constexpr TextAttribute kGridMapping{"grid_mapping", kCrsVariable};
 
 // An attribute of the grid mapping: a text, or (text null) a number.

@@ -25,14 +25,16 @@ __all__ = ["read_table", "open_series", "FileError", "FillValueWarning", "NO_COD
 def read_table(source: GridSource, decode: bool = True, grid: GridMode = "auto", product: str | None = None,
                west: float | None = None, east: float | None = None, south: float | None = None,
                north: float | None = None, drop_fill: bool = False, ignore_999: bool = False,
-               lon_0_360: bool = False) -> pd.DataFrame:
+               lon_0_360: bool = False, filename: str | None = None) -> pd.DataFrame:
     """Read a grid file into its point table, as varnolt-convert writes it, as a pandas DataFrame.
 
     Parameters
     ----------
     source : str, os.PathLike, bytes, binary file object or fsspec OpenFile
         The grid file: a path, an fsspec URL (where fsspec is installed), its bytes or a binary file
-        object.
+        object (read from its start, or on from where it stands where it cannot go back). A source given
+        by its bytes is named by its URL, its file object's name or that of the file a decompressing
+        object reads (without ".gz", ".bz2" or ".xz"), else "<bytes>".
     decode : bool, default True
         True: Value is the quantity the code stands for (NaN for the product's fill and for a field that
         is no code), as ``--decode``. False: Value is the code (NaN for a field that is no code, such as
@@ -53,6 +55,9 @@ def read_table(source: GridSource, decode: bool = True, grid: GridMode = "auto",
         Leave out the rows of the cells that hold 999, as ``--ignore-999``.
     lon_0_360 : bool, default False
         Longitudes from 0 to 360 degrees, as ``--lon-0-360``.
+    filename : str, optional
+        The name of a source given by its bytes or as a file object of no name; the name counts as a
+        file's name does (it may say the product and the date).
 
     Returns
     -------
@@ -64,28 +69,39 @@ def read_table(source: GridSource, decode: bool = True, grid: GridMode = "auto",
     Raises
     ------
     FileError
-        A file that cannot be read as a grid, naming it and, where one is at fault, the line.
+        A file that cannot be read as a grid, naming it and, where one is at fault, the line; a source
+        past the 256 MiB limit (refused from its length before it is read where it says one); bytes
+        still compressed, saying how to open them.
     ValueError
         An option that is not one of those above, naming it.
     FileNotFoundError
         A file that does not exist.
+    IsADirectoryError
+        A folder.
 
     Warns
     -----
     FillValueWarning
         Decoded values of a file whose product nobody named, many of whose cells hold exactly 0: 0 may be
         a fill (attrs["comment"] says so too).
+
+    Notes
+    -----
+    Neither xarray nor dask is imported.
     """
     import pandas as pd
 
     from . import _varnolt
+    from .sources import refuse_compressed_files, source_of
 
-    from .xarray_backend import source_of
-
-    name, contents = source_of(source)
+    name, contents = source_of(source, filename=filename)
     options = _varnolt.ReadOptions(decode=decode, grid=grid, product=product, west=west, east=east, south=south,
                                    north=north, drop_fill=drop_fill, ignore_999=ignore_999, lon_0_360=lon_0_360)
-    columns, about = _varnolt.read_table(name, contents, options)
+    try:
+        columns, about = _varnolt.read_table(name, contents, options)
+    except _varnolt.FileError:
+        refuse_compressed_files([name], [contents])
+        raise
     # The columns come in the table's order (ID, Lon, Lat, Value) and are taken as they are: four blocks, none
     # copied (naming the columns again, or consolidating the three of float64, would copy them all).
     table = pd.DataFrame(columns, copy=False)
@@ -97,8 +113,11 @@ def open_series(paths: Union[str, os.PathLike[str], Sequence[GridSource]],
                 chunks: Union[int, Dict[Any, Any], Literal["auto"], None] = {}, **options: Any) -> xr.Dataset:
     """Open many grid files as one Dataset sorted by date, with a dask chunk per file.
 
-    The same Dataset as ``xr.open_mfdataset(paths, engine="tomsgrid")`` gives, made at once instead of
-    file by file: ``xr.open_dataset(paths, engine="tomsgrid", chunks=chunks, **options)``.
+    ``xr.open_dataset(paths, engine="tomsgrid", chunks=chunks, **options)``: laid out as
+    ``varnolt-convert --cube`` lays out a cube of the same files, made at once instead of file by file.
+    ``xr.open_mfdataset(paths, engine="tomsgrid", data_vars="minimal", coords="minimal",
+    compat="override")`` gives the same Dataset but the attributes, which are the first file's; by default
+    open_mfdataset stacks lat_bnds and lon_bnds along time, as it stacks every data variable.
 
     Parameters
     ----------

@@ -21,7 +21,7 @@ import datetime
 import os
 import sys
 import warnings
-from typing import Any, Iterable, Literal
+from typing import Any, Iterable, Literal, Sequence
 
 import numpy as np
 from xarray import Dataset, Variable, conventions
@@ -30,6 +30,7 @@ from xarray.core import indexing
 
 from . import _varnolt
 from ._typing import GridMode, GridSources
+from .sources import head_of, refuse_compressed_files, sources_of
 
 # The layout of the cubes of varnolt-convert --cube, which the Datasets take: axis names, units, bounds,
 # the fill and the attribute names.
@@ -37,6 +38,10 @@ _LAYOUT = _varnolt.CUBE_LAYOUT
 
 # The value that marks a cell without a quantity when the Dataset is written to NetCDF, as in the cubes.
 CUBE_FILL = np.float32(_LAYOUT["fill"])
+
+# The scalar coordinate that names the product of the files (a --product key).
+_PRODUCT = "product"
+_PRODUCT_LONG_NAME = "product of the grid files"
 
 
 def _date_text(date):
@@ -46,62 +51,6 @@ def _date_text(date):
     if isinstance(date, (datetime.date, np.datetime64)):
         return str(np.datetime64(date, "D"))
     raise TypeError(f"date must be a text YYYY-MM-DD or YYYY-MM, or a date, not {type(date).__name__}")
-
-
-def _is_url(text):
-    return "://" in text and not os.path.exists(text)
-
-
-def _read_limited(stream, name):
-    """The bytes of a binary stream from its start, refused past the most a grid file is read at."""
-    if getattr(stream, "seekable", lambda: False)():
-        stream.seek(0)
-    data = stream.read(_varnolt.MAX_INPUT_BYTES + 1)
-    if isinstance(data, str):
-        raise TypeError(f"'{name}': a grid file object must be opened in binary mode ('rb')")
-    if len(data) > _varnolt.MAX_INPUT_BYTES:
-        raise _varnolt.FileError(f"'{name}': it is {_varnolt.INPUT_TOO_LARGE}")
-    return bytes(data)
-
-
-def source_of(item, number=None):
-    """A grid file as the reader takes it: (name, None) for a file of the file system, (name, bytes) for
-    one given by its contents (bytes, a binary file object, an fsspec OpenFile or URL). `number` tells apart
-    the unnamed ones of a list."""
-    unnamed = "<bytes>" if number is None else f"<bytes #{number}>"
-    if isinstance(item, (bytes, bytearray, memoryview)):
-        if len(item) > _varnolt.MAX_INPUT_BYTES:
-            raise _varnolt.FileError(f"'{unnamed}': it is {_varnolt.INPUT_TOO_LARGE}")
-        return unnamed, bytes(item)
-    if isinstance(item, (str, os.PathLike)):
-        path = os.fspath(item)
-        if isinstance(path, bytes):
-            path = os.fsdecode(path)
-        if _is_url(path):
-            import fsspec  # a URL needs fsspec
-
-            with fsspec.open(path, "rb") as stream:
-                return path, _read_limited(stream, path)
-        os.stat(path)  # FileNotFoundError, PermissionError as for any file
-        return path, None
-    if hasattr(item, "fs") and hasattr(item, "open") and not hasattr(item, "read"):
-        # An fsspec OpenFile, not yet opened.
-        name = item.fs.unstrip_protocol(item.path) if hasattr(item.fs, "unstrip_protocol") else item.path
-        with item as stream:
-            return name, _read_limited(stream, name)
-    if hasattr(item, "read"):
-        name = getattr(item, "path", None) or getattr(item, "name", None)
-        name = os.fsdecode(name) if isinstance(name, (str, bytes)) else unnamed
-        return name, _read_limited(item, name)
-    raise TypeError(f"a grid file is a path, a URL, bytes or a binary file object, not {type(item).__name__}")
-
-
-def sources_of(filename_or_obj):
-    """One grid file, or a list of them, as (names, contents)."""
-    items = list(filename_or_obj) if isinstance(filename_or_obj, (list, tuple)) else [filename_or_obj]
-    numbered = len(items) > 1
-    pairs = [source_of(item, at + 1 if numbered else None) for at, item in enumerate(items)]
-    return [name for name, _ in pairs], [data for _, data in pairs]
 
 
 def caller_stacklevel():
@@ -172,7 +121,6 @@ def _encoded_variables(info, contents, options):
     times = np.array(info.times, dtype=np.float64)
     time = Variable(dims[:1], times[:, 0],
                     dict(time_axis["attrs"], units=_LAYOUT["time_units"], calendar=_LAYOUT["calendar"]))
-    time_bounds = Variable(bounds_dims, times[:, 1:])
     lat, lat_bounds = _axis(lat_axis, np.array(info.lat), info.lat_step)
     lon, lon_bounds = _axis(lon_axis, np.array(info.lon), info.lon_step)
 
@@ -194,38 +142,50 @@ def _encoded_variables(info, contents, options):
         attrs = {"long_name": info.long_name + " code", "fill_code": info.fill_code, "no_code": _varnolt.NO_CODE}
     cells = indexing.LazilyIndexedArray(TomsGridArray(info.names, contents, options, info.window, dtype,
                                                       info.opened))
-    # One chunk per file when dask is asked for (chunks={}).
-    encoding = {"preferred_chunks": dict(zip(dims, (1, len(info.lat), len(info.lon))))}
-    data = Variable(dims, cells, attrs, encoding=encoding)
+    # One chunk per file when dask is asked for (chunks={}), for every variable along time.
+    per_file = {"preferred_chunks": dict(zip(dims, (1, len(info.lat), len(info.lon))))}
+    data = Variable(dims, cells, attrs, encoding=per_file)
 
     # Which file each step comes from, and its first line, as the cube keeps them.
     (file_name, file_long_name), (line_name, line_long_name) = _LAYOUT["input_file"], _LAYOUT["input_first_line"]
-    # The bounds are data variables, as xr.open_dataset shows them in a cube: open_mfdataset then stacks
-    # them along time like the cells, where coordinates would be compared file against file at great cost.
-    # crs is a scalar coordinate, which open_mfdataset keeps scalar; decode_coords="all" makes the bounds
-    # coordinates too, as xarray does with the cube.
     variables = {
         time_axis["name"]: time, lat_axis["name"]: lat, lon_axis["name"]: lon,
-        time_axis["bounds"]: time_bounds, lat_axis["bounds"]: lat_bounds, lon_axis["bounds"]: lon_bounds,
+        time_axis["bounds"]: Variable(bounds_dims, times[:, 1:], encoding=per_file),
+        lat_axis["bounds"]: lat_bounds, lon_axis["bounds"]: lon_bounds,
         info.variable: data,
-        file_name: Variable(dims[:1], _texts(info.names), {"long_name": file_long_name}),
-        line_name: Variable(dims[:1], _texts(info.first_lines), {"long_name": line_long_name}),
-        _LAYOUT["crs"]: Variable((), np.int32(0), dict(info.crs)),
+        file_name: Variable(dims[:1], _texts(info.names), {"long_name": file_long_name}, encoding=per_file),
+        line_name: Variable(dims[:1], _texts(info.first_lines), {"long_name": line_long_name}, encoding=per_file),
+        _LAYOUT["crs"]: Variable((), np.int32(_LAYOUT["crs_value"]), dict(info.crs)),
+        _PRODUCT: Variable((), np.array(info.product), {"long_name": _PRODUCT_LONG_NAME}),
     }
-    header = list(info.header_lines)
-    attributes = {
-        "Conventions": _LAYOUT["conventions"],
-        "source": header[0].strip() if header else "",
-        "header_lines": "\n".join(header),
-        "product": info.product,
-        "product_source": info.product_source,
-        "date_source": info.date_source,
-        "grid": info.geometry,
-        "read_by": info.read_by,
-        "grid_reason": info.grid_reason,
-        "coordinates": _LAYOUT["crs"],
-    }
+    # The global attributes of the cube of the same files (but its history). The grid mapping and the product
+    # are scalar coordinates, which open_mfdataset keeps scalar: it refuses files of other products, as a
+    # series refuses them, their product coordinates being in conflict. The bounds are data variables, as
+    # xr.open_dataset shows them in a cube: open_mfdataset stacks them along time like the cells, where as
+    # coordinates they would be compared and joined file by file, dask array by dask array, which doubles
+    # the time of a year's open_mfdataset (decode_coords="all" makes them coordinates, as xarray does with
+    # the cube).
+    attributes = dict(info.attributes)
+    attributes["coordinates"] = " ".join([_LAYOUT["crs"], _PRODUCT])
     return variables, attributes
+
+
+# The extensions of files of other formats, which guess_can_open does not open to find out.
+_OTHER_FORMATS = frozenset(
+    ".nc .nc3 .nc4 .cdf .netcdf .h5 .hdf .hdf4 .hdf5 .he5 .zarr .tif .tiff .grib .grib1 .grib2 .grb .grb2 .gb2 "
+    ".zip .tar .png .jpg .jpeg .csv .json .parquet".split())
+
+
+def _guess(filename_or_obj: Any) -> bool:
+    if isinstance(filename_or_obj, (str, os.PathLike)):
+        name = os.fsdecode(os.fspath(filename_or_obj))
+        bare = name[:-3] if name.lower().endswith(".gz") else name
+        if os.path.splitext(bare.rstrip("/\\"))[1].lower() in _OTHER_FORMATS:
+            return False
+        if _varnolt.is_grid_file_name(os.fsencode(bare)):
+            return True
+    head = head_of(filename_or_obj)
+    return head is not None and _varnolt.looks_like_grid(head)
 
 
 class TomsGridBackendEntrypoint(BackendEntrypoint):
@@ -237,6 +197,7 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
     """
 
     description = "TOMS and OMI gridded text files (ozone, aerosol, reflectivity, UV), read by Varnolt Converter"
+    url = "https://varnolt.org/docs/python"  # the package's Documentation address (pyproject.toml)
 
     def open_dataset(  # type: ignore[override]
         self,
@@ -258,6 +219,7 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
         use_cftime: bool | None = None,
         concat_characters: bool = True,
         decode_timedelta: bool | None = None,
+        filename: str | Sequence[str | None] | None = None,
     ) -> Dataset:
         """Open grid files as a Dataset: ``xr.open_dataset(filename_or_obj, engine="tomsgrid", ...)``.
 
@@ -270,9 +232,12 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
         ----------
         filename_or_obj : str, os.PathLike, bytes, binary file object or fsspec OpenFile, or a list of them
             The grid file: a path, an fsspec URL ("https://...", "memory://...", where fsspec is
-            installed), its bytes or a binary file object. A list of files opens as one series sorted by
-            date, refused as ``varnolt-convert --cube`` refuses one (two files of one date, other products
-            or grids, daily and monthly files mixed).
+            installed), its bytes or a binary file object (read from its start, or on from where it stands
+            where it cannot go back). A list of files opens as one series sorted by date, refused as
+            ``varnolt-convert --cube`` refuses one (two files of one date, other products or grids, daily
+            and monthly files mixed). A source given by its bytes is named by its URL, its file object's
+            name or that of the file a decompressing object reads (without ".gz", ".bz2" or ".xz"), else
+            "<bytes>".
         drop_variables : str or iterable of str, optional
             Variables to leave out, as for any backend.
         grid : {"auto", "toms", "header"}, default "auto"
@@ -307,6 +272,10 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
             xarray's keyword.
         decode_timedelta : bool, optional
             xarray's keyword.
+        filename : str or sequence of str, optional
+            The name of a source given by its bytes or as a file object of no name (a list of names, None
+            for those that have one, for a list of sources); the name counts as a file's name does (it may
+            say the product and the date).
 
         Returns
         -------
@@ -332,10 +301,14 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
             Decoded values of a file whose product nobody named, many of whose cells hold exactly 0: 0
             may be a fill (the variable's comment says so too).
         """
-        names, contents = sources_of(filename_or_obj)
+        names, contents = sources_of(filename_or_obj, filename)
         options = _varnolt.ReadOptions(grid=grid, product=product, date=_date_text(date), west=west, east=east,
                                        south=south, north=north, lon_0_360=lon_0_360, decode=decode)
-        info = _varnolt.describe(names, contents, options)
+        try:
+            info = _varnolt.describe(names, contents, options)
+        except _varnolt.FileError:
+            refuse_compressed_files(names, contents)
+            raise
         if decode:
             for hint in dict.fromkeys(info.zero_hints):
                 if hint:
@@ -356,12 +329,39 @@ class TomsGridBackendEntrypoint(BackendEntrypoint):
         return dataset
 
     def guess_can_open(self, filename_or_obj: Any) -> bool:
+        """Whether xarray, told no engine, should open this with this one: a name of a grid file (a grid
+        extension, an OMI file's name, also with ".gz" after it), or a file that opens as a grid by its first
+        bytes (its first line and the declaration of its grid or its first data line), as the netCDF engines
+        go by their magic number. A file of a name that says another format (.nc, .tif, .zarr, .grib, ...),
+        a URL and a stream are not opened to find out."""
         try:
-            name = os.fsencode(os.fspath(filename_or_obj))
-        except TypeError:
+            return _guess(filename_or_obj)
+        except Exception:  # a guess that fails is no
             return False
-        return _varnolt.is_grid_file_name(name)
 
 
 def _nothing_to_close() -> None:
     pass
+
+
+def _bytes_without_modification_time() -> None:
+    """xarray names the dask arrays of a Dataset opened with chunks= by a token of what was opened and, for
+    a path, its time of modification, which it asks of anything os.fspath takes: bytes too, which it then
+    takes for a path and fails on (TypeError: cannot use a string pattern on a bytes-like object). Grid
+    files given as bytes have no such time: their bytes alone make the token (dask hashes them)."""
+    from xarray.backends import api
+
+    asked = getattr(api, "_get_mtime", None)
+    if asked is None or getattr(asked, "bytes_have_none", False):
+        return
+
+    def _get_mtime(filename_or_obj: Any) -> Any:
+        if isinstance(filename_or_obj, (bytes, bytearray, memoryview)):
+            return None
+        return asked(filename_or_obj)
+
+    _get_mtime.bytes_have_none = True
+    api._get_mtime = _get_mtime
+
+
+_bytes_without_modification_time()

@@ -108,6 +108,18 @@ class Cube {
         nc_free_string(1, &value);
         return text;
     }
+    // The names of the file's global attributes, in the order they were written.
+    std::vector<std::string> GlobalNames() const {
+        int count = 0;
+        EXPECT_EQ(nc_inq_natts(ncid_, &count), NC_NOERR);
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            char name[NC_MAX_NAME + 1] = {};
+            EXPECT_EQ(nc_inq_attname(ncid_, NC_GLOBAL, i, name), NC_NOERR);
+            names.emplace_back(name);
+        }
+        return names;
+    }
     std::string Text(const char* variable, const char* attribute) const {
         const int var = variable == nullptr ? NC_GLOBAL : Variable(variable);
         std::size_t length = 0;
@@ -218,6 +230,23 @@ TEST(Cube, DaysInOrderWithFillAsMissingAndCfAttributes) {
     EXPECT_NE(cube.Text(nullptr, "history").find("Z: varnolt-convert --cube jan.nc day5.ept day1.ept"),
               std::string::npos)
         << cube.Text(nullptr, "history");
+    // The grid mapping's value is written (it means nothing, but every reader sees the same one), and the
+    // global attributes are those the Python module's Dataset of the same files has, then the history.
+    int crs = -1;
+    EXPECT_EQ(nc_get_var_int(cube.Id(), cube.Variable("crs"), &crs), NC_NOERR);
+    EXPECT_EQ(crs, 0);
+    EXPECT_EQ(cube.GlobalNames(),
+              (std::vector<std::string>{"Conventions", "title", "source", "product", "product_source",
+                                        "date_source", "grid", "read_by", "grid_reason", "header_lines",
+                                        "history"}));
+    EXPECT_EQ(cube.Text(nullptr, "product"), "ozone");
+    EXPECT_EQ(cube.Text(nullptr, "product_source"), "first line");
+    EXPECT_EQ(cube.Text(nullptr, "date_source"), "first line");
+    EXPECT_EQ(cube.Text(nullptr, "grid"), "8 x 6 cells of 45 x 30 degrees from 157.5 W, 75 S");
+    EXPECT_EQ(cube.Text(nullptr, "header_lines")
+                  .rfind(" Day: 1 Jan  1, 2005 EP/TOMS    OZONE    GEN:05.100 \n Longitudes:  8 bins", 0),
+              0u)
+        << cube.Text(nullptr, "header_lines");
 
     // One chunk per time step, deflated with shuffle.
     int storage = -1;

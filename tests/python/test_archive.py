@@ -33,9 +33,12 @@ def archive(tmp_path_factory):
 def assert_holds_the_cube(stored, cube):
     with xr.open_dataset(cube) as written:
         for name in ["total_ozone", "time", "lat", "lon", "time_bnds", "lat_bnds", "lon_bnds", "input_file",
-                     "input_first_line"]:
+                     "input_first_line", "crs"]:
             xr.testing.assert_identical(stored[name].reset_coords(drop=True).load(),
                                         written[name].reset_coords(drop=True).load())
+        # The same global attributes, but the cube's history of the command that wrote it.
+        assert "history" in written.attrs and "history" not in stored.attrs
+        assert stored.attrs == {k: v for k, v in written.attrs.items() if k != "history"}
 
 
 def test_days_go_into_zarr_on_a_cluster_of_processes_with_the_values_of_the_cube(archive, tmp_path):
@@ -49,9 +52,10 @@ def test_days_go_into_zarr_on_a_cluster_of_processes_with_the_values_of_the_cube
         # The files were read in the workers' processes.
         assert any("TomsGridArray" in str(task["key"]) or "open_dataset" in str(task["key"]) for task in tasks.data)
         assert {task["worker"] for task in tasks.data} <= set(client.scheduler_info()["workers"])
-    with xr.open_zarr(store) as stored:
+    with xr.open_zarr(store) as stored, xr.open_dataset(paths, engine="tomsgrid") as opened:
         assert stored["total_ozone"].encoding["dtype"] == np.int16
         assert_holds_the_cube(stored, cube)
+        assert_holds_the_cube(opened, cube)
 
 
 def test_chunks_auto_sizes_every_variable(archive, tmp_path):

@@ -1,5 +1,7 @@
 """xr.open_dataset(..., engine="tomsgrid"): every grid of the family against the tool's tables cell by
 cell, the layout and attributes of the cube, monthly files, the options, and bad files."""
+import gzip
+import io
 import os
 import pathlib
 import re
@@ -80,7 +82,7 @@ def test_a_daily_file_reads_as_the_cube_describes_it(family_files):
         assert ds.attrs["date_source"] == "first line"
         assert set(ds.data_vars) == {"total_ozone", "time_bnds", "lat_bnds", "lon_bnds", "input_file",
                                      "input_first_line"}
-        assert set(ds.coords) == {"time", "lat", "lon", "crs"}
+        assert set(ds.coords) == {"time", "lat", "lon", "crs", "product"} and ds["product"].values == "ozone"
         assert ds["input_file"].values.tolist() == [family_files["toms_288x180"]]
         assert ds["input_first_line"].values.tolist() == [FAMILY["toms_288x180"]["dateline"].strip()]
         assert ozone.attrs["grid_mapping"] == "crs" and ds["crs"].attrs["grid_mapping_name"] == "latitude_longitude"
@@ -270,8 +272,10 @@ def test_a_file_without_a_date_opens_with_one_given(tmp_path, family_files):
 def test_no_file_and_a_folder_raise_as_python_does(tmp_path):
     with pytest.raises(FileNotFoundError):
         xr.open_dataset(str(tmp_path / "none.ept"), engine="tomsgrid")
-    with pytest.raises(ValueError, match=str(tmp_path)):
-        xr.open_dataset(str(tmp_path), engine="tomsgrid").load()
+    for opening in (lambda: xr.open_dataset(str(tmp_path), engine="tomsgrid"), lambda: varnolt.read_table(tmp_path)):
+        with pytest.raises(IsADirectoryError) as raised:
+            opening()
+        assert raised.value.filename == str(tmp_path)
 
 
 def test_a_file_whose_grid_changed_after_opening_is_refused_when_read(tmp_path, family_files):
@@ -425,16 +429,101 @@ def test_damaged_files_raise_value_error_or_read_never_anything_else(tmp_path, f
                     assert str(path) in str(error)
 
 
-@pytest.mark.parametrize("name, claimed", [
-    ("ga930815.ept", True), ("/data/GA930815.N7T", True), ("L3_ozone_omi_20070601.txt", True),
-    ("grid.txt", False), ("ga930815.ept.gz", False), ("cube.nc", False)])
-def test_xarray_guesses_the_engine_by_the_names_of_grid_files(name, claimed):
+@pytest.fixture(scope="module")
+def guessed(tmp_path_factory, family_files):
+    """Files to guess the engine of: grids under names that say nothing (a Meteor-3 monthly mean, an OMI
+    grid as .dat), a gzip-compressed one, and files of other formats and text."""
+    folder = tmp_path_factory.mktemp("guessed")
+    mon = make_grid(str(folder), "m3_aug93.mon", dateline=" Month: August 1993 METEOR-3/TOMS")
+    shutil.copyfile(family_files["omi_360x180"], folder / "aerosol.dat")
+    shutil.copyfile(mon, folder / "grid.nc")  # a grid under a name of another format is not opened
+    (folder / "m3_aug93.mon.gz").write_bytes(gzip.compress(open(mon, "rb").read()))
+    (folder / "cube.dat").write_bytes(b"\x89HDF\r\n\x1a\n" + bytes(200))
+    (folder / "notes.dat").write_bytes(b"shopping list\nmilk\neggs\nbread\n" * 10)
+    (folder / "store.zarr").mkdir()
+    return folder
+
+
+def piped_head(path):
+    reading, writing = os.pipe()
+    os.write(writing, open(path, "rb").read(4096))
+    os.close(writing)
+    return os.fdopen(reading, "rb")
+
+
+# What guess_can_open says, given a name, bytes or a file object: names of grid files say yes without
+# opening, names of other formats no without opening, and anything readable without taking it up (files,
+# bytes, file objects that can go back) by its first bytes.
+GUESSES = {
+    "grid extension": (lambda f: "ga930815.ept", True),
+    "grid extension in capitals": (lambda f: "/data/GA930815.N7T", True),
+    "OMI file name": (lambda f: "L3_ozone_omi_20070601.txt", True),
+    "grid name under .gz": (lambda f: "ga930815.ept.gz", True),
+    "URL of a grid name": (lambda f: "http://example.org/ga930815.ept", True),
+    "URL of another name, not fetched": (lambda f: "http://example.org/m3_aug93.mon", False),
+    "netCDF name": (lambda f: "cube.nc", False),
+    "grid under a netCDF name, not opened": (lambda f: f / "grid.nc", False),
+    "Zarr store": (lambda f: f / "store.zarr", False),
+    "Meteor-3 monthly mean by its bytes": (lambda f: f / "m3_aug93.mon", True),
+    "OMI grid as .dat by its bytes": (lambda f: str(f / "aerosol.dat"), True),
+    "gzip-compressed grid by its unpacked bytes": (lambda f: pathlib.Path(f / "m3_aug93.mon.gz"), True),
+    "HDF5 file": (lambda f: f / "cube.dat", False),
+    "text": (lambda f: f / "notes.dat", False),
+    "missing file": (lambda f: f / "none.dat", False),
+    "bytes of a grid": (lambda f: open(f / "m3_aug93.mon", "rb").read(), True),
+    "bytes of HDF5": (lambda f: open(f / "cube.dat", "rb").read(), False),
+    "file object past its start": (lambda f: skipped(open(f / "m3_aug93.mon", "rb"), 10), True),
+    "BytesIO": (lambda f: io.BytesIO(open(f / "aerosol.dat", "rb").read()), True),
+    "gzip.open": (lambda f: gzip.open(f / "m3_aug93.mon.gz"), True),
+    "pipe, not taken up": (lambda f: piped_head(f / "m3_aug93.mon"), False),
+    "a stream that says it seeks but cannot, not taken up": (lambda f: Unseekable(f / "m3_aug93.mon"), False),
+    "anything else": (lambda f: object(), False),
+}
+
+
+@pytest.mark.parametrize("case", GUESSES)
+def test_xarray_guesses_the_engine_by_the_name_or_the_first_bytes(guessed, case):
     from varnolt.xarray_backend import TomsGridBackendEntrypoint
-    backend = TomsGridBackendEntrypoint()
-    assert backend.guess_can_open(name) is claimed
-    assert backend.guess_can_open(name.encode()) is claimed
-    assert backend.guess_can_open(pathlib.PurePosixPath(name)) is claimed
-    assert backend.guess_can_open(object()) is False
+
+    source, claimed = GUESSES[case]
+    given = source(guessed)
+    where = given.tell() if hasattr(given, "seekable") and given.seekable() else None
+    assert TomsGridBackendEntrypoint().guess_can_open(given) is claimed
+    if where is not None:
+        assert given.tell() == where  # a file object is left where it stood
+    if isinstance(given, Unseekable) or hasattr(given, "read") and hasattr(given, "fileno") and not given.seekable():
+        assert given.read(4096) == open(guessed / "m3_aug93.mon", "rb").read(4096)  # a stream is not taken up
+
+
+def skipped(stream, count):
+    stream.read(count)
+    return stream
+
+
+class Unseekable(io.BufferedReader):
+    """A file object that says it can seek and cannot, as fsspec's streamed HTTP file."""
+
+    def __init__(self, path):
+        super().__init__(io.FileIO(path))
+
+    def seekable(self):
+        return True
+
+    def seek(self, *args):
+        raise ValueError("cannot seek")
+
+
+def test_files_of_other_names_open_without_naming_the_engine(guessed):
+    engines = xr.backends.list_engines()
+    assert "TOMS" in engines["tomsgrid"].description and engines["tomsgrid"].url.startswith("https://")
+    for given in (guessed / "m3_aug93.mon", open(guessed / "m3_aug93.mon", "rb")):
+        with xr.open_dataset(given) as ds:
+            assert ds["value"].shape == (1, 180, 288)
+    with xr.open_dataset(guessed / "aerosol.dat") as ds:
+        assert ds["aerosol_index"].shape == (1, 180, 360)
+    # A grid still compressed is taken, to say how to open it.
+    with pytest.raises(ValueError, match=r"gzip-compressed data.*gzip\.open\(path\)"):
+        xr.open_dataset(guessed / "m3_aug93.mon.gz")
 
 
 def test_a_grid_file_opens_without_naming_the_engine():

@@ -22,13 +22,18 @@ with open(os.path.join(SOURCE, "VERSION"), encoding="ascii") as stated:
 
 # The package's files beside the extension: its Python parts, the extension's stub and the mark that the
 # package is typed.
-PACKAGE_FILES = ("__init__.py", "_typing.py", "_varnolt.pyi", "py.typed", "xarray_backend.py")
+PACKAGE_FILES = ("__init__.py", "_typing.py", "_varnolt.pyi", "py.typed", "sources.py", "xarray_backend.py")
 
 CHECK = """
 import importlib.metadata, sys, xarray as xr, varnolt
 assert varnolt.__file__.startswith(sys.argv[1]), varnolt.__file__
 assert "tomsgrid" in xr.backends.list_engines(), list(xr.backends.list_engines())
 assert importlib.metadata.version("varnolt") == varnolt.__version__
+# The engine's own description and address (xarray lists them), the package's documentation page as its
+# project address and its long description.
+engine, metadata = xr.backends.list_engines()["tomsgrid"], importlib.metadata.metadata("varnolt")
+assert "TOMS" in engine.description and metadata.get_all("Project-URL") == ["Documentation, " + engine.url]
+assert metadata["Description-Content-Type"] == "text/markdown" and "varnolt.open_series(" in metadata.get_payload()
 with xr.open_dataset(sys.argv[2], engine="tomsgrid") as ds:
     print(ds)
 print(len(varnolt.read_table(sys.argv[2])))

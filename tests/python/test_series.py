@@ -103,13 +103,21 @@ def test_a_list_of_files_opens_at_once_as_the_series_open_mfdataset_makes(days):
         ozone = series["total_ozone"]
         assert isinstance(ozone.data, dask.array.Array) and ozone.chunks[0] == (1,) * DAYS
         assert series["lat_bnds"].dims == ("lat", "nv")
-        # open_mfdataset stacks the bounds of every file along time, as it does those of NetCDF files; the
-        # crs, a coordinate, stays one scalar.
+        # open_mfdataset stacks the bounds of every file along time, as it does those of NetCDF files, and
+        # keeps the attributes of the first file (its title and source say one file); the crs and the
+        # product, coordinates, stay one scalar each.
         stacked = ["lat_bnds", "lon_bnds"]
+        assert files.attrs == dict(series.attrs, title=files.attrs["title"], source=files.attrs["source"])
+        files.attrs = series.attrs
         xr.testing.assert_identical(series.drop_vars(stacked).load(), files.drop_vars(stacked).load())
         for name in stacked:
             xr.testing.assert_identical(series[name], files[name].isel(time=0, drop=True))
-        assert files["crs"].dims == () and "crs" in files.coords
+        assert files["crs"].dims == files["product"].dims == () and {"crs", "product"} <= set(files.coords)
+        # Told to join what is the same in every file as it is (xarray's options), it gives the series.
+        with xr.open_mfdataset(shuffled, engine="tomsgrid", data_vars="minimal", coords="minimal",
+                               compat="override") as joined:
+            joined.attrs = series.attrs
+            xr.testing.assert_identical(series.load(), joined.load())
         # Each step names the file it came from, sorted by date as the steps are.
         assert files["input_file"].values.tolist() == paths
         assert files["input_first_line"].values[0] == "Day: 1 Jan  1, 2005 EP/TOMS    OZONE    GEN:00.001 Asc LECT: 11:03 AM"
@@ -187,5 +195,11 @@ def test_a_file_of_no_named_product_among_ozone_files_is_refused_saying_how_to_r
     made = subprocess.run([CONVERT, "-q", "--cube", str(tmp_path / "mixed.nc"), unnamed, ozone], capture_output=True,
                           text=True)
     assert made.returncode != 0 and "; --product ozone reads every file as ozone" in made.stderr
-    with varnolt.open_series([unnamed, ozone], product="ozone") as named:
-        assert named["total_ozone"].shape[0] == 2
+    # open_mfdataset, which opens each file on its own, refuses to join them: their product coordinates
+    # conflict (xarray's words). Named, both are ozone, as one series.
+    with pytest.raises(ValueError, match="conflicting values for variable 'product'"):
+        xr.open_mfdataset([unnamed, ozone], engine="tomsgrid")
+    with varnolt.open_series([unnamed, ozone], product="ozone") as named, \
+            xr.open_mfdataset([unnamed, ozone], engine="tomsgrid", product="ozone") as joined:
+        assert named["total_ozone"].shape[0] == 2 and "value" not in joined
+        xr.testing.assert_equal(named["total_ozone"], joined["total_ozone"])

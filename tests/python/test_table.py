@@ -1,5 +1,6 @@
 """varnolt.read_table: the tool's point table as a pandas DataFrame, row for row, without a file between."""
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -119,3 +120,17 @@ def test_a_box_on_a_grid_from_0_to_360_takes_both_sides_of_0(tmp_path):
     with xr.open_dataset(path, engine="tomsgrid", west=-10, east=10, south=-5, north=5) as box:
         assert box["lon"].values.tolist() == [x + 0.5 for x in range(10)] + [x + 0.5 for x in range(350, 360)]
         assert box["aerosol_index"].size == len(frame)
+
+
+def test_a_table_imports_neither_xarray_nor_dask(family_files):
+    # In a fresh interpreter, as a pandas user's script starts: the module and tables of a file given as a
+    # path, as bytes and as a file object load pandas and the extension only.
+    script = (
+        "import sys, varnolt\n"
+        "path = sys.argv[1]\n"
+        "for given in (path, open(path, 'rb').read(), open(path, 'rb')):\n"
+        "    assert len(varnolt.read_table(given)) == 288 * 180\n"
+        "print(' '.join(sorted(m for m in sys.modules if m.split('.')[0] in ('xarray', 'dask', 'pandas'))))\n")
+    said = subprocess.run([sys.executable, "-c", script, family_files["toms_288x180"]], check=True,
+                          capture_output=True, text=True).stdout.split()
+    assert "pandas" in said and not [m for m in said if m.split(".")[0] in ("xarray", "dask")]
