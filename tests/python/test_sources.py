@@ -59,6 +59,9 @@ class GridServer(http.server.BaseHTTPRequestHandler):
         if way == "claims400MB":
             self.send_response(200)
             self.send_header("Content-Length", str(400_000_000))
+            # The body stops short, so the connection ends with it: a client told so opens a new one for
+            # its next request instead of finding this one closed under it.
+            self.send_header("Connection", "close")
             self.end_headers()
             if body:
                 self.wfile.write(b" Day: 227 Aug 15, 1993 EP/TOMS    OZONE\n")
