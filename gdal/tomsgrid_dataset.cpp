@@ -30,7 +30,6 @@
 #include "files/input_loading.h"
 #include "grid/grid_declaration.h"
 #include "grid/grid_reading.h"
-#include "grid/grid_walk.h"
 #include "product/grid_date.h"
 #include "product/product_table.h"
 #include "series/time_series.h"
@@ -52,22 +51,10 @@ std::string ExtensionList() {
     return list + "txt";
 }
 
-// A header line as text: printable characters and blanks only (a binary file has others early on).
-bool ReadsAsText(std::string_view line) {
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Identify looks only at the bytes GDAL already read (the first kilobyte): lines 2 and 3 that begin a
-// grid declaration claim the file whatever its name (a broken declaration too, so that opening it reports
-// what is wrong); without one, a file with a product's extension whose first line is text and whose
-// first data line (line 4) is a full line of 25 values as the TOMS rules read it (IsTomsFullLine: the
-// conversion's own test, so that the driver claims every such file the tool converts).
+// Identify looks only at the bytes GDAL already read (the first kilobyte), by RecogniseGridHead: lines 2
+// and 3 that begin a grid declaration claim the file whatever its name (a broken declaration too, so that
+// opening it reports what is wrong); without one, a file with a product's extension whose head the TOMS
+// rules read (so that the driver claims every such file the tool converts).
 int Identify(GDALOpenInfo* info) {
     if (info->fpL == nullptr || info->nHeaderBytes <= 0 || info->pabyHeader == nullptr) {
         return FALSE;
@@ -75,15 +62,15 @@ int Identify(GDALOpenInfo* info) {
     try {
         const std::string_view head(reinterpret_cast<const char*>(info->pabyHeader),
                                     static_cast<std::size_t>(info->nHeaderBytes));
-        const std::vector<std::string_view> lines = varnolt::LeadingLines(head, 4);
-        if (lines.size() >= 3 &&
-            varnolt::ReadGridDeclaration(lines[1], lines[2]).status != varnolt::DeclarationStatus::Absent) {
-            return TRUE;
+        switch (varnolt::RecogniseGridHead(head)) {
+            case varnolt::GridHead::Declared:
+                return TRUE;
+            case varnolt::GridHead::TomsLines:
+                return varnolt::HasGridExtension(info->pszFilename) ? TRUE : FALSE;
+            case varnolt::GridHead::None:
+                break;
         }
-        return lines.size() == 4 && varnolt::HasGridExtension(info->pszFilename) && ReadsAsText(lines[0]) &&
-                       varnolt::IsTomsFullLine(lines[3])
-                   ? TRUE
-                   : FALSE;
+        return FALSE;
     } catch (...) {
         return FALSE;
     }

@@ -10,7 +10,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,24 +58,6 @@ py::dict CubeLayout() {
     return layout;
 }
 
-// Whether the first bytes of a file (its first four lines, or more) look like a grid file's, as the GDAL
-// driver identifies one by its head: lines 2 and 3 begin a grid declaration (a damaged one too, so that
-// opening the file says what is wrong), or, without one, the first line is text and the fourth a full
-// data line by the TOMS rules. The xarray backend's guess of a file it is not told is its.
-bool LooksLikeGrid(std::string_view head) {
-    const std::vector<std::string_view> lines = LeadingLines(head, 4);
-    if (lines.size() >= 3 && ReadGridDeclaration(lines[1], lines[2]).status != DeclarationStatus::Absent) {
-        return true;
-    }
-    if (lines.size() < 4 || !IsTomsFullLine(lines[3])) {
-        return false;
-    }
-    return std::none_of(lines[0].begin(), lines[0].end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && c != '\t') || byte == 0x7f;
-    });
-}
-
 }  // namespace
 
 }  // namespace varnolt::python
@@ -113,7 +94,7 @@ PYBIND11_MODULE(_varnolt, m) {
         "looks_like_grid",
         [](const py::bytes& head) {
             try {
-                return LooksLikeGrid(std::string_view(head));
+                return RecogniseGridHead(std::string_view(head)) != GridHead::None;
             } catch (const std::exception&) {
                 return false;
             }

@@ -101,6 +101,23 @@ std::vector<std::string_view> LeadingLines(std::string_view bytes, std::size_t c
     return lines;
 }
 
+GridHead RecogniseGridHead(std::string_view head) {
+    const std::vector<std::string_view> lines = LeadingLines(head, 4);
+    if (lines.size() >= 3 && ReadGridDeclaration(lines[1], lines[2]).status != DeclarationStatus::Absent) {
+        return GridHead::Declared;
+    }
+    if (lines.size() < 4 || !IsTomsFullLine(lines[3])) {
+        return GridHead::None;
+    }
+    for (const char c : lines[0]) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+            return GridHead::None;
+        }
+    }
+    return GridHead::TomsLines;
+}
+
 GridChoice ChooseGrid(std::string_view bytes, GridMode mode) {
     GridChoice choice;
     const std::vector<std::string_view> header = LeadingLines(bytes, 3);

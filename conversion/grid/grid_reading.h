@@ -65,6 +65,14 @@ struct GridChoice {
 // The first `count` lines of a file's bytes (fewer when the file has fewer), split as grid files are.
 std::vector<std::string_view> LeadingLines(std::string_view bytes, std::size_t count);
 
+// What the first lines of a file say of it, for a caller that claims grid files by their head alone (the
+// GDAL driver, the xarray engine's guess of a source it is not told). Declared: lines 2 and 3 begin a grid
+// declaration (a broken one too, so that opening the file says what is wrong). TomsLines: without one, the
+// first line is text (no control character but the tab) and the fourth a full data line by the TOMS rules
+// (IsTomsFullLine), as every file the TOMS rules convert has. None: neither.
+enum class GridHead { None, Declared, TomsLines };
+GridHead RecogniseGridHead(std::string_view head);
+
 // Chooses the grid of a file by `mode`. In auto mode a file is read strictly by its declaration only when
 // lines 2 and 3 positively declare a grid other than the TOMS grid (another bin count or step that can be
 // read); one that declares the TOMS grid, nothing, or a damaged declaration that names no other grid is
