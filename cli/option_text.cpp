@@ -400,8 +400,9 @@ Exit status:
        its cause.
   2    usage error or refusal, before anything is written: the options; with a
        single INPUT an output that is the input itself or exists without
-       --force; in a time series files that make no series, a site outside
-       a grid, a box that holds no cell, or a refused output.
+       --force; standard output open on an input (a table, --site or --info
+       written there); in a time series files that make no series, a site
+       outside a grid, a box that holds no cell, or a refused output.
 )"
 #ifdef _WIN32
                            R"(  130  interrupted by Ctrl+C or Ctrl+Break (129 when the console window is
