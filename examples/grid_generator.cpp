@@ -265,6 +265,8 @@ const std::vector<UndamagedGrid>& UndamagedGrids() {
         {"cards_of_80_without_labels", [](std::string text) { return Cards(text, false, "\r\n"); }},
         {"blank_lines_after", [](std::string text) { return text + " \r\n\r\n\t\r\n"; }},
         {"nul_padding", [](std::string text) { return text + std::string(100, '\0'); }},
+        // Saved by an editor that marks UTF-8.
+        {"byte_order_mark", [](std::string text) { return "\xEF\xBB\xBF" + text; }},
     };
     return grids;
 }

@@ -94,7 +94,7 @@ PYBIND11_MODULE(_varnolt, m) {
         "looks_like_grid",
         [](const py::bytes& head) {
             try {
-                return RecogniseGridHead(std::string_view(head)) != GridHead::None;
+                return varnolt::RecogniseGridHead(std::string_view(head)) != varnolt::GridHead::None;
             } catch (const std::exception&) {
                 return false;
             }
