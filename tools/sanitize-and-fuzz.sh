@@ -19,9 +19,11 @@ more_seconds="${FUZZ_SECONDS_MORE:-30}"
 
 echo "== sanitizer build (build-asan)"
 # GCC warns falsely of maybe-uninitialized values when the sanitizers instrument optimised code (its
-# manual says so, e.g. inside <regex>); the ordinary build keeps that warning.
+# manual says so, e.g. inside <regex>); the ordinary build keeps that warning. -O1 with line tables only
+# (-g1) is what the sanitizers need for their reports and compiles in less than half the time of -O2 -g.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOLT_SANITIZE=ON -DVARNOLT_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="-Wno-maybe-uninitialized"
+    -DCMAKE_CXX_FLAGS="-Wno-maybe-uninitialized" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build build-asan -j "$jobs"
 
 echo "== tests under the sanitizers"
@@ -43,6 +45,7 @@ fi
 
 echo "== fuzz target (build-fuzz, clang 14)"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOLT_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DVARNOLT_BUILD_GUI=OFF -DVARNOLT_BUILD_TESTS=OFF -DVARNOLT_BUILD_BENCH=OFF
 cmake --build build-fuzz -j "$jobs" --target conversion_fuzz header_grid_fuzz series_fuzz
 targets=(header_grid_fuzz series_fuzz)
