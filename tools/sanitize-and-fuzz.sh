@@ -3,10 +3,10 @@
 #   1. every unit and window test built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
 #      and run through CTest, leaks counting as failures;
 #   2. the libFuzzer targets built with clang 14 (build-fuzz/) and run over scratch copies of their seeds,
-#      so that the repository is not changed: conversion_fuzz for about a minute over fuzz/corpus/, then
-#      header_grid_fuzz and (when GDAL's development files are present) gdal_driver_fuzz for half a
-#      minute each over fuzz/corpus-declared/, and series_fuzz (dates, cube checks, site sampling) over
-#      the same seeds.
+#      so that the repository is not changed: conversion_fuzz for about a minute over fuzz/corpus/, and
+#      beside it, in turn, header_grid_fuzz, series_fuzz (dates, cube checks, site sampling) and (when
+#      GDAL's development files are present) gdal_driver_fuzz for half a minute each over
+#      fuzz/corpus-declared/.
 # Options: FUZZ_SECONDS (default 60) sets the length of the first fuzz pass, FUZZ_SECONDS_MORE (default
 # 30) that of each further one; FUZZ_SECONDS=0 skips them all.
 set -euo pipefail
@@ -54,25 +54,47 @@ if grep -q '^VARNOLT_BUILD_GDAL:BOOL=ON' build-fuzz/CMakeCache.txt; then
     targets+=(gdal_driver_fuzz)
 fi
 
-echo "== fuzz pass of ${fuzz_seconds} s over fuzz/corpus"
+# conversion_fuzz runs beside the other targets, which take their turns: each pass is one process on one
+# core, so a machine of two cores does both at once.
+echo "== fuzz pass of ${fuzz_seconds} s over fuzz/corpus (conversion_fuzz, beside the passes below)"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/varnolt-fuzz.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
-cp fuzz/corpus/* "$scratch/"
+first_pid=""
+trap '[[ -n "$first_pid" ]] && kill "$first_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/first" "$scratch/more"
+cp fuzz/corpus/* "$scratch/first/"
 artifacts="$root/build-fuzz/artifacts"
 mkdir -p "$artifacts"
-if ! build-fuzz/bin/conversion_fuzz -max_total_time="$fuzz_seconds" -timeout=30 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "$scratch"; then
-    echo "the fuzz pass found a failure; the input that shows it is in $artifacts" >&2
-    exit 1
+first_log="$scratch/conversion_fuzz.log"
+build-fuzz/bin/conversion_fuzz -max_total_time="$fuzz_seconds" -timeout=30 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "$scratch/first" >"$first_log" 2>&1 &
+first_pid=$!
+status=""
+if [[ "$jobs" -lt 2 ]]; then
+    status=0
+    wait "$first_pid" || status=$?
+    first_pid=""
 fi
 
 for target in "${targets[@]}"; do
     echo "== fuzz pass of ${more_seconds} s of $target over fuzz/corpus-declared"
-    rm -rf "${scratch:?}"/*
-    cp fuzz/corpus-declared/* "$scratch/"
+    rm -rf "${scratch:?}"/more/*
+    cp fuzz/corpus-declared/* "$scratch/more/"
     if ! "build-fuzz/bin/$target" -max_total_time="$more_seconds" -timeout=30 -rss_limit_mb=4096 \
-        -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$scratch"; then
+        -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$scratch/more"; then
         echo "the fuzz pass of $target found a failure; the input that shows it is in $artifacts" >&2
         exit 1
     fi
 done
+
+echo "== the fuzz pass of conversion_fuzz, as it ended"
+if [[ -z "$status" ]]; then
+    status=0
+    wait "$first_pid" || status=$?
+    first_pid=""
+fi
+if [[ "$status" != 0 ]]; then
+    cat "$first_log"
+    echo "the fuzz pass found a failure; the input that shows it is in $artifacts" >&2
+    exit 1
+fi
+tail -n 12 "$first_log"
