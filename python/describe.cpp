@@ -42,9 +42,9 @@ std::string TrimmedFirstLine(const std::vector<std::string>& lines) {
 // takes them (across the date line on a grid that goes round), its longitudes from 0 to 360 degrees when
 // asked.
 GridWindow WindowOf(const ReadOptions& options, const GridGeometry& geometry) {
-    GridWindow window =
-        options.table.boundsEnabled ? WindowInside(geometry, options.table.bounds) : WholeGrid(geometry);
-    if (options.table.longitudesFrom0To360) {
+    GridWindow window = options.settings.boundsEnabled ? WindowInside(geometry, options.settings.bounds)
+                                                       : WholeGrid(geometry);
+    if (options.settings.longitudesFrom0To360) {
         window = From0To360(geometry, window);
     }
     if (window.CellCount() == 0) {
@@ -81,7 +81,7 @@ py::array_t<double> Centres(double first, double step, int count) {
 // Whether the zeros of a file may have to be counted, which needs the whole file: when neither the options
 // nor its name tell its product (its first line may still do).
 bool MayCountZeros(const std::string& path, const ReadOptions& options) {
-    return !options.read.product && ProductUnnamed(RecogniseProduct({}, path));
+    return !options.settings.product && ProductUnnamed(RecogniseProduct({}, path));
 }
 
 }  // namespace
@@ -162,12 +162,12 @@ Description Describe(const std::vector<std::string>& paths,
                     head.lines.emplace_back(line);
                 }
                 try {
-                    files.push_back(DescribeSeriesFile(bytes, path, options.read));
+                    files.push_back(DescribeSeriesFile(bytes, path, options.settings));
                 } catch (const ConversionError& error) {
                     // A file that is no grid at all says so before it says it has no date.
                     if (error.Cause().what == Failure::NoDate) {
                         readWhole();
-                        ReadGridContents(bytes, path, options.read);
+                        ReadGridContents(bytes, path, options.settings);
                     }
                     throw;
                 }
@@ -176,7 +176,7 @@ Description Describe(const std::vector<std::string>& paths,
                 if (ProductUnnamed(files.back().product)) {
                     readWhole();
                     head.zeroHint =
-                        ReadGridContents(bytes, path, options.read).ZeroFillHint(true, kNamingOzone);
+                        ReadGridContents(bytes, path, options.settings).ZeroFillHint(true, kNamingOzone);
                     if (!head.zeroHint.empty()) {
                         head.zeroHint = "'" + path + "': " + head.zeroHint;
                     }

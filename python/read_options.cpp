@@ -30,14 +30,11 @@ void Convert(ReadOptions& options) {
             throw py::value_error("date must be " + GivenDateForms() + ", not '" + *options.date + "'");
         }
     }
-    options.read = TableSettings{};
-    options.read.grid = *mode;
-    options.read.product = options.product;
-    options.read.date = date;
-    TableSettings& table = options.table;
+    TableSettings& table = options.settings;
     table = TableSettings{};
     table.grid = *mode;
     table.product = options.product;
+    table.date = date;
     table.longitudesFrom0To360 = options.lon0To360;
     table.decode = options.decode;
     table.dropFill = options.dropFill;
@@ -61,21 +58,20 @@ void BindReadOptions(py::module_& m) {
         "checked when made: ValueError names the one at fault. Every one is a keyword with the default of "
         "the public functions.");
     options
-        .def(
-            py::init([](std::string grid, std::optional<std::string> product, std::optional<std::string> date,
-                        std::optional<double> west, std::optional<double> east, std::optional<double> south,
-                        std::optional<double> north, bool lon0To360, bool decode, bool dropFill,
-                        bool ignore999) {
-                ReadOptions made{
-                    std::move(grid), std::move(product), std::move(date), west, east, south, north, lon0To360,
-                    decode,          dropFill,           ignore999,       {},   {}};
-                Convert(made);
-                return made;
-            }),
-            py::kw_only(), py::arg("grid") = "auto", py::arg("product") = py::none(),
-            py::arg("date") = py::none(), py::arg("west") = py::none(), py::arg("east") = py::none(),
-            py::arg("south") = py::none(), py::arg("north") = py::none(), py::arg("lon_0_360") = false,
-            py::arg("decode") = true, py::arg("drop_fill") = false, py::arg("ignore_999") = false)
+        .def(py::init([](std::string grid, std::optional<std::string> product,
+                         std::optional<std::string> date, std::optional<double> west,
+                         std::optional<double> east, std::optional<double> south, std::optional<double> north,
+                         bool lon0To360, bool decode, bool dropFill, bool ignore999) {
+                 ReadOptions made{
+                     std::move(grid), std::move(product), std::move(date), west,     east,      south,
+                     north,           lon0To360,          decode,          dropFill, ignore999, {}};
+                 Convert(made);
+                 return made;
+             }),
+             py::kw_only(), py::arg("grid") = "auto", py::arg("product") = py::none(),
+             py::arg("date") = py::none(), py::arg("west") = py::none(), py::arg("east") = py::none(),
+             py::arg("south") = py::none(), py::arg("north") = py::none(), py::arg("lon_0_360") = false,
+             py::arg("decode") = true, py::arg("drop_fill") = false, py::arg("ignore_999") = false)
         .def_readonly("grid", &ReadOptions::grid,
                       "How the grid is chosen: 'auto' (the declaration of a file that has one, else the TOMS "
                       "grid), 'toms' or 'header'.")

@@ -26,10 +26,10 @@ struct ReadOptions {
     bool dropFill = false;
     bool ignore999 = false;
 
-    // As the conversion library takes them: the reading of a grid, and the table's settings (its box by
-    // the tool's rule, across the date line as --west 170 --east -170 or --east 190 take it).
-    TableSettings read;
-    TableSettings table;
+    // As the conversion library takes them: the one settings of every entry into it, for the reading of a
+    // grid (its mode, product and date) and for a table (its box by the tool's rule, across the date line
+    // as --west 170 --east -170 or --east 190 take it, and its filters).
+    TableSettings settings;
 };
 
 // Why a product key that names no product is refused, for every object that takes one.

@@ -101,7 +101,7 @@ py::array ReadCells(const std::string& path, const std::optional<py::bytes>& con
     std::vector<float> quantities;
     std::vector<std::int16_t> codes = Unlocked(path, [&] {
         std::string storage;
-        const GridContents grid = ReadUnchanged(path, given, options.read, window, opened, storage);
+        const GridContents grid = ReadUnchanged(path, given, options.settings, window, opened, storage);
         std::vector<std::int16_t> slice;
         const ProductDescription& description = grid.product.Description();
         if (!options.decode) {

@@ -127,7 +127,7 @@ py::tuple ReadTable(const std::string& path, const std::optional<py::bytes>& con
     Unlocked(path, [&] {
         std::string storage;
         const std::string_view bytes = WholeFile(path, given, storage);
-        const GridChoice choice = ChooseGrid(bytes, options.table.grid);
+        const GridChoice choice = ChooseGrid(bytes, options.settings.grid);
         // A row per cell of the grid at most, and never more than the file's fields of 3 characters could
         // fill, as the conversion reserves them.
         const auto rows = std::min(static_cast<std::size_t>(std::max(0LL, GeometryOf(choice).CellCount())),
@@ -136,7 +136,7 @@ py::tuple ReadTable(const std::string& path, const std::optional<py::bytes>& con
         MakeRoom(columns.lon, rows);
         MakeRoom(columns.lat, rows);
         MakeRoom(columns.value, rows);
-        const TableReport report = ConvertGridColumns(bytes, options.table, path, columns);
+        const TableReport report = ConvertGridColumns(bytes, options.settings, path, columns);
         fileProduct = report.product;
         geometry = DescribeGeometry(report.geometry);
         const std::vector<std::string_view> lines = LeadingLines(bytes, 1);
